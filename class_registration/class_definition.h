@@ -1,0 +1,168 @@
+// The class record family shared with the host. The host reads these records
+// and their tables directly, so the layout is fixed byte for byte (64-bit,
+// little-endian; pointers and sizes 8 bytes; texts NUL-terminated).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Flag bits of classes, methods and properties.
+inline constexpr std::uint32_t ConsoleSafeFlag = 0x4;
+inline constexpr std::uint32_t CompatibilityBits = 0x8 | 0x100 | 0x200 | 0x400;
+inline constexpr std::uint32_t LegacyConsoleSafeFlag = 0x40000;
+
+// The combination of compatibility bits the tables use (0x400 clear).
+inline constexpr std::uint32_t kDefaultMemberFlags = 0x308;
+
+// Record version the tables are written for.
+inline constexpr std::uint32_t kCurrentREALControlVersionTag = 15;
+
+// A getter or setter with all bits set carries no code: the host reads or
+// writes the value itself at dataOffset inside the instance data.
+inline void* const StandardAccessor = reinterpret_cast<void*>(~std::uintptr_t{0});
+
+// A function's address as the records hold it.
+template <typename Function> void* codeAddress(Function* function) {
+    return reinterpret_cast<void*>(function);
+}
+
+struct AttributeEntry {
+    const char* name;
+    const char* value;
+};
+
+struct MethodDefinition {
+    void* function;
+    void* assignFunction;
+    const char* declaration;
+    std::uint32_t flags;
+    std::uint32_t flagsPadding;
+    std::size_t attributeCount;
+    AttributeEntry* attributes;
+};
+
+struct PropertyDefinition {
+    const char* auxText;
+    const char* name;
+    const char* type;
+    std::uint32_t flags;
+    std::uint32_t flagsPadding;
+    void* getter;
+    void* setter;
+    std::size_t dataOffset;
+    void* editor;
+    std::size_t enumCount;
+    void* enumEntries;
+    std::size_t attributeCount;
+    AttributeEntry* attributes;
+};
+
+struct EventDefinition {
+    const char* declaration;
+    void* reserved;
+    std::size_t attributeCount;
+    AttributeEntry* attributes;
+};
+
+struct ConstantDefinition {
+    const char* declaration;
+    void* reserved1;
+    void* reserved2;
+    std::size_t attributeCount;
+    AttributeEntry* attributes;
+};
+
+struct alignas(16) ClassDefinition {
+    std::uint32_t version;
+    std::uint32_t versionPadding;
+    const char* name;
+    const char* superclassName;
+    std::size_t dataSize;
+    std::size_t forSystemUse;
+    void* constructor;
+    void* destructor;
+    PropertyDefinition* properties;
+    std::size_t propertyCount;
+    MethodDefinition* methods;
+    std::size_t methodCount;
+    EventDefinition* events;
+    std::size_t eventCount;
+    void* eventInstances;
+    std::size_t eventInstanceCount;
+    const char* auxText;
+    AttributeEntry* attributes;
+    std::size_t attributeCount;
+    ConstantDefinition* constants;
+    std::size_t constantCount;
+    std::uint32_t flags;
+    std::uint32_t flagsPadding;
+    PropertyDefinition* sharedProperties;
+    std::size_t sharedPropertyCount;
+    MethodDefinition* sharedMethods;
+    std::size_t sharedMethodCount;
+    void* delegates;
+    std::size_t delegateCount;
+    void* enums;
+    std::size_t enumCount;
+};
+
+// Tables start on a 16-byte boundary, like the records.
+#define ZQV_TABLE alignas(16)
+
+// Record layout, as the host reads it.
+static_assert(sizeof(void*) == 8, "the host's record layout is 64-bit");
+static_assert(sizeof(AttributeEntry) == 16);
+static_assert(sizeof(MethodDefinition) == 48);
+static_assert(offsetof(MethodDefinition, declaration) == 16);
+static_assert(offsetof(MethodDefinition, flags) == 24);
+static_assert(offsetof(MethodDefinition, attributeCount) == 32);
+static_assert(offsetof(MethodDefinition, attributes) == 40);
+static_assert(sizeof(PropertyDefinition) == 96);
+static_assert(offsetof(PropertyDefinition, name) == 8);
+static_assert(offsetof(PropertyDefinition, type) == 16);
+static_assert(offsetof(PropertyDefinition, flags) == 24);
+static_assert(offsetof(PropertyDefinition, getter) == 32);
+static_assert(offsetof(PropertyDefinition, setter) == 40);
+static_assert(offsetof(PropertyDefinition, dataOffset) == 48);
+static_assert(offsetof(PropertyDefinition, editor) == 56);
+static_assert(offsetof(PropertyDefinition, enumCount) == 64);
+static_assert(offsetof(PropertyDefinition, enumEntries) == 72);
+static_assert(offsetof(PropertyDefinition, attributeCount) == 80);
+static_assert(offsetof(PropertyDefinition, attributes) == 88);
+static_assert(sizeof(EventDefinition) == 32);
+static_assert(offsetof(EventDefinition, attributeCount) == 16);
+static_assert(sizeof(ConstantDefinition) == 40);
+static_assert(offsetof(ConstantDefinition, attributeCount) == 24);
+static_assert(offsetof(ConstantDefinition, attributes) == 32);
+// 29 slots of 8 bytes, then 8 zero bytes of padding to the 16-byte boundary.
+static_assert(offsetof(ClassDefinition, enumCount) + 8 == 232);
+static_assert(sizeof(ClassDefinition) == 240);
+static_assert(alignof(ClassDefinition) == 16);
+static_assert(offsetof(ClassDefinition, name) == 8);
+static_assert(offsetof(ClassDefinition, superclassName) == 16);
+static_assert(offsetof(ClassDefinition, dataSize) == 24);
+static_assert(offsetof(ClassDefinition, forSystemUse) == 32);
+static_assert(offsetof(ClassDefinition, constructor) == 40);
+static_assert(offsetof(ClassDefinition, destructor) == 48);
+static_assert(offsetof(ClassDefinition, properties) == 56);
+static_assert(offsetof(ClassDefinition, propertyCount) == 64);
+static_assert(offsetof(ClassDefinition, methods) == 72);
+static_assert(offsetof(ClassDefinition, methodCount) == 80);
+static_assert(offsetof(ClassDefinition, events) == 88);
+static_assert(offsetof(ClassDefinition, eventCount) == 96);
+static_assert(offsetof(ClassDefinition, eventInstances) == 104);
+static_assert(offsetof(ClassDefinition, eventInstanceCount) == 112);
+static_assert(offsetof(ClassDefinition, auxText) == 120);
+static_assert(offsetof(ClassDefinition, attributes) == 128);
+static_assert(offsetof(ClassDefinition, attributeCount) == 136);
+static_assert(offsetof(ClassDefinition, constants) == 144);
+static_assert(offsetof(ClassDefinition, constantCount) == 152);
+static_assert(offsetof(ClassDefinition, flags) == 160);
+static_assert(offsetof(ClassDefinition, sharedProperties) == 168);
+static_assert(offsetof(ClassDefinition, sharedPropertyCount) == 176);
+static_assert(offsetof(ClassDefinition, sharedMethods) == 184);
+static_assert(offsetof(ClassDefinition, sharedMethodCount) == 192);
+static_assert(offsetof(ClassDefinition, delegates) == 200);
+static_assert(offsetof(ClassDefinition, delegateCount) == 208);
+static_assert(offsetof(ClassDefinition, enums) == 216);
+static_assert(offsetof(ClassDefinition, enumCount) == 224);

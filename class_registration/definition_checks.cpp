@@ -1,0 +1,3 @@
+#include "class_registration/registration.h"
+
+void checkClassDefinition(const ClassDefinition&) {}

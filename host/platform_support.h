@@ -1,0 +1,59 @@
+// What the substitute host needs from the operating system: capturing the
+// plug-in's debugger output and loading a plug-in library by path.
+#pragma once
+
+#include "shell/host_interface.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zqvhost {
+
+// Collects the lines the plug-in writes to the debugger output while alive:
+// standard error on POSIX, OutputDebugStringA on Windows.
+class DiagnosticCapture {
+  public:
+    DiagnosticCapture();
+    ~DiagnosticCapture();
+    DiagnosticCapture(const DiagnosticCapture&) = delete;
+    DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
+
+    // Lines written so far; each call to the debugger output is one line.
+    std::vector<std::string> lines();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+using PluginEntry = void (*)(EntryResolver resolver);
+
+// A loaded plug-in library; unloaded when destroyed.
+class PluginLibrary {
+  public:
+    // Loads the library at `path`; on failure returns null and sets `error`
+    // to one readable line.
+    static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string& error);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    // The exported REALPluginMain, or null.
+    PluginEntry entry() const { return entry_; }
+
+  private:
+    PluginLibrary(void* handle, PluginEntry function) : handle_(handle), entry_(function) {}
+    void* handle_;
+    PluginEntry entry_;
+};
+
+// Copies a library file to a new unique name in the temporary folder, so that
+// loading the copy starts the plug-in with fresh process-wide state. Returns
+// the copy's path, or an empty text on failure.
+std::string freshCopy(const std::string& path);
+
+// Removes a file made by freshCopy.
+void removeFile(const std::string& path);
+
+} // namespace zqvhost

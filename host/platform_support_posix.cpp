@@ -1,0 +1,114 @@
+#include "host/platform_support.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zqvhost {
+
+struct DiagnosticCapture::State {
+    int savedStderr = -1;
+    int file = -1;
+};
+
+DiagnosticCapture::DiagnosticCapture() : state_(std::make_unique<State>()) {
+    std::fflush(stderr);
+    char name[] = "/tmp/zqv-diagnostics-XXXXXX";
+    state_->file = mkstemp(name);
+    if (state_->file >= 0) {
+        unlink(name);
+        state_->savedStderr = dup(STDERR_FILENO);
+        dup2(state_->file, STDERR_FILENO);
+    }
+}
+
+DiagnosticCapture::~DiagnosticCapture() {
+    if (state_->savedStderr >= 0) {
+        std::fflush(stderr);
+        dup2(state_->savedStderr, STDERR_FILENO);
+        close(state_->savedStderr);
+    }
+    if (state_->file >= 0) {
+        close(state_->file);
+    }
+}
+
+std::vector<std::string> DiagnosticCapture::lines() {
+    std::vector<std::string> result;
+    if (state_->file < 0) {
+        return result;
+    }
+    std::string content;
+    char buffer[8192];
+    for (off_t offset = 0;;) {
+        const ssize_t count = pread(state_->file, buffer, sizeof buffer, offset);
+        if (count <= 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+        offset += count;
+    }
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            result.push_back(content.substr(start));
+            break;
+        }
+        result.push_back(content.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = "cannot open " + path + ": no such file";
+        return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        error = "cannot load " + path + ": " + (reason != nullptr ? reason : "not a library");
+        return nullptr;
+    }
+    void* symbol = dlsym(handle, "REALPluginMain");
+    if (symbol == nullptr) {
+        dlclose(handle);
+        error = path + " does not export REALPluginMain";
+        return nullptr;
+    }
+    return std::unique_ptr<PluginLibrary>(
+        new PluginLibrary(handle, reinterpret_cast<PluginEntry>(symbol)));
+}
+
+PluginLibrary::~PluginLibrary() {
+    dlclose(handle_);
+}
+
+std::string freshCopy(const std::string& path) {
+    static std::atomic<int> counter{0};
+    const std::string copy = "/tmp/zqv-plugin-" + std::to_string(getpid()) + "-" +
+                             std::to_string(counter.fetch_add(1)) + ".so";
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    if (!in || !out) {
+        return {};
+    }
+    out << in.rdbuf();
+    out.close();
+    return out ? copy : std::string();
+}
+
+void removeFile(const std::string& path) {
+    unlink(path.c_str());
+}
+
+} // namespace zqvhost

@@ -1,0 +1,106 @@
+#include "host/platform_support.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace zqvhost {
+
+namespace {
+
+constexpr DWORD kDebugPrintException = 0x40010006; // DBG_PRINTEXCEPTION_C
+
+std::mutex captureLock;
+std::vector<std::string>* activeLines = nullptr;
+
+LONG CALLBACK collectDebugOutput(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    if (record->ExceptionCode != kDebugPrintException || record->NumberParameters < 2) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    const auto length = static_cast<std::size_t>(record->ExceptionInformation[0]);
+    const auto* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+    std::lock_guard<std::mutex> guard(captureLock);
+    if (activeLines != nullptr && text != nullptr) {
+        // The length counts the terminator.
+        activeLines->emplace_back(text, length > 0 ? length - 1 : 0);
+    }
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+} // namespace
+
+struct DiagnosticCapture::State {
+    void* handler = nullptr;
+    std::vector<std::string> lines;
+};
+
+DiagnosticCapture::DiagnosticCapture() : state_(std::make_unique<State>()) {
+    {
+        std::lock_guard<std::mutex> guard(captureLock);
+        activeLines = &state_->lines;
+    }
+    state_->handler = AddVectoredExceptionHandler(1, collectDebugOutput);
+}
+
+DiagnosticCapture::~DiagnosticCapture() {
+    if (state_->handler != nullptr) {
+        RemoveVectoredExceptionHandler(state_->handler);
+    }
+    std::lock_guard<std::mutex> guard(captureLock);
+    activeLines = nullptr;
+}
+
+std::vector<std::string> DiagnosticCapture::lines() {
+    std::lock_guard<std::mutex> guard(captureLock);
+    return state_->lines;
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        error = "cannot open " + path + ": no such file";
+        return nullptr;
+    }
+    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryA(path.c_str());
+    SetErrorMode(previousMode);
+    if (module == nullptr) {
+        error = "cannot load " + path + ": not a library (error " + std::to_string(GetLastError()) +
+                ")";
+        return nullptr;
+    }
+    FARPROC symbol = GetProcAddress(module, "REALPluginMain");
+    if (symbol == nullptr) {
+        FreeLibrary(module);
+        error = path + " does not export REALPluginMain";
+        return nullptr;
+    }
+    return std::unique_ptr<PluginLibrary>(new PluginLibrary(
+        module, reinterpret_cast<PluginEntry>(reinterpret_cast<void (*)()>(symbol))));
+}
+
+PluginLibrary::~PluginLibrary() {
+    FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+std::string freshCopy(const std::string& path) {
+    static std::atomic<int> counter{0};
+    char folder[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, folder) == 0) {
+        return {};
+    }
+    const std::string copy = std::string(folder) + "zqv-plugin-" +
+                             std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(counter.fetch_add(1)) + ".dll";
+    if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
+        return {};
+    }
+    return copy;
+}
+
+void removeFile(const std::string& path) {
+    DeleteFileA(path.c_str());
+}
+
+} // namespace zqvhost

@@ -1,0 +1,648 @@
+#include "host/substitute_host.h"
+
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace zqvhost {
+
+namespace {
+
+constexpr EncodingCode kUTF8 = 0x08000100;
+constexpr EncodingCode kUTF16 = 0x0100;
+constexpr EncodingCode kUTF32 = 0x0C000100;
+
+std::string hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string text(const char* value) {
+    return value != nullptr ? quoted(value) : "null";
+}
+
+void appendUTF8(std::string& out, std::uint32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The host's text conversion, for the encodings the plug-in converts between.
+std::string convertToUTF8(const std::string& bytes, EncodingCode from) {
+    std::string out;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (from == kUTF16) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            std::uint32_t unit = data[i] | (data[i + 1] << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+                const std::uint32_t low = data[i + 2] | (data[i + 3] << 8);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            appendUTF8(out, unit);
+        }
+    } else if (from == kUTF32) {
+        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            appendUTF8(out, static_cast<std::uint32_t>(data[i] | (data[i + 1] << 8) |
+                                                       (data[i + 2] << 16)) |
+                                (static_cast<std::uint32_t>(data[i + 3]) << 24));
+        }
+    } else if (from == 0x0201 || from == 0x0500 || from == 0x0000) {
+        for (unsigned char c : bytes) {
+            appendUTF8(out, c);
+        }
+    } else {
+        out = bytes;
+    }
+    return out;
+}
+
+SubstituteHost& h() {
+    return SubstituteHost::instance();
+}
+
+} // namespace
+
+// The entry points, under the host's own names and signatures.
+namespace entry {
+namespace {
+
+double REALGetRBVersion() {
+    h().enter("REALGetRBVersion", "");
+    return h().config().version;
+}
+
+void RegisterPluginVersion(std::int32_t level) {
+    h().enter("RegisterPluginVersion", std::to_string(level));
+    h().recordPluginVersion(level);
+}
+
+HostBool REALinRuntime() {
+    h().enter("REALinRuntime", "");
+    return h().config().inRuntime ? 1 : 0;
+}
+
+void PluginRegisterClass(ClassDefinition* definition) {
+    h().enter("PluginRegisterClass",
+              definition != nullptr ? text(definition->name) : std::string("null"));
+    if (definition == nullptr) {
+        h().fault("PluginRegisterClass received a null record");
+        return;
+    }
+    h().record(RegisteredClass{definition, snapshotClass(*definition)});
+}
+
+HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,
+                 std::string arguments) {
+    h().enter(name, std::move(arguments));
+    if (h().nilResult(name)) {
+        return nullptr;
+    }
+    if (length < 0 || (bytes == nullptr && length > 0)) {
+        h().fault(std::string(name) + " received no bytes for length " + std::to_string(length));
+        return nullptr;
+    }
+    return h().newString(
+        std::string(bytes != nullptr ? bytes : "", static_cast<std::size_t>(length)), encoding);
+}
+
+std::string bytesArgument(const char* bytes, std::int32_t length) {
+    if (bytes == nullptr) {
+        return "null";
+    }
+    return quoted(std::string_view(bytes, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+HostString REALBuildString(const char* bytes, std::int32_t length) {
+    return build("REALBuildString", bytes, length, 0,
+                 bytesArgument(bytes, length) + ", " + std::to_string(length));
+}
+
+HostString REALBuildStringWithEncoding(const char* bytes, std::int32_t length,
+                                       EncodingCode encoding) {
+    return build("REALBuildStringWithEncoding", bytes, length, encoding,
+                 bytesArgument(bytes, length) + ", " + std::to_string(length) + ", " +
+                     hex(encoding));
+}
+
+void REALUnlockString(HostString string) {
+    h().enter("REALUnlockString", h().describe(string));
+    if (string == nullptr) {
+        return;
+    }
+    StringRecord* record = h().findString(string);
+    if (record == nullptr) {
+        h().fault("REALUnlockString of an unknown string");
+    } else if (record->pluginReferences <= 0) {
+        h().fault("REALUnlockString of " + h().describe(string) +
+                  ", which the plug-in does not hold");
+    } else {
+        --record->pluginReferences;
+    }
+}
+
+void REALUnlockObject(HostObject object) {
+    h().enter("REALUnlockObject", h().describe(object));
+    if (object == nullptr) {
+        return;
+    }
+    ObjectRecord* record = h().findObject(object);
+    if (record == nullptr) {
+        h().fault("REALUnlockObject of an unknown object");
+    } else if (record->pluginReferences <= 0) {
+        h().fault("REALUnlockObject of " + h().describe(object) +
+                  ", which the plug-in does not hold");
+    } else {
+        --record->pluginReferences;
+    }
+}
+
+void RuntimeRaiseException(HostObject exception) {
+    h().enter("RuntimeRaiseException", h().describe(exception));
+    ObjectRecord* record = h().findObject(exception);
+    if (record == nullptr) {
+        h().fault("RuntimeRaiseException of an unknown object");
+        return;
+    }
+    RaisedException raised;
+    raised.className = record->className;
+    raised.object = exception;
+    if (auto message = record->properties.find("Message"); message != record->properties.end()) {
+        if (!message->second.isNil) {
+            raised.message = message->second.bytes;
+            raised.messageEncoding = message->second.encoding;
+        }
+    }
+    if (auto number = record->properties.find("ErrorNumber"); number != record->properties.end()) {
+        raised.errorNumber = number->second.integer;
+    }
+    h().record(std::move(raised));
+}
+
+HostBool REALSetPropValueString(HostObject object, const char* propertyName, HostString value) {
+    h().enter("REALSetPropValueString",
+              h().describe(object) + ", " + text(propertyName) + ", " + h().describe(value));
+    if (h().nilResult("REALSetPropValueString")) {
+        return 0;
+    }
+    ObjectRecord* record = h().findObject(object);
+    if (record == nullptr || propertyName == nullptr) {
+        h().fault("REALSetPropValueString on an unknown object or property");
+        return 0;
+    }
+    PropertyValue property;
+    property.isString = true;
+    if (value == nullptr) {
+        property.isNil = true;
+    } else if (StringRecord* string = h().findString(value)) {
+        property.bytes = string->bytes;
+        property.encoding = string->encoding;
+    } else {
+        h().fault("REALSetPropValueString with an unknown string");
+        return 0;
+    }
+    record->properties[propertyName] = property;
+    return 1;
+}
+
+HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, std::int64_t value) {
+    h().enter("REALSetPropValueInteger",
+              h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
+    if (h().nilResult("REALSetPropValueInteger")) {
+        return 0;
+    }
+    ObjectRecord* record = h().findObject(object);
+    if (record == nullptr || propertyName == nullptr) {
+        h().fault("REALSetPropValueInteger on an unknown object or property");
+        return 0;
+    }
+    PropertyValue property;
+    property.integer = value;
+    record->properties[propertyName] = property;
+    return 1;
+}
+
+HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
+                                                   std::int64_t upperBound) {
+    h().enter("RuntimeArrayCreateSingleDimBoundedArray",
+              std::to_string(elementType) + ", " + std::to_string(upperBound));
+    if (h().nilResult("RuntimeArrayCreateSingleDimBoundedArray")) {
+        return nullptr;
+    }
+    HostObject array = h().makeArray(elementType, upperBound);
+    h().findObject(array)->pluginReferences = 1;
+    return array;
+}
+
+HostString REALConvertString(HostString string, EncodingCode encoding) {
+    h().enter("REALConvertString", h().describe(string) + ", " + hex(encoding));
+    if (h().nilResult("REALConvertString") || string == nullptr) {
+        return nullptr;
+    }
+    StringRecord* record = h().findString(string);
+    if (record == nullptr) {
+        h().fault("REALConvertString of an unknown string");
+        return nullptr;
+    }
+    std::string converted = record->bytes;
+    if (encoding == kUTF8 && record->encoding != kUTF8) {
+        converted = convertToUTF8(record->bytes, record->encoding);
+    }
+    return h().newString(std::move(converted), encoding);
+}
+
+void REALSetStringEncoding(HostString string, EncodingCode encoding) {
+    h().enter("REALSetStringEncoding", h().describe(string) + ", " + hex(encoding));
+    if (StringRecord* record = h().findString(string)) {
+        record->encoding = encoding;
+    } else {
+        h().fault("REALSetStringEncoding of an unknown string");
+    }
+}
+
+HostObject PluginNewInstance(const char* className) {
+    h().enter("PluginNewInstance", text(className));
+    if (h().nilResult("PluginNewInstance") || className == nullptr) {
+        return nullptr;
+    }
+    std::size_t dataSize = 0;
+    if (const RegisteredClass* registered = h().registeredClass(className)) {
+        dataSize = registered->record->dataSize;
+    } else if (h().config().exceptionClasses.count(className) == 0) {
+        return nullptr;
+    }
+    HostObject object = h().newObject(className, dataSize);
+    h().findObject(object)->pluginReferences = 1;
+    return object;
+}
+
+} // namespace
+} // namespace entry
+
+namespace {
+
+struct EntryPoint {
+    const char* name;
+    void* address;
+};
+
+template <typename Function> void* address(Function* function) {
+    return reinterpret_cast<void*>(function);
+}
+
+const std::vector<EntryPoint>& entryPoints() {
+    static const std::vector<EntryPoint> table = {
+        {"REALGetRBVersion", address(entry::REALGetRBVersion)},
+        {"RegisterPluginVersion", address(entry::RegisterPluginVersion)},
+        {"REALinRuntime", address(entry::REALinRuntime)},
+        {"PluginRegisterClass", address(entry::PluginRegisterClass)},
+        {"REALBuildString", address(entry::REALBuildString)},
+        {"REALBuildStringWithEncoding", address(entry::REALBuildStringWithEncoding)},
+        {"REALSetStringEncoding", address(entry::REALSetStringEncoding)},
+        {"REALConvertString", address(entry::REALConvertString)},
+        {"REALUnlockString", address(entry::REALUnlockString)},
+        {"PluginNewInstance", address(entry::PluginNewInstance)},
+        {"REALSetPropValueString", address(entry::REALSetPropValueString)},
+        {"REALSetPropValueInteger", address(entry::REALSetPropValueInteger)},
+        {"RuntimeRaiseException", address(entry::RuntimeRaiseException)},
+        {"REALUnlockObject", address(entry::REALUnlockObject)},
+        {"RuntimeArrayCreateSingleDimBoundedArray",
+         address(entry::RuntimeArrayCreateSingleDimBoundedArray)},
+    };
+    return table;
+}
+
+// Checks, where the plug-in's list of bound entry points is visible, that the
+// host implements each with the same signature.
+#define ZQV_CHECK_SIGNATURE(name, R, params, args)                                                 \
+    static_assert(std::is_same_v<decltype(&entry::name), R(*) params>);
+ZQV_BOUND_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+#undef ZQV_CHECK_SIGNATURE
+static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersionFunction>);
+static_assert(
+    std::is_same_v<decltype(&entry::RegisterPluginVersion), RegisterPluginVersionFunction>);
+
+template <typename T> void copyTable(const T* table, std::size_t count, auto&& each) {
+    // A host reads what the record points at; it never follows a null table.
+    constexpr std::size_t kReadLimit = 1u << 20;
+    if (table == nullptr || count > kReadLimit) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        each(table[i]);
+    }
+}
+
+MethodSnapshot methodSnapshot(const MethodDefinition& method) {
+    MethodSnapshot snapshot;
+    snapshot.function = method.function;
+    snapshot.assignFunction = method.assignFunction;
+    snapshot.hasDeclaration = method.declaration != nullptr;
+    snapshot.declaration = method.declaration != nullptr ? method.declaration : "";
+    snapshot.flags = method.flags;
+    return snapshot;
+}
+
+PropertySnapshot propertySnapshot(const PropertyDefinition& property) {
+    PropertySnapshot snapshot;
+    snapshot.name = property.name != nullptr ? property.name : "";
+    snapshot.type = property.type != nullptr ? property.type : "";
+    snapshot.flags = property.flags;
+    snapshot.getter = property.getter;
+    snapshot.setter = property.setter;
+    snapshot.dataOffset = property.dataOffset;
+    return snapshot;
+}
+
+} // namespace
+
+const std::vector<std::string>& entryPointNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const EntryPoint& entry : entryPoints()) {
+            list.emplace_back(entry.name);
+        }
+        return list;
+    }();
+    return names;
+}
+
+const std::set<std::string>& standardExceptionClasses() {
+    static const std::set<std::string> classes = {
+        "RuntimeException",     "OutOfMemoryException", "OutOfBoundsException",
+        "IllegalCastException", "NilObjectException",   "UnsupportedOperationException"};
+    return classes;
+}
+
+ClassSnapshot snapshotClass(const ClassDefinition& record) {
+    ClassSnapshot snapshot;
+    snapshot.version = record.version;
+    snapshot.name = record.name != nullptr ? record.name : "";
+    if (record.superclassName != nullptr) {
+        snapshot.superclassName = record.superclassName;
+    }
+    snapshot.dataSize = record.dataSize;
+    snapshot.flags = record.flags;
+    snapshot.constructor = record.constructor;
+    snapshot.destructor = record.destructor;
+    copyTable(record.properties, record.propertyCount, [&](const PropertyDefinition& p) {
+        snapshot.properties.push_back(propertySnapshot(p));
+    });
+    copyTable(record.methods, record.methodCount,
+              [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
+    copyTable(record.events, record.eventCount, [&](const EventDefinition& e) {
+        snapshot.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
+    });
+    copyTable(record.constants, record.constantCount, [&](const ConstantDefinition& c) {
+        snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
+    });
+    copyTable(record.sharedProperties, record.sharedPropertyCount,
+              [&](const PropertyDefinition& p) {
+                  snapshot.sharedProperties.push_back(propertySnapshot(p));
+              });
+    copyTable(record.sharedMethods, record.sharedMethodCount, [&](const MethodDefinition& m) {
+        snapshot.sharedMethods.push_back(methodSnapshot(m));
+    });
+    snapshot.eventInstanceCount = record.eventInstanceCount;
+    snapshot.attributeCount = record.attributeCount;
+    snapshot.delegateCount = record.delegateCount;
+    snapshot.enumCount = record.enumCount;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    snapshot.recordBytes.assign(bytes, bytes + sizeof(ClassDefinition));
+    return snapshot;
+}
+
+SubstituteHost& SubstituteHost::instance() {
+    static SubstituteHost host;
+    return host;
+}
+
+void* SubstituteHost::resolve(const char* name) {
+    SubstituteHost& self = instance();
+    const std::string key = name != nullptr ? name : "";
+    ++self.lookups_[key];
+    if (self.config_.missing.count(key) != 0) {
+        return nullptr;
+    }
+    for (const EntryPoint& entry : entryPoints()) {
+        if (key == entry.name) {
+            return entry.address;
+        }
+    }
+    return nullptr;
+}
+
+void SubstituteHost::reset(HostConfig config) {
+    config_ = std::move(config);
+    lookups_.clear();
+    calls_.clear();
+    strings_.clear();
+    objects_.clear();
+    stringIndex_.clear();
+    objectIndex_.clear();
+    registered_.clear();
+    raised_.clear();
+    pluginVersions_.clear();
+    faults_.clear();
+}
+
+int SubstituteHost::lookups(const std::string& name) const {
+    auto found = lookups_.find(name);
+    return found != lookups_.end() ? found->second : 0;
+}
+
+int SubstituteHost::totalLookups() const {
+    int total = 0;
+    for (const auto& entry : lookups_) {
+        total += entry.second;
+    }
+    return total;
+}
+
+std::vector<std::string> SubstituteHost::callsNamed(const std::string& name) const {
+    std::vector<std::string> found;
+    for (const std::string& call : calls_) {
+        if (call.compare(0, name.size() + 1, name + "(") == 0) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+bool SubstituteHost::enter(const char* name, std::string arguments) {
+    calls_.push_back(std::string(name) + "(" + arguments + ")");
+    if (auto hook = config_.beforeCall.find(name); hook != config_.beforeCall.end()) {
+        hook->second();
+    }
+    return true;
+}
+
+HostString SubstituteHost::newString(std::string bytes, EncodingCode encoding) {
+    auto record = std::make_unique<StringRecord>();
+    record->id = static_cast<int>(strings_.size()) + 1;
+    record->bytes = std::move(bytes);
+    record->encoding = encoding;
+    record->pluginReferences = 1;
+    auto handle = reinterpret_cast<HostString>(record.get());
+    stringIndex_[record.get()] = record.get();
+    strings_.push_back(std::move(record));
+    return handle;
+}
+
+HostObject SubstituteHost::newObject(const std::string& className, std::size_t dataSize) {
+    auto record = std::make_unique<ObjectRecord>();
+    record->id = static_cast<int>(objects_.size()) + 1;
+    record->className = className;
+    record->dataSize = dataSize;
+    record->memory = std::make_unique<std::byte[]>(kInstanceDataOffset + dataSize);
+    auto handle = reinterpret_cast<HostObject>(record->memory.get());
+    objectIndex_[record->memory.get()] = record.get();
+    objects_.push_back(std::move(record));
+    return handle;
+}
+
+HostString SubstituteHost::makeString(std::string_view bytes, EncodingCode encoding) {
+    HostString string = newString(std::string(bytes), encoding);
+    findString(string)->pluginReferences = 0;
+    return string;
+}
+
+HostObject SubstituteHost::makeObject(const std::string& className) {
+    std::size_t dataSize = 0;
+    if (const RegisteredClass* registered = registeredClass(className)) {
+        dataSize = registered->record->dataSize;
+    }
+    return newObject(className, dataSize);
+}
+
+HostObject SubstituteHost::makeArray(std::int32_t elementType, std::int64_t upperBound) {
+    HostObject array = newObject(elementType == 3 ? "String()" : "Object()", 0);
+    ObjectRecord* record = findObject(array);
+    record->isArray = true;
+    record->elementType = elementType;
+    record->upperBound = upperBound;
+    return array;
+}
+
+StringRecord* SubstituteHost::findString(HostString string) {
+    auto found = stringIndex_.find(string);
+    return found != stringIndex_.end() ? found->second : nullptr;
+}
+
+ObjectRecord* SubstituteHost::findObject(HostObject object) {
+    auto found = objectIndex_.find(object);
+    return found != objectIndex_.end() ? found->second : nullptr;
+}
+
+void SubstituteHost::assignObjectField(HostObject object, std::size_t offset, HostObject value) {
+    storeInstanceField(object, offset, value);
+    if (ObjectRecord* record = findObject(value)) {
+        ++record->pluginReferences;
+    }
+}
+
+void SubstituteHost::adopt(HostObject object) {
+    if (ObjectRecord* record = findObject(object);
+        record != nullptr && record->pluginReferences > 0) {
+        --record->pluginReferences;
+    } else if (object != nullptr) {
+        fault("the host took over " + describe(object) + ", which the plug-in did not hold");
+    }
+}
+
+void SubstituteHost::adopt(HostString string) {
+    if (StringRecord* record = findString(string);
+        record != nullptr && record->pluginReferences > 0) {
+        --record->pluginReferences;
+    } else if (string != nullptr) {
+        fault("the host took over " + describe(string) + ", which the plug-in did not hold");
+    }
+}
+
+const RegisteredClass* SubstituteHost::registeredClass(const std::string& name) const {
+    for (const RegisteredClass& registration : registered_) {
+        if (registration.snapshot.name == name) {
+            return &registration;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SubstituteHost::unreleased() const {
+    std::vector<std::string> lines;
+    for (const auto& string : strings_) {
+        if (string->pluginReferences != 0) {
+            lines.push_back("string#" + std::to_string(string->id) + " " + quoted(string->bytes) +
+                            " holds " + std::to_string(string->pluginReferences) +
+                            " unreleased reference(s)");
+        }
+    }
+    for (const auto& object : objects_) {
+        if (object->pluginReferences != 0) {
+            lines.push_back("object#" + std::to_string(object->id) + " (" + object->className +
+                            ") holds " + std::to_string(object->pluginReferences) +
+                            " unreleased reference(s)");
+        }
+    }
+    return lines;
+}
+
+std::string SubstituteHost::describe(HostString string) {
+    if (string == nullptr) {
+        return "nil";
+    }
+    StringRecord* record = findString(string);
+    return record != nullptr ? "string#" + std::to_string(record->id) : "string?";
+}
+
+std::string SubstituteHost::describe(HostObject object) {
+    if (object == nullptr) {
+        return "nil";
+    }
+    ObjectRecord* record = findObject(object);
+    return record != nullptr ? "object#" + std::to_string(record->id) : "object?";
+}
+
+std::optional<std::string> stringBytes(HostString string) {
+    if (StringRecord* record = host().findString(string)) {
+        return record->bytes;
+    }
+    return std::nullopt;
+}
+
+std::string quoted(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace zqvhost

@@ -1,0 +1,203 @@
+// A substitute for the Xojo host, written from the table of host entry points:
+// it resolves entry points by name, models strings, objects, arrays and
+// exceptions, keeps what the plug-in registers, and audits every reference the
+// plug-in obtains. One host per process; reset() begins a new scenario.
+#pragma once
+
+#include "class_registration/class_definition.h"
+#include "shell/host_interface.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zqvhost {
+
+// Every host entry point the substitute provides, by name.
+const std::vector<std::string>& entryPointNames();
+
+// The exception classes a host knows unless a scenario removes some.
+const std::set<std::string>& standardExceptionClasses();
+
+struct HostConfig {
+    double version = 2021.0;
+    bool inRuntime = false;
+    // Entry points the resolver answers with null.
+    std::set<std::string> missing;
+    // Builders and setters that give nil (or false) without making anything.
+    std::set<std::string> nilResults;
+    // Run when the plug-in calls the named entry point, before its work; one
+    // that throws makes the host function throw.
+    std::map<std::string, std::function<void()>> beforeCall;
+    std::set<std::string> exceptionClasses = standardExceptionClasses();
+};
+
+struct StringRecord {
+    int id = 0;
+    std::string bytes;
+    EncodingCode encoding = 0;
+    int pluginReferences = 0;
+};
+
+// A property value set on an object through the host.
+struct PropertyValue {
+    bool isString = false;
+    bool isNil = false;
+    std::string bytes; // string value
+    EncodingCode encoding = 0;
+    std::int64_t integer = 0; // integer value
+};
+
+struct ObjectRecord {
+    int id = 0;
+    std::string className;
+    bool isArray = false;
+    std::int32_t elementType = 0;
+    std::int64_t upperBound = -1;
+    std::size_t dataSize = 0;
+    std::unique_ptr<std::byte[]> memory; // 48-byte header, then the data block
+    int pluginReferences = 0;
+    std::map<std::string, PropertyValue> properties;
+};
+
+struct RaisedException {
+    std::string className;
+    std::optional<std::string> message; // nullopt: nil message
+    EncodingCode messageEncoding = 0;
+    std::optional<std::int64_t> errorNumber;
+    HostObject object = nullptr;
+};
+
+struct MethodSnapshot {
+    void* function = nullptr;
+    void* assignFunction = nullptr;
+    std::string declaration;
+    bool hasDeclaration = false;
+    std::uint32_t flags = 0;
+};
+
+struct PropertySnapshot {
+    std::string name;
+    std::string type;
+    std::uint32_t flags = 0;
+    void* getter = nullptr;
+    void* setter = nullptr;
+    std::size_t dataOffset = 0;
+};
+
+struct ClassSnapshot {
+    std::uint32_t version = 0;
+    std::string name;
+    std::optional<std::string> superclassName;
+    std::size_t dataSize = 0;
+    std::uint32_t flags = 0;
+    void* constructor = nullptr;
+    void* destructor = nullptr;
+    std::vector<PropertySnapshot> properties;
+    std::vector<MethodSnapshot> methods;
+    std::vector<std::string> events;
+    std::vector<std::string> constants;
+    std::vector<PropertySnapshot> sharedProperties;
+    std::vector<MethodSnapshot> sharedMethods;
+    std::size_t eventInstanceCount = 0;
+    std::size_t attributeCount = 0;
+    std::size_t delegateCount = 0;
+    std::size_t enumCount = 0;
+    std::vector<unsigned char> recordBytes; // the record's 240 bytes as handed over
+};
+
+// Reads a record the way a host does when it is handed over.
+ClassSnapshot snapshotClass(const ClassDefinition& record);
+
+struct RegisteredClass {
+    ClassDefinition* record = nullptr;
+    ClassSnapshot snapshot;
+};
+
+class SubstituteHost {
+  public:
+    // The process-wide host and its resolver.
+    static SubstituteHost& instance();
+    static void* resolve(const char* name);
+
+    void reset(HostConfig config = {});
+    HostConfig& config() { return config_; }
+
+    // Look-ups made through the resolver, by name.
+    int lookups(const std::string& name) const;
+    int totalLookups() const;
+    // Host calls made by the plug-in, in order, as readable text.
+    const std::vector<std::string>& calls() const { return calls_; }
+    std::vector<std::string> callsNamed(const std::string& name) const;
+    void clearCalls() { calls_.clear(); }
+
+    // Values the host hands to the plug-in (the host keeps the reference).
+    HostString makeString(std::string_view bytes, EncodingCode encoding = 0x08000100);
+    HostObject makeObject(const std::string& className);
+    HostObject makeArray(std::int32_t elementType, std::int64_t upperBound);
+
+    StringRecord* findString(HostString string);
+    ObjectRecord* findObject(HostObject object);
+    const std::vector<std::unique_ptr<StringRecord>>& strings() const { return strings_; }
+    const std::vector<std::unique_ptr<ObjectRecord>>& objects() const { return objects_; }
+
+    // Xojo code assigns an object to a property stored in instance data: the
+    // slot holds a reference that the plug-in now owns.
+    void assignObjectField(HostObject object, std::size_t offset, HostObject value);
+    // The host takes over a reference the plug-in returned from a member.
+    void adopt(HostObject object);
+    void adopt(HostString string);
+
+    const std::vector<RegisteredClass>& registered() const { return registered_; }
+    const RegisteredClass* registeredClass(const std::string& name) const;
+    const std::vector<RaisedException>& raised() const { return raised_; }
+    const std::vector<std::int32_t>& pluginVersions() const { return pluginVersions_; }
+
+    // References the plug-in obtained and did not release, one line each.
+    std::vector<std::string> unreleased() const;
+    // Misuse seen: releases of references not held, unknown handles.
+    const std::vector<std::string>& faults() const { return faults_; }
+
+    // Entry-point implementations call these.
+    bool enter(const char* name, std::string arguments);
+    bool nilResult(const char* name) const { return config_.nilResults.count(name) != 0; }
+    HostString newString(std::string bytes, EncodingCode encoding);
+    HostObject newObject(const std::string& className, std::size_t dataSize);
+    void fault(std::string text) { faults_.push_back(std::move(text)); }
+    void record(RegisteredClass registration) { registered_.push_back(std::move(registration)); }
+    void record(RaisedException exception) { raised_.push_back(std::move(exception)); }
+    void recordPluginVersion(std::int32_t level) { pluginVersions_.push_back(level); }
+    std::string describe(HostString string);
+    std::string describe(HostObject object);
+
+  private:
+    HostConfig config_;
+    std::map<std::string, int> lookups_;
+    std::vector<std::string> calls_;
+    std::vector<std::unique_ptr<StringRecord>> strings_;
+    std::vector<std::unique_ptr<ObjectRecord>> objects_;
+    std::map<const void*, StringRecord*> stringIndex_;
+    std::map<const void*, ObjectRecord*> objectIndex_;
+    std::vector<RegisteredClass> registered_;
+    std::vector<RaisedException> raised_;
+    std::vector<std::int32_t> pluginVersions_;
+    std::vector<std::string> faults_;
+};
+
+inline SubstituteHost& host() {
+    return SubstituteHost::instance();
+}
+
+// Text of a host string, or nullopt for nil.
+std::optional<std::string> stringBytes(HostString string);
+
+// Renders bytes as a C-like literal for messages: "abc\xE9".
+std::string quoted(std::string_view bytes);
+
+} // namespace zqvhost

@@ -1,0 +1,36 @@
+// The diagnostic log: single lines on the debugger output, and the switch that
+// turns on the optional ones.
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+// The switch: false at load, set at start-up from ZQVDEBUG.
+extern std::atomic<bool> debugEnabled;
+
+void setDebugEnabled(unsigned char flag);
+unsigned char isDebugEnabled();
+
+// Fixed text in front of every prefixed line.
+inline constexpr const char kDiagnosticPrefix[] = "ZQV Debug: ";
+
+// Each line is built in a buffer of this size; longer output is cut.
+inline constexpr std::size_t kDiagnosticBufferSize = 4096;
+
+// Writes one unprefixed line built with printf-style formatting. Always writes:
+// callers test debugEnabled where a line is optional.
+void reportDiagnostic(const char* format, ...);
+
+// The prefixed forms; their arguments are texts and never formats.
+void reportDiagnosticMessage(const char* message);
+void reportDiagnosticWithText(const char* message, const char* text);
+void reportDiagnosticWithTexts(const char* message, const char* first, const char* second);
+void reportDiagnosticWithNumber(const char* message, std::uint32_t number);
+
+// Formats into a buffer of `capacity` bytes the way reportDiagnostic does: the
+// output is cut at capacity - 1 characters and always terminated, and a null
+// text for %s is written as "(null)". Returns the number of characters written.
+std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* format,
+                             std::va_list arguments);

@@ -1,0 +1,25 @@
+// The platform layer: everything that differs between Windows and POSIX. One
+// implementation per platform; nothing else in the library is platform-specific.
+#pragma once
+
+#include <cstddef>
+
+// Hands one finished line to the debugger output (OutputDebugStringA on
+// Windows; one write of the text and a newline to standard error elsewhere).
+void platformDebugOutput(const char* text);
+
+// Copies the environment variable into `value` and returns true when it exists
+// and fits, terminator included, in `capacity` bytes.
+bool platformReadEnvironment(const char* name, char* value, std::size_t capacity);
+
+// A zero-filled block from the process heap (GlobalAlloc on Windows), or null.
+void* platformAllocateZeroed(std::size_t bytes);
+void platformFree(void* block);
+
+// The platform's own zero-filled allocation behind platformAllocateZeroed.
+void* platformAllocateHeapBlock(std::size_t bytes);
+
+// Test seams for the heap block: refuse every block while set, and count the
+// blocks asked for since load.
+void setPlatformHeapRefusal(bool refuse);
+std::size_t platformHeapRequests();

@@ -1,0 +1,42 @@
+#include "shell/platform.h"
+
+#include <windows.h>
+
+void* platformAllocateHeapBlock(std::size_t bytes) {
+    return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);
+}
+
+void platformFree(void* block) {
+    if (block != nullptr) {
+        GlobalFree(block);
+    }
+}
+
+void platformDebugOutput(const char* text) {
+    OutputDebugStringA(text != nullptr ? text : "");
+}
+
+bool platformReadEnvironment(const char* name, char* value, std::size_t capacity) {
+    if (capacity == 0) {
+        return false;
+    }
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableA(name, value, static_cast<DWORD>(capacity));
+    if (length == 0) {
+        // An empty variable exists; a missing one sets ERROR_ENVVAR_NOT_FOUND.
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            return false;
+        }
+        value[0] = '\0';
+        return true;
+    }
+    return length < capacity;
+}
+
+// The library's load notification: per-thread notifications are not wanted.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}

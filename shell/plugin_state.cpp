@@ -1,0 +1,107 @@
+#include "shell/plugin_state.h"
+
+#include "shell/diagnostics.h"
+#include "shell/host_binding.h"
+#include "shell/platform.h"
+
+#include <atomic>
+
+double hostVersion = 0.0;
+std::int32_t sdkLevel = kCurrentREALControlVersion;
+const char* gpartname = nullptr;
+
+namespace {
+
+std::atomic<EntryResolver> storedResolver{nullptr};
+
+// Lower-cases ASCII letters only, so the comparison does not depend on a locale.
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(const char* text, const char* lowerCaseWord) {
+    for (; *text != '\0' && *lowerCaseWord != '\0'; ++text, ++lowerCaseWord) {
+        if (asciiLower(*text) != *lowerCaseWord) {
+            return false;
+        }
+    }
+    return *text == '\0' && *lowerCaseWord == '\0';
+}
+
+bool debugSwitchRequested() {
+    char value[16];
+    if (!platformReadEnvironment("ZQVDEBUG", value, sizeof value)) {
+        return false;
+    }
+    return equalsIgnoringCase(value, "1") || equalsIgnoringCase(value, "true") ||
+           equalsIgnoringCase(value, "yes");
+}
+
+void* resolve(EntryResolver resolver, const char* name) {
+    return resolver != nullptr ? resolver(name) : nullptr;
+}
+
+} // namespace
+
+EntryResolver currentResolver() {
+    return storedResolver.load(std::memory_order_relaxed);
+}
+
+std::int32_t sdkLevelForHostVersion(double version) {
+    if (version >= 2013.04) {
+        return 13;
+    }
+    if (version >= 2013.03) {
+        return 12;
+    }
+    if (version >= 2013.0) {
+        return 11;
+    }
+    if (version >= 2012.0) {
+        return 10;
+    }
+    return 9;
+}
+
+void initPluginPart(const char* partName) {
+    gpartname = partName;
+    if (debugSwitchRequested()) {
+        setDebugEnabled(1);
+    }
+    if (isDebugEnabled() != 0 && !REALinRuntime()) {
+        reportDiagnostic("Loading %s in Xojo %f and plugin SDK version %d...", partName,
+                         hostVersion, static_cast<int>(sdkLevel));
+    }
+    for (const char* c = partName; c != nullptr && *c != '\0'; ++c) {
+        if (*c == ' ') {
+            reportDiagnosticWithText("Warning: plugin name containts space character", partName);
+        }
+    }
+}
+
+extern "C" void REALPluginMain(EntryResolver resolver) {
+    storedResolver.store(resolver, std::memory_order_relaxed);
+    if (auto getVersion =
+            reinterpret_cast<REALGetRBVersionFunction>(resolve(resolver, "REALGetRBVersion"))) {
+        hostVersion = getVersion();
+    }
+    sdkLevel = sdkLevelForHostVersion(hostVersion);
+    if (resolver == nullptr) {
+        return;
+    }
+    if (auto registerVersion = reinterpret_cast<RegisterPluginVersionFunction>(
+            resolve(resolver, "RegisterPluginVersion"))) {
+        registerVersion(sdkLevel);
+    }
+    initPluginPart("NSPasteboard");
+    registerPluginClasses();
+}
+
+void resetStartupState() {
+    storedResolver.store(nullptr, std::memory_order_relaxed);
+    hostVersion = 0.0;
+    sdkLevel = kCurrentREALControlVersion;
+    gpartname = nullptr;
+    setDebugEnabled(0);
+    resetHostBinding();
+}

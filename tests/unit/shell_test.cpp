@@ -1,0 +1,273 @@
+// Start-up, host binding and the diagnostic log.
+#include "plugin_test.h"
+
+#include "shell/diagnostics.h"
+#include "shell/host_binding.h"
+#include "shell/plugin_state.h"
+
+#include <string>
+
+namespace zqvtest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct VersionCase {
+    const char* description;
+    double version;
+    bool hostHasVersion;
+    int expectedLevel;
+};
+
+class VersionNegotiation : public PluginTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionNegotiation, AnnouncesTheLevelForTheHostVersion) {
+    const VersionCase& row = GetParam();
+    if (!row.hostHasVersion) {
+        host().config().missing.insert("REALGetRBVersion");
+    }
+    host().config().version = row.version;
+    startPlugin();
+    EXPECT_EQ(sdkLevel, row.expectedLevel) << row.description;
+    EXPECT_EQ(hostVersion, row.hostHasVersion ? row.version : 0.0) << row.description;
+    EXPECT_EQ(host().pluginVersions(), std::vector<std::int32_t>{row.expectedLevel})
+        << row.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionNegotiation,
+    ::testing::Values(VersionCase{"a host without REALGetRBVersion", 2021.0, false, 9},
+                      VersionCase{"version 0.0", 0.0, true, 9},
+                      VersionCase{"just below 2012.0", 2011.9999, true, 9},
+                      VersionCase{"exactly 2012.0", 2012.0, true, 10},
+                      VersionCase{"just below 2013.0", 2012.9999, true, 10},
+                      VersionCase{"exactly 2013.0", 2013.0, true, 11},
+                      VersionCase{"between 2013.0 and 2013.03", 2013.02, true, 11},
+                      VersionCase{"exactly 2013.03", 2013.03, true, 12},
+                      VersionCase{"exactly 2013.04", 2013.04, true, 13},
+                      VersionCase{"a recent host", 2024.03, true, 13}),
+    rowName<VersionCase>);
+
+TEST_F(PluginTest, StartUpAsksTheHostInOrder) {
+    host().config().version = 2013.04;
+    startPlugin();
+    EXPECT_EQ(host().calls(), (Lines{"REALGetRBVersion()", "RegisterPluginVersion(13)"}))
+        << "with the switch off, nothing but the version exchange";
+    EXPECT_STREQ(gpartname, "NSPasteboard");
+    EXPECT_EQ(lines(), Lines{});
+}
+
+TEST_F(PluginTest, StartUpWithoutRegisterPluginVersionStillInitialisesThePart) {
+    host().config().missing.insert("RegisterPluginVersion");
+    startPlugin();
+    EXPECT_EQ(host().pluginVersions(), std::vector<std::int32_t>{});
+    EXPECT_STREQ(gpartname, "NSPasteboard");
+}
+
+TEST_F(PluginTest, NullResolverLeavesTheLibraryInert) {
+    REALPluginMain(nullptr);
+    EXPECT_EQ(sdkLevel, 9);
+    EXPECT_EQ(gpartname, nullptr);
+    EXPECT_FALSE(REALinRuntime());
+    EXPECT_EQ(REALBuildString("x", 1), nullptr);
+    EXPECT_EQ(host().totalLookups(), 0);
+    EXPECT_EQ(host().calls(), Lines{});
+    EXPECT_EQ(lines(), Lines{});
+}
+
+struct SwitchCase {
+    const char* value; // null: variable not set
+    bool switchesOn;
+};
+
+class DebugSwitch : public PluginTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(DebugSwitch, ReadsZQVDEBUGOnce) {
+    const SwitchCase& row = GetParam();
+    setEnvironment("ZQVDEBUG", row.value);
+    host().config().version = 2013.04;
+    startPlugin();
+    const char* shown = row.value != nullptr ? row.value : "(unset)";
+    EXPECT_EQ(isDebugEnabled(), row.switchesOn ? 1 : 0) << "ZQVDEBUG=" << shown;
+    const Lines expected =
+        row.switchesOn
+            ? Lines{"Loading NSPasteboard in Xojo 2013.040000 and plugin SDK version 13..."}
+            : Lines{};
+    EXPECT_EQ(lines(), expected) << "ZQVDEBUG=" << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DebugSwitch,
+                         ::testing::Values(SwitchCase{"1", true}, SwitchCase{"true", true},
+                                           SwitchCase{"TRUE", true}, SwitchCase{"True", true},
+                                           SwitchCase{"yes", true}, SwitchCase{"YES", true},
+                                           SwitchCase{"yEs", true}, SwitchCase{nullptr, false},
+                                           SwitchCase{"", false}, SwitchCase{"0", false},
+                                           SwitchCase{"no", false}, SwitchCase{"on", false},
+                                           SwitchCase{"yes ", false}, SwitchCase{" 1", false},
+                                           SwitchCase{"truetrue", false}, SwitchCase{"11", false}),
+                         rowName<SwitchCase>);
+
+TEST_F(PluginTest, LoadingLineOnlyInTheDevelopmentEnvironment) {
+    setEnvironment("ZQVDEBUG", "1");
+    host().config().inRuntime = true;
+    startPlugin();
+    EXPECT_EQ(isDebugEnabled(), 1);
+    EXPECT_EQ(lines(), Lines{}) << "a built application writes no loading line";
+}
+
+TEST_F(PluginTest, NothingClearsTheSwitchOnceSet) {
+    setDebugEnabled(1);
+    startPlugin();
+    EXPECT_EQ(isDebugEnabled(), 1);
+}
+
+TEST_F(PluginTest, PartNameWarningOncePerSpace) {
+    REALPluginMain(&zqvhost::SubstituteHost::resolve);
+    static_cast<void>(lines());
+    initPluginPart("Two  Spaces");
+    EXPECT_EQ(lines(),
+              (Lines{"ZQV Debug: Warning: plugin name containts space character Two  Spaces",
+                     "ZQV Debug: Warning: plugin name containts space character Two  Spaces"}));
+    EXPECT_STREQ(gpartname, "Two  Spaces");
+}
+
+TEST_F(PluginTest, FilledSlotIsNeverLookedUpAgain) {
+    startPlugin();
+    for (int i = 0; i < 3; ++i) {
+        HostString s = REALBuildString("abc", 3);
+        ASSERT_NE(s, nullptr);
+        REALUnlockString(s);
+    }
+    EXPECT_EQ(host().lookups("REALBuildString"), 1);
+    EXPECT_EQ(host().lookups("REALUnlockString"), 1);
+}
+
+TEST_F(PluginTest, EmptySlotIsAskedAgainOnEveryCall) {
+    host().config().missing.insert("REALinRuntime");
+    startPlugin();
+    const int before = host().lookups("REALinRuntime");
+    EXPECT_FALSE(REALinRuntime());
+    EXPECT_FALSE(REALinRuntime());
+    EXPECT_EQ(host().lookups("REALinRuntime"), before + 2);
+    host().config().missing.clear();
+    EXPECT_FALSE(REALinRuntime()) << "the development environment answers false";
+    EXPECT_EQ(host().lookups("REALinRuntime"), before + 3);
+    static_cast<void>(REALinRuntime());
+    EXPECT_EQ(host().lookups("REALinRuntime"), before + 3) << "found once, kept";
+}
+
+TEST_F(PluginTest, MissingEntryPointsGiveNeutralResultsAndCallNothing) {
+    for (const std::string& name : zqvhost::entryPointNames()) {
+        host().config().missing.insert(name);
+    }
+    startPlugin();
+    HostObject object = host().makeObject("Thing");
+    HostString text = host().makeString("text");
+    host().clearCalls();
+
+    EXPECT_FALSE(REALinRuntime());
+    PluginRegisterClass(nullptr);
+    EXPECT_EQ(REALBuildString("a", 1), nullptr);
+    EXPECT_EQ(REALBuildStringWithEncoding("a", 1, 0x08000100), nullptr);
+    REALUnlockObject(object);
+    REALUnlockString(text);
+    RuntimeRaiseException(object);
+    EXPECT_FALSE(REALSetPropValueString(object, "Message", text));
+    EXPECT_FALSE(REALSetPropValueInteger(object, "ErrorNumber", 1));
+    EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(3, -1), nullptr);
+    EXPECT_EQ(REALConvertString(text, 0x08000100), nullptr);
+    REALSetStringEncoding(text, 0x0600);
+    EXPECT_EQ(PluginNewInstance("RuntimeException"), nullptr);
+
+    EXPECT_EQ(host().calls(), Lines{});
+    EXPECT_EQ(lines(), Lines{}) << "a missing entry point writes no message";
+}
+
+// A host whose boolean entry points answer with a given byte.
+unsigned char answerByte = 0;
+HostBool answer() {
+    return answerByte;
+}
+HostBool answerSetString(HostObject, const char*, HostString) {
+    return answerByte;
+}
+HostBool answerSetInteger(HostObject, const char*, std::int64_t) {
+    return answerByte;
+}
+void* byteResolver(const char* name) {
+    const std::string key = name;
+    if (key == "REALinRuntime") {
+        return reinterpret_cast<void*>(&answer);
+    }
+    if (key == "REALSetPropValueString") {
+        return reinterpret_cast<void*>(&answerSetString);
+    }
+    if (key == "REALSetPropValueInteger") {
+        return reinterpret_cast<void*>(&answerSetInteger);
+    }
+    return nullptr;
+}
+
+TEST_F(PluginTest, HostBooleansAreTrueExactlyWhenTheByteIsNonZero) {
+    REALPluginMain(&byteResolver);
+    for (unsigned byte : {0u, 1u, 2u, 0x80u, 0xFFu}) {
+        answerByte = static_cast<unsigned char>(byte);
+        const bool expected = byte != 0;
+        EXPECT_EQ(REALinRuntime(), expected) << "byte " << byte;
+        EXPECT_EQ(REALSetPropValueString(nullptr, "Message", nullptr), expected) << "byte " << byte;
+        EXPECT_EQ(REALSetPropValueInteger(nullptr, "ErrorNumber", 0), expected) << "byte " << byte;
+    }
+    answerByte = 0;
+    static_cast<void>(lines());
+}
+
+TEST_F(PluginTest, LongLinesAreCutAt4095Characters) {
+    const std::string message(5000, 'x');
+    reportDiagnostic("%s", message.c_str());
+    reportDiagnosticWithText("m", message.c_str());
+    const Lines written = lines();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], std::string(4095, 'x'));
+    EXPECT_EQ(written[1], "ZQV Debug: m " + std::string(4095 - 13, 'x'));
+}
+
+TEST_F(PluginTest, ReportDiagnosticWritesWhateverTheSwitch) {
+    ASSERT_EQ(isDebugEnabled(), 0);
+    reportDiagnostic("Error: %s has %d of %u (%f)", "Thing", -3, 7u, 2013.04);
+    EXPECT_EQ(lines(), Lines{"Error: Thing has -3 of 7 (2013.040000)"});
+}
+
+TEST_F(PluginTest, PrefixedFormsWriteTheirTextsLiterally) {
+    reportDiagnosticMessage("100% %s %d");
+    reportDiagnosticWithText("Error: text is not ascii", "caf%s%n");
+    reportDiagnosticWithTexts("Console-safe method in console-unsafe class: ", "C%d", "m%%");
+    reportDiagnosticWithNumber("Unknown encoding in REALBuildUnicodeString", 0xFFFFFFFFu);
+    reportDiagnosticWithNumber("code", 0);
+    EXPECT_EQ(lines(),
+              (Lines{"ZQV Debug: 100% %s %d", "ZQV Debug: Error: text is not ascii caf%s%n",
+                     "ZQV Debug: Console-safe method in console-unsafe class:  C%d, m%%",
+                     "ZQV Debug: Unknown encoding in REALBuildUnicodeString 4294967295",
+                     "ZQV Debug: code 0"}));
+}
+
+TEST_F(PluginTest, NullTextsPrintAsNull) {
+    reportDiagnostic("Error: gpartname is nil!? %s", static_cast<const char*>(nullptr));
+    reportDiagnosticWithTexts("m", nullptr, nullptr);
+    reportDiagnosticMessage(nullptr);
+    reportDiagnostic(nullptr);
+    EXPECT_EQ(lines(), (Lines{"Error: gpartname is nil!? (null)", "ZQV Debug: m (null), (null)",
+                              "ZQV Debug: (null)", "(null)"}));
+}
+
+TEST_F(PluginTest, FormattingKeepsWidthsPrecisionsAndLengths) {
+    reportDiagnostic("[%5d|%-4s|%.2s|%*d|%.*s|%lld|%zu|%x|%c|%%|%hhd]", 42, "ab", "xyz", 3, 7, 1,
+                     "qrs", -9000000000LL, static_cast<std::size_t>(12), 255u, 'z', 300);
+    reportDiagnostic("%5s|%.3s", static_cast<const char*>(nullptr),
+                     static_cast<const char*>(nullptr));
+    reportDiagnostic("trailing %");
+    EXPECT_EQ(lines(), (Lines{"[   42|ab  |xy|  7|q|-9000000000|12|ff|z|%|44]", "(null)|(nu",
+                              "trailing %"}));
+}
+
+} // namespace
+} // namespace zqvtest
