@@ -27,83 +27,83 @@ template <typename Function> void* codeAddress(Function* function) {
 }
 
 struct AttributeEntry {
-    const char* name;
-    const char* value;
+    const char* name = nullptr;
+    const char* value = nullptr;
 };
 
 struct MethodDefinition {
-    void* function;
-    void* assignFunction;
-    const char* declaration;
-    std::uint32_t flags;
-    std::uint32_t flagsPadding;
-    std::size_t attributeCount;
-    AttributeEntry* attributes;
+    void* function = nullptr;
+    void* assignFunction = nullptr;
+    const char* declaration = nullptr;
+    std::uint32_t flags = 0;
+    std::uint32_t flagsPadding = 0;
+    std::size_t attributeCount = 0;
+    AttributeEntry* attributes = nullptr;
 };
 
 struct PropertyDefinition {
-    const char* auxText;
-    const char* name;
-    const char* type;
-    std::uint32_t flags;
-    std::uint32_t flagsPadding;
-    void* getter;
-    void* setter;
-    std::size_t dataOffset;
-    void* editor;
-    std::size_t enumCount;
-    void* enumEntries;
-    std::size_t attributeCount;
-    AttributeEntry* attributes;
+    const char* auxText = nullptr;
+    const char* name = nullptr;
+    const char* type = nullptr;
+    std::uint32_t flags = 0;
+    std::uint32_t flagsPadding = 0;
+    void* getter = nullptr;
+    void* setter = nullptr;
+    std::size_t dataOffset = 0;
+    void* editor = nullptr;
+    std::size_t enumCount = 0;
+    void* enumEntries = nullptr;
+    std::size_t attributeCount = 0;
+    AttributeEntry* attributes = nullptr;
 };
 
 struct EventDefinition {
-    const char* declaration;
-    void* reserved;
-    std::size_t attributeCount;
-    AttributeEntry* attributes;
+    const char* declaration = nullptr;
+    void* reserved = nullptr;
+    std::size_t attributeCount = 0;
+    AttributeEntry* attributes = nullptr;
 };
 
 struct ConstantDefinition {
-    const char* declaration;
-    void* reserved1;
-    void* reserved2;
-    std::size_t attributeCount;
-    AttributeEntry* attributes;
+    const char* declaration = nullptr;
+    void* reserved1 = nullptr;
+    void* reserved2 = nullptr;
+    std::size_t attributeCount = 0;
+    AttributeEntry* attributes = nullptr;
 };
 
 struct alignas(16) ClassDefinition {
-    std::uint32_t version;
-    std::uint32_t versionPadding;
-    const char* name;
-    const char* superclassName;
-    std::size_t dataSize;
-    std::size_t forSystemUse;
-    void* constructor;
-    void* destructor;
-    PropertyDefinition* properties;
-    std::size_t propertyCount;
-    MethodDefinition* methods;
-    std::size_t methodCount;
-    EventDefinition* events;
-    std::size_t eventCount;
-    void* eventInstances;
-    std::size_t eventInstanceCount;
-    const char* auxText;
-    AttributeEntry* attributes;
-    std::size_t attributeCount;
-    ConstantDefinition* constants;
-    std::size_t constantCount;
-    std::uint32_t flags;
-    std::uint32_t flagsPadding;
-    PropertyDefinition* sharedProperties;
-    std::size_t sharedPropertyCount;
-    MethodDefinition* sharedMethods;
-    std::size_t sharedMethodCount;
-    void* delegates;
-    std::size_t delegateCount;
-    void* enums;
-    std::size_t enumCount;
+    std::uint32_t version = 0;
+    std::uint32_t versionPadding = 0;
+    const char* name = nullptr;
+    const char* superclassName = nullptr;
+    std::size_t dataSize = 0;
+    std::size_t forSystemUse = 0;
+    void* constructor = nullptr;
+    void* destructor = nullptr;
+    PropertyDefinition* properties = nullptr;
+    std::size_t propertyCount = 0;
+    MethodDefinition* methods = nullptr;
+    std::size_t methodCount = 0;
+    EventDefinition* events = nullptr;
+    std::size_t eventCount = 0;
+    void* eventInstances = nullptr;
+    std::size_t eventInstanceCount = 0;
+    const char* auxText = nullptr;
+    AttributeEntry* attributes = nullptr;
+    std::size_t attributeCount = 0;
+    ConstantDefinition* constants = nullptr;
+    std::size_t constantCount = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t flagsPadding = 0;
+    PropertyDefinition* sharedProperties = nullptr;
+    std::size_t sharedPropertyCount = 0;
+    MethodDefinition* sharedMethods = nullptr;
+    std::size_t sharedMethodCount = 0;
+    void* delegates = nullptr;
+    std::size_t delegateCount = 0;
+    void* enums = nullptr;
+    std::size_t enumCount = 0;
 };
 
 // Tables start on a 16-byte boundary, like the records.
