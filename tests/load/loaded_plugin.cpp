@@ -1,0 +1,48 @@
+#include "loaded_plugin.h"
+
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace zqvtest {
+
+void setProcessEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+    SetEnvironmentVariableA(name, value);
+#else
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
+StartedPlugin::~StartedPlugin() {
+    library.reset();
+    if (!copy.empty()) {
+        zqvhost::removeFile(copy);
+    }
+}
+
+std::unique_ptr<StartedPlugin> startShippedPlugin(zqvhost::HostConfig config, bool nullResolver) {
+    auto started = std::make_unique<StartedPlugin>();
+    zqvhost::host().reset(std::move(config));
+    started->copy = zqvhost::freshCopy(ZQV_PLUGIN_FILE);
+    if (started->copy.empty()) {
+        started->error = "cannot copy " + std::string(ZQV_PLUGIN_FILE);
+        return started;
+    }
+    started->library = zqvhost::PluginLibrary::load(started->copy, started->error);
+    if (started->library == nullptr) {
+        return started;
+    }
+    zqvhost::DiagnosticCapture capture;
+    started->library->entry()(nullResolver ? nullptr : &zqvhost::SubstituteHost::resolve);
+    started->lines = capture.lines();
+    return started;
+}
+
+} // namespace zqvtest

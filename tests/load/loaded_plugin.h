@@ -1,0 +1,31 @@
+// Load-test support: starts a fresh copy of the shipped library in the
+// substitute host, the way the host loads a plug-in.
+#pragma once
+
+#include "host/platform_support.h"
+#include "host/substitute_host.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zqvtest {
+
+// Sets or removes an environment variable of this process.
+void setProcessEnvironment(const char* name, const char* value);
+
+struct StartedPlugin {
+    std::string copy;
+    std::unique_ptr<zqvhost::PluginLibrary> library;
+    std::vector<std::string> lines; // what start-up wrote
+    std::string error;              // why loading failed, if it did
+
+    ~StartedPlugin();
+};
+
+// Resets the host with `config`, loads a fresh copy of the shipped library
+// and runs its REALPluginMain with the host's resolver (or with a null one).
+std::unique_ptr<StartedPlugin> startShippedPlugin(zqvhost::HostConfig config = {},
+                                                  bool nullResolver = false);
+
+} // namespace zqvtest
