@@ -53,6 +53,10 @@ class PluginLibrary {
 // the copy's path, or an empty text on failure.
 std::string freshCopy(const std::string& path);
 
+// Sets (or, with a null value, removes) an environment variable of this
+// process, where the plug-in's environment lookup sees it.
+void setEnvironmentVariable(const char* name, const char* value);
+
 // Removes a file made by freshCopy.
 void removeFile(const std::string& path);
 

@@ -107,6 +107,14 @@ std::string freshCopy(const std::string& path) {
     return out ? copy : std::string();
 }
 
+void setEnvironmentVariable(const char* name, const char* value) {
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
 void removeFile(const std::string& path) {
     unlink(path.c_str());
 }

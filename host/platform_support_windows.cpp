@@ -99,6 +99,10 @@ std::string freshCopy(const std::string& path) {
     return copy;
 }
 
+void setEnvironmentVariable(const char* name, const char* value) {
+    SetEnvironmentVariableA(name, value);
+}
+
 void removeFile(const std::string& path) {
     DeleteFileA(path.c_str());
 }

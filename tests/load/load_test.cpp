@@ -10,9 +10,9 @@ using Lines = std::vector<std::string>;
 
 class ShippedLibrary : public ::testing::Test {
   protected:
-    void SetUp() override { setProcessEnvironment("ZQVDEBUG", nullptr); }
+    void SetUp() override { zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr); }
     void TearDown() override {
-        setProcessEnvironment("ZQVDEBUG", nullptr);
+        zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr);
         EXPECT_EQ(zqvhost::host().unreleased(), Lines{});
         EXPECT_EQ(zqvhost::host().faults(), Lines{});
     }
@@ -57,7 +57,7 @@ TEST_F(ShippedLibrary, DebugSwitchWritesTheLoadingLineInTheDevelopmentEnvironmen
     for (const Row& row :
          {Row{"1", false, true}, Row{"TRUE", false, true}, Row{"Yes", false, true},
           Row{"", false, false}, Row{"2", false, false}, Row{"yes", true, false}}) {
-        setProcessEnvironment("ZQVDEBUG", row.value);
+        zqvhost::setEnvironmentVariable("ZQVDEBUG", row.value);
         zqvhost::HostConfig config;
         config.version = 2013.04;
         config.inRuntime = row.inRuntime;

@@ -1,24 +1,6 @@
 #include "loaded_plugin.h"
 
-#include <cstdlib>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace zqvtest {
-
-void setProcessEnvironment(const char* name, const char* value) {
-#if defined(_WIN32)
-    SetEnvironmentVariableA(name, value);
-#else
-    if (value != nullptr) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}
 
 StartedPlugin::~StartedPlugin() {
     library.reset();

@@ -11,9 +11,6 @@
 
 namespace zqvtest {
 
-// Sets or removes an environment variable of this process.
-void setProcessEnvironment(const char* name, const char* value);
-
 struct StartedPlugin {
     std::string copy;
     std::unique_ptr<zqvhost::PluginLibrary> library;

@@ -3,24 +3,10 @@
 #include "shell/platform.h"
 #include "shell/plugin_state.h"
 
-#include <cstdlib>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace zqvtest {
 
 void setEnvironment(const char* name, const char* value) {
-#if defined(_WIN32)
-    SetEnvironmentVariableA(name, value);
-#else
-    if (value != nullptr) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
+    zqvhost::setEnvironmentVariable(name, value);
 }
 
 void PluginTest::SetUp() {
