@@ -667,6 +667,9 @@ void* resolve(const char* name) {
 
 TEST_F(PluginTest, ShortUTF32OnAnOldHostAllocatesNothing) {
     REALPluginMain(&quiet::resolve);
+    const std::size_t probe = operatorNewCalls();
+    host().makeString("probe");
+    ASSERT_GT(operatorNewCalls(), probe) << "the counter sees allocations";
     const struct {
         std::size_t codeUnits;
         std::size_t heapBlocks;
