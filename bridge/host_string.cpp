@@ -66,11 +66,7 @@ HostString buildConvertedToUTF8(const char* bytes, std::int64_t length, Encoding
 // A zero-filled block from the platform heap, freed on every path.
 struct HeapBlock {
     explicit HeapBlock(std::size_t bytes) : address(platformAllocateZeroed(bytes)) {}
-    ~HeapBlock() {
-        if (address != nullptr) {
-            platformFree(address);
-        }
-    }
+    ~HeapBlock() { platformFree(address); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
 
