@@ -52,6 +52,8 @@ class HostStringTest : public PluginTest {
     // Begins a further scenario inside one test: start-up state and host as at
     // load, the switch as given, and only the lines written from now on.
     void restartAt(double version, bool debug) {
+        EXPECT_EQ(host().unreleased(), Lines{}) << "references left by the scenario before";
+        EXPECT_EQ(host().faults(), Lines{}) << "host misuse in the scenario before";
         resetStartupState();
         host().reset();
         startAt(version);
