@@ -73,56 +73,39 @@ struct HeapBlock {
     void* address;
 };
 
-std::uint32_t loadUnit(const unsigned char* bytes) {
-    std::uint32_t unit;
-    std::memcpy(&unit, bytes, sizeof unit);
-    return unit;
+// Non-zero for a code unit that is not written unchanged as one 16-bit unit,
+// that is one outside the basic plane or among the surrogates.
+std::uint32_t outsidePlainBMP(std::uint32_t c) {
+    return (c >> 16) | ((c & 0xF800) == 0xD800 ? 1u : 0u);
 }
 
-// A code unit that is written unchanged as one 16-bit unit: below the
-// surrogates, or above them within the basic plane.
-bool isPlainBMP(std::uint32_t c) {
-    return c < 0xD800 || (c >= 0xE000 && c <= 0xFFFF);
+// Writes the UTF-16 form of one code unit at `written`; returns the new count.
+std::uint64_t appendUTF16(std::uint32_t c, std::uint16_t* out, std::uint64_t written) {
+    if (c <= 0xFFFF) {
+        if (c < 0xD800 || c > 0xDFFF) {
+            out[written++] = static_cast<std::uint16_t>(c);
+        }
+    } else if (c <= 0x10FFFF) {
+        const std::uint32_t offset = c - 0x10000;
+        out[written++] = static_cast<std::uint16_t>(0xD800 + (offset >> 10));
+        out[written++] = static_cast<std::uint16_t>(0xDC00 + (offset & 0x3FF));
+    } else {
+        out[written++] = 0xFFFD;
+    }
+    return written;
 }
 
-// The transcoder over UTF-32 input in native byte order at any alignment.
-std::uint64_t transcodeUTF32(const unsigned char* input, std::uint64_t count, std::uint16_t* out) {
-    constexpr std::uint64_t kBlock = 16;
+// UTF-32 input handed over as bytes may sit at any address: it is copied in
+// chunks into a local array of units before it is converted.
+std::uint64_t convertUTF32BytesToUTF16(const unsigned char* bytes, std::uint64_t count,
+                                       std::uint16_t* out) {
+    constexpr std::uint64_t kChunk = 256;
+    std::uint32_t chunk[kChunk];
     std::uint64_t written = 0;
-    std::uint64_t i = 0;
-    while (i < count) {
-        // Fast path: a block of plain BMP units is narrowed as it stands.
-        if (count - i >= kBlock) {
-            std::uint32_t units[kBlock];
-            std::memcpy(units, input + 4 * i, sizeof units);
-            bool plain = true;
-            for (std::uint32_t c : units) {
-                plain &= isPlainBMP(c);
-            }
-            if (plain) {
-                for (std::uint64_t k = 0; k < kBlock; ++k) {
-                    out[written + k] = static_cast<std::uint16_t>(units[k]);
-                }
-                written += kBlock;
-                i += kBlock;
-                continue;
-            }
-        }
-        const std::uint64_t end = count - i >= kBlock ? i + kBlock : count;
-        for (; i < end; ++i) {
-            const std::uint32_t c = loadUnit(input + 4 * i);
-            if (c <= 0xFFFF) {
-                if (c < 0xD800 || c > 0xDFFF) {
-                    out[written++] = static_cast<std::uint16_t>(c);
-                }
-            } else if (c <= 0x10FFFF) {
-                const std::uint32_t offset = c - 0x10000;
-                out[written++] = static_cast<std::uint16_t>(0xD800 + (offset >> 10));
-                out[written++] = static_cast<std::uint16_t>(0xDC00 + (offset & 0x3FF));
-            } else {
-                out[written++] = 0xFFFD;
-            }
-        }
+    for (std::uint64_t i = 0; i < count; i += kChunk) {
+        const std::uint64_t taken = count - i < kChunk ? count - i : kChunk;
+        std::memcpy(chunk, bytes + 4 * i, static_cast<std::size_t>(taken) * sizeof chunk[0]);
+        written += convertUTF32ToUTF16(chunk, taken, out + written);
     }
     out[written] = 0;
     return written;
@@ -213,7 +196,7 @@ HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteLengt
     const auto count = static_cast<std::uint64_t>(byteLength / 4);
     if (count < kLocalUTF32Units) {
         std::uint16_t buffer[kLocalUTF16Units];
-        const std::uint64_t written = transcodeUTF32(input, count, buffer);
+        const std::uint64_t written = convertUTF32BytesToUTF16(input, count, buffer);
         return REALBuildUnicodeStringUTF16(buffer, static_cast<std::int64_t>(written * 2));
     }
     const HeapBlock block((2 * count + 1) * sizeof(std::uint16_t));
@@ -224,11 +207,37 @@ HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteLengt
         return nullptr;
     }
     auto* units = static_cast<std::uint16_t*>(block.address);
-    const std::uint64_t written = transcodeUTF32(input, count, units);
+    const std::uint64_t written = convertUTF32BytesToUTF16(input, count, units);
     return REALBuildUnicodeStringUTF16(units, static_cast<std::int64_t>(written * 2));
 }
 
 std::uint64_t convertUTF32ToUTF16(const std::uint32_t* units, std::uint64_t count,
                                   std::uint16_t* out) {
-    return transcodeUTF32(reinterpret_cast<const unsigned char*>(units), count, out);
+    // Text is mostly in the basic plane: a block made only of units that pass
+    // unchanged is narrowed as it stands, in loops the compiler turns into
+    // vector code; any other block takes the rules unit by unit.
+    constexpr std::uint64_t kBlock = 32;
+    std::uint64_t written = 0;
+    std::uint64_t i = 0;
+    for (; count - i >= kBlock; i += kBlock) {
+        std::uint32_t outside = 0;
+        for (std::uint64_t k = 0; k < kBlock; ++k) {
+            outside |= outsidePlainBMP(units[i + k]);
+        }
+        if (outside == 0) {
+            for (std::uint64_t k = 0; k < kBlock; ++k) {
+                out[written + k] = static_cast<std::uint16_t>(units[i + k]);
+            }
+            written += kBlock;
+        } else {
+            for (std::uint64_t k = 0; k < kBlock; ++k) {
+                written = appendUTF16(units[i + k], out, written);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        written = appendUTF16(units[i], out, written);
+    }
+    out[written] = 0;
+    return written;
 }

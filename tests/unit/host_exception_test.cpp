@@ -92,6 +92,7 @@ TEST_F(HostExceptionTest, RaiseHostExceptionStoresANilMessageAndTheErrorNumber) 
 TEST_F(HostExceptionTest, NullOrEmptyTextGivesANilMessageWithoutABuild) {
     for (const char* text : {static_cast<const char*>(nullptr), ""}) {
         const char* row = text != nullptr ? "an empty text" : "a null text";
+        EXPECT_EQ(host().unreleased(), Lines{});
         host().reset();
         raiseException("NilObjectException", text);
         EXPECT_EQ(host().calls(),

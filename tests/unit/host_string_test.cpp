@@ -52,6 +52,8 @@ class HostStringTest : public PluginTest {
     // Begins a further scenario inside one test: start-up state and host as at
     // load, the switch as given, and only the lines written from now on.
     void restartAt(double version, bool debug) {
+        EXPECT_EQ(host().unreleased(), Lines{}) << "references left by the scenario before";
+        EXPECT_EQ(host().faults(), Lines{}) << "host misuse in the scenario before";
         resetStartupState();
         host().reset();
         startAt(version);
@@ -476,6 +478,10 @@ std::vector<std::uint32_t> repeated(std::uint32_t unit, std::size_t count) {
     return std::vector<std::uint32_t>(count, unit);
 }
 
+std::vector<std::uint16_t> units16(std::uint16_t unit, std::size_t count) {
+    return std::vector<std::uint16_t>(count, unit);
+}
+
 std::vector<std::uint16_t> repeatedPair(std::uint16_t high, std::uint16_t low, std::size_t count) {
     std::vector<std::uint16_t> pairs;
     for (std::size_t i = 0; i < count; ++i) {
@@ -511,19 +517,28 @@ INSTANTIATE_TEST_SUITE_P(
                       {0x110000, 0x7FFFFFFF, 0xFFFFFFFF},
                       {0xFFFD, 0xFFFD, 0xFFFD}},
         TranscodeCase{"long runs of every kind keep their order",
-                      joined<std::uint32_t>({repeated('A', 16),
+                      joined<std::uint32_t>({repeated('A', 40),
                                              {0x10000},
-                                             repeated('B', 15),
+                                             repeated('B', 23),
+                                             repeated(0x4E2D, 32),
                                              {0xD800},
-                                             repeated(0x4E2D, 20),
                                              {0x110000},
                                              {'C'}}),
-                      joined<std::uint16_t>({std::vector<std::uint16_t>(16, 'A'),
+                      joined<std::uint16_t>({units16('A', 40),
                                              {0xD800, 0xDC00},
-                                             std::vector<std::uint16_t>(15, 'B'),
-                                             std::vector<std::uint16_t>(20, 0x4E2D),
+                                             units16('B', 23),
+                                             units16(0x4E2D, 32),
                                              {0xFFFD},
                                              {'C'}})},
+        TranscodeCase{"a surrogate closing a run of 32 is still dropped",
+                      joined<std::uint32_t>({repeated('A', 31), {0xDFFF}, repeated('x', 32)}),
+                      joined<std::uint16_t>({units16('A', 31), units16('x', 32)})},
+        TranscodeCase{"a value above the basic plane closing a run of 32 is still paired",
+                      joined<std::uint32_t>({repeated('A', 31), {0x10400}}),
+                      joined<std::uint16_t>({units16('A', 31), {0xD801, 0xDC00}})},
+        TranscodeCase{"long runs of the upper basic plane are kept",
+                      joined<std::uint32_t>({repeated(0xFFFF, 32), repeated(0xE000, 33)}),
+                      joined<std::uint16_t>({units16(0xFFFF, 32), units16(0xE000, 33)})},
         TranscodeCase{"input made only of supplementary values fills the whole buffer",
                       repeated(0x1F600, 37), repeatedPair(0xD83D, 0xDE00, 37)}),
     rowName<TranscodeCase>);
@@ -566,6 +581,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\xF0\x9F\x98\x80", 1},
                       BufferCase{"a long text takes one block", 5000, 0x4E2D, "\xE4\xB8\xAD", 1}),
     rowName<BufferCase>);
+
+TEST_F(HostStringTest, UTF32AtAnOddAddressIsReadUnitByUnit) {
+    startAt(2012.5);
+    for (const std::size_t codeUnits : {3, 300}) {
+        const std::string text =
+            utf32(joined<std::uint32_t>({repeated(0xE9, codeUnits - 1), {0x1F600}}));
+        const std::string shifted = "-" + text;
+        const Outcome seen = outcome(REALBuildUnicodeString(
+            shifted.data() + 1, static_cast<std::int64_t>(text.size()), kREALTextEncodingUTF32));
+        std::string expected;
+        for (std::size_t i = 0; i + 1 < codeUnits; ++i) {
+            expected += "\xC3\xA9";
+        }
+        EXPECT_EQ(seen.bytes, expected + "\xF0\x9F\x98\x80") << codeUnits << " code units";
+    }
+}
 
 TEST_F(HostStringTest, UTF32From2013OnTakesNoHeapBlock) {
     startAt(2013.0);
