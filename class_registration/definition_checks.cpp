@@ -1,3 +1,290 @@
+// The definition checks: every class record is read once, exactly as its
+// tables hold it, before registration adapts it. Each fault becomes a
+// diagnostic line; nothing here changes the record or stops the registration,
+// and no table or text is read through a null pointer.
+#include "class_registration/debugging_property.h"
 #include "class_registration/registration.h"
 
-void checkClassDefinition(const ClassDefinition&) {}
+#include "shell/diagnostics.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Largest count a pointer-and-count pair may hold; the class's constants have
+// their own.
+constexpr std::size_t CheckLimit = 1000;
+constexpr std::size_t kConstantCheckLimit = 2000;
+
+// A member whose flags masked with this equal ConsoleSafeFlag is console-safe.
+constexpr std::uint32_t kConsoleSafetyMask = ConsoleSafeFlag | CompatibilityBits;
+
+// Bytes a stored value is assumed to take in the instance data.
+constexpr std::int64_t kStoredValueWidth = 4;
+
+// Counts, indexes and sizes are printed as their low 32 bits, signed.
+int low32(std::uint64_t value) {
+    return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
+// A pair is faulty when it holds entries without a table, more entries than
+// allowed, or a table without entries.
+bool pairFaulty(const void* table, std::size_t count, std::size_t limit) {
+    if (count == 0) {
+        return table != nullptr;
+    }
+    return table == nullptr || count > limit;
+}
+
+template <typename Entry, typename Check>
+void walkTable(const Entry* table, std::size_t count, Check check) {
+    if (table == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        check(table[i], i);
+    }
+}
+
+// The attributes of a class (owner "", member the class) or of a member
+// (owner the class, member the member's text).
+void checkAttributes(const char* owner, const char* member, const AttributeEntry* attributes,
+                     std::size_t count) {
+    walkTable(attributes, count, [&](const AttributeEntry& attribute, std::size_t i) {
+        if (attribute.name == nullptr) {
+            reportDiagnostic("Error: %s.%s has an attribute without name! Index: %d", owner, member,
+                             low32(i));
+        }
+        if (attribute.value == nullptr) {
+            reportDiagnostic("Error: %s.%s has an attribute without value! Name: %s Index: %d",
+                             owner, member, attribute.name, low32(i));
+        }
+    });
+}
+
+void checkClassLevel(const ClassDefinition& record) {
+    const char* className = record.name;
+    if (record.version != kCurrentREALControlVersionTag) {
+        reportDiagnostic("Error: The class %s has the wrong kCurrentREALControlVersion: %d vs. %d",
+                         className, low32(record.version),
+                         static_cast<int>(kCurrentREALControlVersionTag));
+    }
+    if (className == nullptr) {
+        reportDiagnostic("Error: A class without name.");
+    }
+    if (record.forSystemUse != 0) {
+        reportDiagnostic("Error: The class %s has the wrong forSystemUse value: %d", className,
+                         low32(record.forSystemUse));
+    }
+
+    struct Pair {
+        const void* table;
+        std::size_t count;
+        std::size_t limit;
+        const char* line;
+    };
+    const Pair pairs[] = {
+        {record.properties, record.propertyCount, CheckLimit,
+         "Error: The class %s has the wrong propertyCount value: %d"},
+        {record.methods, record.methodCount, CheckLimit,
+         "Error: The class %s has the wrong methodCount value: %d"},
+        {record.events, record.eventCount, CheckLimit,
+         "Error: The class %s has the wrong eventCount value: %d"},
+        {record.eventInstances, record.eventInstanceCount, CheckLimit,
+         "Error: The class %s has the wrong eventInstanceCount value: %d"},
+        {record.constants, record.constantCount, kConstantCheckLimit,
+         "Error: The class %s has the wrong constantCount value: %d"},
+        {record.sharedProperties, record.sharedPropertyCount, CheckLimit,
+         "Error: The class %s has the wrong sharedPropertyCounttionCount value: %d"},
+        {record.sharedMethods, record.sharedMethodCount, CheckLimit,
+         "Error: The class %s has the wrong sharedMethodCount value: %d"},
+        {record.attributes, record.attributeCount, CheckLimit,
+         "Error: The class %s has the wrong attributeCount value: %d"},
+        {record.delegates, record.delegateCount, CheckLimit,
+         "Error: The class %s has the wrong delegateCount value: %d"},
+        {record.enums, record.enumCount, CheckLimit,
+         "Error: The class %s has the wrong enumCount value: %d"},
+    };
+    for (const Pair& pair : pairs) {
+        if (pairFaulty(pair.table, pair.count, pair.limit)) {
+            reportDiagnostic(pair.line, className, low32(pair.count));
+        }
+    }
+    if (pairFaulty(record.attributes, record.attributeCount, CheckLimit)) {
+        reportDiagnostic("Error: The class extension %s has wrong attributes: %d", className,
+                         low32(record.attributeCount));
+    }
+
+    if (record.superclassName != nullptr && record.dataSize != 0 &&
+        std::strstr(record.superclassName, "ZQV") != nullptr) {
+        reportDiagnostic("Warning: The subclass %s of %s has data size: %d", className,
+                         record.superclassName, low32(record.dataSize));
+    }
+
+    checkAttributes("", className, record.attributes, record.attributeCount);
+}
+
+void checkMethods(const char* className, const MethodDefinition* methods, std::size_t count) {
+    if (methods == nullptr && count != 0) {
+        reportDiagnostic("Error: method %s.%d is NULL.", className, 0);
+        return;
+    }
+    walkTable(methods, count, [&](const MethodDefinition& method, std::size_t i) {
+        if (method.declaration == nullptr) {
+            reportDiagnostic("Error: The method %s.%d has nil declaration.", className, low32(i));
+        }
+        if (method.function == nullptr) {
+            reportDiagnostic("Error: The method %s.%s has nil function.", className,
+                             method.declaration);
+        }
+        if (pairFaulty(method.attributes, method.attributeCount, CheckLimit)) {
+            reportDiagnostic("Error: The method %s.%s has the wrong attributeCount value: %d",
+                             className, method.declaration, low32(method.attributeCount));
+        }
+        checkAttributes(className, method.declaration, method.attributes, method.attributeCount);
+    });
+}
+
+void checkProperties(const char* className, const PropertyDefinition* properties,
+                     std::size_t count) {
+    walkTable(properties, count, [&](const PropertyDefinition& property, std::size_t i) {
+        if (property.name == nullptr) {
+            reportDiagnostic("Error: The property %s.%d has nil name.", className, low32(i));
+        }
+        if (property.getter == nullptr) {
+            reportDiagnostic("Error: The property %s.%s has nil getter.", className, property.name);
+        }
+        if (property.type == nullptr) {
+            reportDiagnostic("Error: The property %s.%d has nil type.", className, low32(i));
+        }
+        if (property.editor != nullptr) {
+            reportDiagnostic("Error: The property %s.%s has editor.", className, property.name);
+        }
+        if (pairFaulty(property.enumEntries, property.enumCount, CheckLimit)) {
+            reportDiagnostic("Error: The property %s.%s has wrong enumCount: %d", className,
+                             property.name, low32(property.enumCount));
+        }
+        if (pairFaulty(property.attributes, property.attributeCount, CheckLimit)) {
+            reportDiagnostic("Error: The property %s.%s has attributes: %d", className,
+                             property.name, low32(property.attributeCount));
+        }
+        checkAttributes(className, property.name, property.attributes, property.attributeCount);
+    });
+}
+
+void checkConstants(const char* className, const ConstantDefinition* constants, std::size_t count) {
+    if (constants == nullptr && count != 0) {
+        reportDiagnostic("Error: Constant %s.%d is NULL.", className, 0);
+        return;
+    }
+    walkTable(constants, count, [&](const ConstantDefinition& constant, std::size_t i) {
+        if (constant.declaration == nullptr) {
+            reportDiagnostic("Error: The constant %s.%d has nil declaration.", className, low32(i));
+        }
+        if (pairFaulty(constant.attributes, constant.attributeCount, CheckLimit)) {
+            reportDiagnostic("Error: The constant %s.%s has the wrong attributeCount value: %d",
+                             className, constant.declaration, low32(constant.attributeCount));
+        }
+        checkAttributes(className, constant.declaration, constant.attributes,
+                        constant.attributeCount);
+    });
+}
+
+void checkEvents(const char* className, const EventDefinition* events, std::size_t count) {
+    walkTable(events, count, [&](const EventDefinition& event, std::size_t i) {
+        if (event.declaration == nullptr) {
+            reportDiagnostic("Error: The event %s.%d has nil declaration.", className, low32(i));
+        }
+        if (pairFaulty(event.attributes, event.attributeCount, CheckLimit)) {
+            reportDiagnostic("Error: The event %s.%s has the wrong attributeCount value: %d",
+                             className, event.declaration, low32(event.attributeCount));
+        }
+        checkAttributes(className, event.declaration, event.attributes, event.attributeCount);
+    });
+}
+
+bool consoleSafe(std::uint32_t flags) {
+    return (flags & kConsoleSafetyMask) == ConsoleSafeFlag;
+}
+
+// The framework's own "Debugging" property is meant for every class. A shared
+// property without a name is reported like any other (its text prints as
+// "(null)"); the property check has named the fault already.
+bool exemptFromConsoleSafety(const PropertyDefinition& property) {
+    return property.name != nullptr && std::strcmp(property.name, kDebuggingPropertyName) == 0;
+}
+
+// Members marked console-safe in a class that is not.
+void checkConsoleSafety(const ClassDefinition& record) {
+    if ((record.flags & ~ConsoleSafeFlag) == 0) {
+        return;
+    }
+    const char* className = record.name;
+    walkTable(record.methods, record.methodCount, [&](const MethodDefinition& method, std::size_t) {
+        if (consoleSafe(method.flags)) {
+            reportDiagnosticWithTexts("Console-safe method in console-unsafe class: ", className,
+                                      method.declaration);
+        }
+    });
+    walkTable(record.sharedMethods, record.sharedMethodCount,
+              [&](const MethodDefinition& method, std::size_t) {
+                  if (consoleSafe(method.flags)) {
+                      reportDiagnosticWithTexts(
+                          "Console-safe shared method in console-unsafe class: ", className,
+                          method.declaration);
+                  }
+              });
+    walkTable(record.properties, record.propertyCount,
+              [&](const PropertyDefinition& property, std::size_t) {
+                  if (consoleSafe(property.flags)) {
+                      reportDiagnosticWithTexts("Console-safe property in console-unsafe class: ",
+                                                className, property.name);
+                  }
+              });
+    walkTable(record.sharedProperties, record.sharedPropertyCount,
+              [&](const PropertyDefinition& property, std::size_t) {
+                  if (consoleSafe(property.flags) && !exemptFromConsoleSafety(property)) {
+                      reportDiagnosticWithTexts(
+                          "Console-safe shared property in console-unsafe class: ", className,
+                          property.name);
+                  }
+              });
+}
+
+// Stored properties whose value would not fit in the instance data as the
+// table declares it (before registration pads the size).
+void checkDataOffsets(const ClassDefinition& record) {
+    const auto dataSize = static_cast<std::int64_t>(record.dataSize);
+    walkTable(record.properties, record.propertyCount,
+              [&](const PropertyDefinition& property, std::size_t) {
+                  if (property.getter != StandardAccessor && property.setter != StandardAccessor) {
+                      return;
+                  }
+                  const auto offset =
+                      static_cast<std::int32_t>(static_cast<std::uint32_t>(property.dataOffset));
+                  if (std::int64_t{offset} + kStoredValueWidth > dataSize) {
+                      reportDiagnostic("Error: Offset for variable too big: %s.%s %d %d",
+                                       record.name, property.name, static_cast<int>(offset),
+                                       low32(record.dataSize));
+                  }
+              });
+}
+
+} // namespace
+
+void checkClassDefinition(const ClassDefinition& record) {
+    checkClassLevel(record);
+
+    const char* className = record.name;
+    checkMethods(className, record.methods, record.methodCount);
+    checkProperties(className, record.properties, record.propertyCount);
+    checkConstants(className, record.constants, record.constantCount);
+    checkEvents(className, record.events, record.eventCount);
+    checkMethods(className, record.sharedMethods, record.sharedMethodCount);
+    checkProperties(className, record.sharedProperties, record.sharedPropertyCount);
+
+    checkConsoleSafety(record);
+    checkDataOffsets(record);
+}
