@@ -1,5 +1,6 @@
-// Host exceptions raised by class name, and the guard that keeps C++
-// exceptions from crossing into the host.
+// Host exceptions raised by class name, and the translation of C++ exceptions
+// into them. Raising returns normally; the host raises the exception in the
+// calling Xojo code once the member returns. None of these functions throws.
 #pragma once
 
 #include "shell/host_interface.h"
@@ -8,11 +9,15 @@
 #include <exception>
 
 // Creates an object of the class (or a RuntimeException when the host lacks
-// it), sets Message and ErrorNumber and raises it; returns normally.
-void raiseHostException(const char* className, HostString message, std::int64_t errorNumber);
+// it), sets Message and ErrorNumber and raises it. A nil message is stored as
+// a nil Message. When not even a RuntimeException can be created, nothing is
+// raised.
+void raiseHostException(const char* className, HostString message,
+                        std::int64_t errorNumber) noexcept;
 
-// Raises a host exception whose message is the UTF-8 text.
-void raiseException(const char* className, const char* text);
+// Raises a host exception whose message is the UTF-8 text; a null or empty
+// text gives a nil message.
+void raiseException(const char* className, const char* text) noexcept;
 
 // Raises the host exception that matches a caught standard exception.
-void translateStandardException(const std::exception& e);
+void translateStandardException(const std::exception& e) noexcept;

@@ -16,10 +16,13 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
 void* platformAllocateZeroed(std::size_t bytes);
 void platformFree(void* block);
 
-// The platform's own zero-filled allocation behind platformAllocateZeroed.
+// The platform's own allocation and release behind platformAllocateZeroed and
+// platformFree; the release is never given null.
 void* platformAllocateHeapBlock(std::size_t bytes);
+void platformFreeHeapBlock(void* block);
 
 // Test seams for the heap block: refuse every block while set, and count the
-// blocks asked for since load.
+// blocks asked for since load and the blocks handed out and not yet freed.
 void setPlatformHeapRefusal(bool refuse);
 std::size_t platformHeapRequests();
+std::size_t platformHeapBlocksInUse();

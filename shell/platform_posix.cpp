@@ -8,7 +8,7 @@ void* platformAllocateHeapBlock(std::size_t bytes) {
     return std::calloc(bytes, 1);
 }
 
-void platformFree(void* block) {
+void platformFreeHeapBlock(void* block) {
     std::free(block);
 }
 

@@ -6,10 +6,8 @@ void* platformAllocateHeapBlock(std::size_t bytes) {
     return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);
 }
 
-void platformFree(void* block) {
-    if (block != nullptr) {
-        GlobalFree(block);
-    }
+void platformFreeHeapBlock(void* block) {
+    GlobalFree(block);
 }
 
 void platformDebugOutput(const char* text) {

@@ -1,5 +1,7 @@
 #include "plugin_test.h"
 
+#include "class_records.h"
+
 #include "shell/platform.h"
 #include "shell/plugin_state.h"
 
@@ -12,6 +14,7 @@ void setEnvironment(const char* name, const char* value) {
 void PluginTest::SetUp() {
     setEnvironment("ZQVDEBUG", nullptr);
     resetStartupState();
+    restoreClassRecords();
     setPlatformHeapRefusal(false);
     host().reset();
     capture_ = std::make_unique<zqvhost::DiagnosticCapture>();

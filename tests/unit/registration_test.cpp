@@ -72,7 +72,9 @@ class Registration : public PluginTest {
     void start(double version) {
         host().config().version = version;
         startPlugin();
-        host().clearCalls();
+        // Each case looks only at what it registers itself, not at the
+        // plug-in's own classes that start-up registered.
+        host().reset(host().config());
     }
 };
 

@@ -51,8 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PluginTest, StartUpAsksTheHostInOrder) {
     host().config().version = 2013.04;
     startPlugin();
-    EXPECT_EQ(host().calls(), (Lines{"REALGetRBVersion()", "RegisterPluginVersion(13)"}))
-        << "with the switch off, nothing but the version exchange";
+    EXPECT_EQ(host().calls(), (Lines{"REALGetRBVersion()", "RegisterPluginVersion(13)",
+                                     "PluginRegisterClass(\"NSPasteboardItemZQV\")",
+                                     "PluginRegisterClass(\"NSPasteboardZQV\")",
+                                     "PluginRegisterClass(\"NSPasteboardItemDataProviderZQV\")"}))
+        << "with the switch off, nothing but the version exchange and the registrations";
     EXPECT_STREQ(gpartname, "NSPasteboard");
     EXPECT_EQ(lines(), Lines{});
 }

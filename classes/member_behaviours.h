@@ -1,0 +1,57 @@
+// What the tables of the three pasteboard classes share: the Xojo types as they
+// cross into a member, the flag words, and the six inert behaviours every
+// member runs. The host calls an instance member with the object first and
+// then the declared arguments; a shared member gets the declared arguments
+// only. Each table entry names the behaviour with the parameter and result
+// types of its declaration, so that the code the host calls has exactly the
+// signature it expects.
+#pragma once
+
+#include "class_registration/class_definition.h"
+#include "shell/host_interface.h"
+
+#include <cstdint>
+
+// Xojo values as they cross between the host and a member.
+namespace xojo {
+using Self = HostObject; // the object an instance member runs on
+using String = HostString;
+using Integer = std::int64_t;
+using Boolean = HostBool;   // one byte
+using Object = HostObject;  // an instance of any class, MemoryBlock included
+using Variant = HostObject; // an object reference
+using Array = HostObject;   // an array of any element type, e.g. "types() as string"
+} // namespace xojo
+
+// Flag words of the tables.
+inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;         // 0x308
+inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | 0x2; // 0x30a
+
+// Instance data of a class whose one property is Handle.
+struct HandleData {
+    xojo::Integer Handle;
+};
+
+// default result: nil, 0 or false of the declared result type; the arguments
+// are ignored.
+template <typename Result, typename... Arguments> Result defaultResult(Arguments...) {
+    return Result{};
+}
+
+// no effect: the body of subs, of assignments through a member and of the
+// class-level hooks.
+template <typename... Arguments> void noEffect(Arguments...) {}
+
+// empty string array and empty object array: a new array without elements
+// (upper bound -1), or nil when the host cannot make arrays. The host takes
+// the reference over.
+xojo::Array emptyStringArray(xojo::Self self);
+xojo::Array emptyObjectArray(xojo::Self self);
+
+// constructor guard: an object whose Handle is already set refuses a second
+// construction with an UnsupportedOperationException.
+void constructorGuard(xojo::Self self);
+
+// items check: a nil items array gets a NilObjectException; the answer is
+// false in every case.
+xojo::Boolean itemsCheck(xojo::Self self, xojo::Array items);

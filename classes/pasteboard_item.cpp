@@ -1,0 +1,97 @@
+// NSPasteboardItemZQV: the Xojo-side face of a pasteboard item. Its members are
+// inert, except that the destructor gives up the data provider that Xojo code
+// assigned and setDataProviderForType checks its provider for nil.
+#include "bridge/host_exception.h"
+#include "classes/member_behaviours.h"
+#include "classes/plugin_classes.h"
+#include "shell/host_binding.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+struct PasteboardItemData {
+    xojo::Integer Handle;
+    xojo::Object dataProvider; // a reference the item owns once Xojo code assigns it
+};
+
+constexpr std::size_t kDataProviderOffset = offsetof(PasteboardItemData, dataProvider);
+
+// provider release: the destructor gives up the data provider once and
+// leaves the slot nil, so that running it again releases nothing.
+void providerRelease(xojo::Self self) {
+    const xojo::Object provider = loadInstanceField<xojo::Object>(self, kDataProviderOffset);
+    if (provider != nullptr) {
+        storeInstanceField<xojo::Object>(self, kDataProviderOffset, nullptr);
+        REALUnlockObject(provider);
+    }
+}
+
+// provider check: a nil data provider gets a NilObjectException; the answer is
+// false in every case, and the provider is not stored.
+xojo::Boolean providerCheck(xojo::Self, xojo::Object dataProvider, xojo::Array) {
+    if (dataProvider == nullptr) {
+        raiseException("NilObjectException", "dataProvider is nil");
+    }
+    return false;
+}
+
+ZQV_TABLE PropertyDefinition pasteboardItemProperties[] = {
+    {.name = "Handle",
+     .type = "Integer",
+     .flags = kPropertyFlags,
+     .getter = StandardAccessor,
+     .setter = StandardAccessor,
+     .dataOffset = offsetof(PasteboardItemData, Handle)},
+    {.name = "dataProvider",
+     .type = "NSPasteboardItemDataProviderZQV",
+     .flags = kPropertyFlags,
+     .getter = StandardAccessor,
+     .setter = StandardAccessor,
+     .dataOffset = kDataProviderOffset},
+};
+
+ZQV_TABLE MethodDefinition pasteboardItemMethods[] = {
+    {.function = codeAddress(providerRelease), .declaration = "Destructor", .flags = kMemberFlags},
+    {.function = codeAddress(defaultResult<xojo::String, xojo::Self, xojo::Array>),
+     .declaration = "availableTypeFromArray(types() as string) as string",
+     .flags = kMemberFlags},
+    {.function = codeAddress(noEffect<xojo::Self>),
+     .declaration = "Constructor",
+     .flags = kMemberFlags},
+    {.function = codeAddress(emptyStringArray),
+     .declaration = "types as string()",
+     .flags = kMemberFlags},
+    {.function = codeAddress(defaultResult<xojo::Object, xojo::Self, xojo::String>),
+     .assignFunction = codeAddress(noEffect<xojo::Self, xojo::String, xojo::Object>),
+     .declaration = "dataForType(type as string) as memoryblock",
+     .flags = kMemberFlags},
+    {.function = codeAddress(defaultResult<xojo::String, xojo::Self, xojo::String>),
+     .assignFunction = codeAddress(noEffect<xojo::Self, xojo::String, xojo::String>),
+     .declaration = "stringForType(type as string) as string",
+     .flags = kMemberFlags},
+    {.function = codeAddress(defaultResult<xojo::Variant, xojo::Self, xojo::String>),
+     .assignFunction = codeAddress(noEffect<xojo::Self, xojo::String, xojo::Variant>),
+     .declaration = "propertyListForType(type as string) as variant",
+     .flags = kMemberFlags},
+    {.function = codeAddress(providerCheck),
+     .declaration = "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, "
+                    "types() as string) as boolean",
+     .flags = kMemberFlags},
+};
+
+} // namespace
+
+ClassDefinition NSPasteboardItemZQVDefinition = {
+    .version = kCurrentREALControlVersionTag,
+    .name = "NSPasteboardItemZQV",
+    .dataSize = sizeof(PasteboardItemData),
+    .constructor = codeAddress(noEffect<xojo::Self>),
+    .destructor = codeAddress(noEffect<xojo::Self>),
+    .properties = pasteboardItemProperties,
+    .propertyCount = std::size(pasteboardItemProperties),
+    .methods = pasteboardItemMethods,
+    .methodCount = std::size(pasteboardItemMethods),
+    .flags = kMemberFlags,
+};

@@ -1,0 +1,51 @@
+// NSPasteboardItemDataProviderZQV: the Xojo-side face of a pasteboard item's
+// data provider. It declares two events for Xojo code to implement; the
+// library never raises them.
+#include "classes/member_behaviours.h"
+#include "classes/plugin_classes.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+ZQV_TABLE PropertyDefinition dataProviderProperties[] = {
+    {.name = "Handle",
+     .type = "Integer",
+     .flags = kPropertyFlags,
+     .getter = StandardAccessor,
+     .setter = StandardAccessor,
+     .dataOffset = offsetof(HandleData, Handle)},
+};
+
+ZQV_TABLE MethodDefinition dataProviderMethods[] = {
+    {.function = codeAddress(constructorGuard),
+     .declaration = "Constructor",
+     .flags = kMemberFlags},
+    {.function = codeAddress(noEffect<xojo::Self>),
+     .declaration = "Destructor",
+     .flags = kMemberFlags},
+};
+
+ZQV_TABLE EventDefinition dataProviderEvents[] = {
+    {.declaration = "provideDataForType(Pasteboard as NSPasteboardZQV, item as "
+                    "NSPasteboardItemZQV, type as string)"},
+    {.declaration = "Finished(Pasteboard as NSPasteboardZQV)"},
+};
+
+} // namespace
+
+ClassDefinition NSPasteboardItemDataProviderZQVDefinition = {
+    .version = kCurrentREALControlVersionTag,
+    .name = "NSPasteboardItemDataProviderZQV",
+    .dataSize = sizeof(HandleData),
+    .constructor = codeAddress(noEffect<xojo::Self>),
+    .destructor = codeAddress(noEffect<xojo::Self>),
+    .properties = dataProviderProperties,
+    .propertyCount = std::size(dataProviderProperties),
+    .methods = dataProviderMethods,
+    .methodCount = std::size(dataProviderMethods),
+    .events = dataProviderEvents,
+    .eventCount = std::size(dataProviderEvents),
+    .flags = kMemberFlags,
+};

@@ -1,0 +1,145 @@
+// The pasteboard classes as the shipped library registers them with hosts of
+// different versions, and a few of their members run inside that library.
+#include "loaded_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqvtest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ShippedClasses : public ::testing::Test {
+  protected:
+    void SetUp() override { zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr); }
+    void TearDown() override {
+        EXPECT_EQ(zqvhost::host().unreleased(), Lines{});
+        EXPECT_EQ(zqvhost::host().faults(), Lines{});
+    }
+
+    template <typename Function>
+    static Function* method(const zqvhost::ClassSnapshot& snapshot, std::size_t index) {
+        return reinterpret_cast<Function*>(snapshot.methods.at(index).function);
+    }
+};
+
+struct HostCase {
+    const char* description;
+    double version;
+    bool hostHasVersion;
+    std::uint32_t level;
+    bool rewritesFlags; // a host before 2020.02
+};
+
+// A flag word of the tables as a host of that age receives it.
+std::uint32_t flagsFor(std::uint32_t tableFlags, const HostCase& row) {
+    if (!row.rewritesFlags) {
+        return tableFlags;
+    }
+    return (tableFlags & ~0x308u) | 0x4u;
+}
+
+TEST_F(ShippedClasses, RegistersTheThreeClassesAdaptedToTheHost) {
+    struct Expected {
+        const char* name;
+        std::size_t methods, sharedMethods, properties;
+    };
+    const Expected classes[] = {{"NSPasteboardItemZQV", 8, 0, 2},
+                                {"NSPasteboardZQV", 19, 40, 1},
+                                {"NSPasteboardItemDataProviderZQV", 2, 0, 1}};
+    for (const HostCase& row : {HostCase{"a host without REALGetRBVersion", 0.0, false, 9, true},
+                                HostCase{"a 2012.0 host", 2012.0, true, 10, true},
+                                HostCase{"a 2019.0 host", 2019.0, true, 13, true},
+                                HostCase{"a host just before 2020.02", 2020.0199, true, 13, true},
+                                HostCase{"a 2020.02 host", 2020.02, true, 13, false},
+                                HostCase{"a 2024.0 host", 2024.0, true, 13, false}}) {
+        zqvhost::HostConfig config;
+        config.version = row.version;
+        if (!row.hostHasVersion) {
+            config.missing.insert("REALGetRBVersion");
+        }
+        auto plugin = startShippedPlugin(config);
+        ASSERT_NE(plugin->library, nullptr) << plugin->error;
+        EXPECT_EQ(plugin->lines, Lines{}) << row.description << ": start-up writes nothing";
+        const std::vector<zqvhost::RegisteredClass>& registered = zqvhost::host().registered();
+        ASSERT_EQ(registered.size(), std::size(classes)) << row.description;
+        for (std::size_t c = 0; c < std::size(classes); ++c) {
+            const zqvhost::ClassSnapshot& seen = registered[c].snapshot;
+            const std::string name = std::string(row.description) + ", class " + std::to_string(c) +
+                                     " (" + classes[c].name + ")";
+            EXPECT_EQ(seen.name, classes[c].name) << name;
+            EXPECT_EQ(seen.version, row.level) << name;
+            EXPECT_EQ(seen.dataSize, 16u) << name;
+            EXPECT_EQ(seen.flags, flagsFor(0x308, row)) << name;
+            ASSERT_EQ(seen.methods.size(), classes[c].methods) << name;
+            ASSERT_EQ(seen.sharedMethods.size(), classes[c].sharedMethods) << name;
+            ASSERT_EQ(seen.properties.size(), classes[c].properties) << name;
+            for (std::size_t i = 0; i < seen.methods.size(); ++i) {
+                const bool exceptionMethod = seen.name == "NSPasteboardZQV" && i == 0;
+                EXPECT_EQ(seen.methods[i].flags, flagsFor(exceptionMethod ? 0x388 : 0x308, row))
+                    << name << ", method " << i << " \"" << seen.methods[i].declaration << "\"";
+            }
+            for (std::size_t i = 0; i < seen.sharedMethods.size(); ++i) {
+                EXPECT_EQ(seen.sharedMethods[i].flags, flagsFor(0x308, row))
+                    << name << ", shared method " << i;
+            }
+            for (std::size_t i = 0; i < seen.properties.size(); ++i) {
+                EXPECT_EQ(seen.properties[i].flags, flagsFor(0x30a, row))
+                    << name << ", property " << seen.properties[i].name;
+            }
+        }
+        EXPECT_EQ(zqvhost::host().callsNamed("PluginRegisterClass"),
+                  (Lines{"PluginRegisterClass(\"NSPasteboardItemZQV\")",
+                         "PluginRegisterClass(\"NSPasteboardZQV\")",
+                         "PluginRegisterClass(\"NSPasteboardItemDataProviderZQV\")"}))
+            << row.description;
+    }
+}
+
+TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
+    auto plugin = startShippedPlugin();
+    ASSERT_NE(plugin->library, nullptr) << plugin->error;
+    zqvhost::SubstituteHost& host = zqvhost::host();
+    ASSERT_EQ(host.registered().size(), 3u);
+    const zqvhost::ClassSnapshot& item = host.registered()[0].snapshot;
+    const zqvhost::ClassSnapshot& pasteboard = host.registered()[1].snapshot;
+    const zqvhost::ClassSnapshot& provider = host.registered()[2].snapshot;
+
+    HostObject board = host.makeObject("NSPasteboardZQV");
+    HostObject types = method<HostObject(HostObject)>(pasteboard, 14)(board);
+    ASSERT_NE(host.findObject(types), nullptr) << "types gives a new array";
+    EXPECT_EQ(host.findObject(types)->elementType, 3);
+    EXPECT_EQ(host.findObject(types)->upperBound, -1);
+    host.adopt(types);
+
+    EXPECT_EQ(method<HostBool(HostObject, HostObject)>(pasteboard, 18)(board, nullptr), 0)
+        << "SetPasteboardItems(nil)";
+    storeInstanceField<std::int64_t>(board, 0, 5);
+    method<void(HostObject)>(pasteboard, 8)(board);
+    HostObject dataProvider = host.makeObject("NSPasteboardItemDataProviderZQV");
+    method<void(HostObject)>(provider, 0)(dataProvider);
+    ASSERT_EQ(host.raised().size(), 2u);
+    EXPECT_EQ(host.raised()[0].className, "NilObjectException");
+    EXPECT_EQ(host.raised()[0].message, "Items is nil");
+    EXPECT_EQ(host.raised()[0].errorNumber, 0);
+    EXPECT_EQ(host.raised()[1].className, "UnsupportedOperationException")
+        << "the data provider's Handle is still 0; only the pasteboard refuses";
+    EXPECT_EQ(host.raised()[1].message,
+              "Constructor called too often. Object is already initialized.");
+
+    HostObject pasteboardItem = host.makeObject("NSPasteboardItemZQV");
+    host.assignObjectField(pasteboardItem, 8, dataProvider);
+    host.clearCalls();
+    method<void(HostObject)>(item, 0)(pasteboardItem);
+    method<void(HostObject)>(item, 0)(pasteboardItem);
+    EXPECT_EQ(host.callsNamed("REALUnlockObject"),
+              Lines{"REALUnlockObject(" + host.describe(dataProvider) + ")"})
+        << "the item's Destructor gives up its provider once";
+}
+
+} // namespace
+} // namespace zqvtest

@@ -1,0 +1,919 @@
+// The three pasteboard classes as the host receives them: their records, and
+// every member called through the function the host was given, the way the
+// host calls it (an instance member gets the object first, then its declared
+// arguments; a shared member gets only its declared arguments).
+#include "plugin_test.h"
+
+#include "class_records.h"
+#include "classes/member_behaviours.h"
+#include "classes/plugin_classes.h"
+#include "shell/plugin_state.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zqvtest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr const char kPasteboard[] = "NSPasteboardZQV";
+constexpr const char kItem[] = "NSPasteboardItemZQV";
+constexpr const char kProvider[] = "NSPasteboardItemDataProviderZQV";
+
+constexpr std::uint32_t kUTF8 = 0x08000100;
+
+// ---------------------------------------------------------------------------
+// How the host calls a member, read from its declaration.
+
+// How a Xojo value crosses: strings as HostString, Integer as 64 bits,
+// Boolean as one byte, objects and arrays as HostObject.
+enum class Kind { String, Integer, Boolean, Object };
+using Value = std::variant<HostString, std::int64_t, HostBool, HostObject>;
+
+struct Parameter {
+    Kind kind;
+    std::string type; // the Xojo type, "()" appended for an array
+};
+
+struct Signature {
+    std::vector<Parameter> parameters; // the object first for an instance member
+    std::optional<Parameter> result;   // none for a sub
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Parameter parameterOf(std::string_view type) {
+    Kind kind = Kind::Object; // classes, arrays, memoryblock, variant
+    if (equalsIgnoringCase(type, "string")) {
+        kind = Kind::String;
+    } else if (equalsIgnoringCase(type, "integer")) {
+        kind = Kind::Integer;
+    } else if (equalsIgnoringCase(type, "boolean")) {
+        kind = Kind::Boolean;
+    }
+    return {kind, std::string(type)};
+}
+
+constexpr std::string_view kAs = " as ";
+
+// "name(a as T, b() as T) as R", each part optional but the name.
+Signature signatureOf(std::string_view declaration, bool instance) {
+    Signature signature;
+    if (instance) {
+        signature.parameters.push_back({Kind::Object, "self"});
+    }
+    std::string_view rest =
+        declaration.substr(std::min(declaration.find_first_of("( "), declaration.size()));
+    if (rest.starts_with("(")) {
+        std::size_t close = 0;
+        for (int depth = 0; close < rest.size(); ++close) {
+            depth += rest[close] == '(' ? 1 : rest[close] == ')' ? -1 : 0;
+            if (depth == 0) {
+                break;
+            }
+        }
+        std::string_view list = rest.substr(1, close - 1);
+        rest = rest.substr(close + 1);
+        while (!list.empty()) {
+            const std::size_t comma = std::min(list.find(", "), list.size());
+            const std::string_view one = list.substr(0, comma);
+            list = list.substr(std::min(comma + 2, list.size()));
+            const std::size_t as = one.find(kAs);
+            const std::string_view name = one.substr(0, as);
+            const std::string_view type = one.substr(as + kAs.size());
+            signature.parameters.push_back(name.ends_with("()")
+                                               ? Parameter{Kind::Object, std::string(type) + "()"}
+                                               : parameterOf(type));
+        }
+    }
+    if (rest.starts_with(kAs)) {
+        signature.result = parameterOf(rest.substr(kAs.size()));
+        if (rest.ends_with("()")) {
+            signature.result->kind = Kind::Object;
+        }
+    }
+    return signature;
+}
+
+// What an assignment through the member receives: its parameters, then the
+// value assigned.
+Signature assignmentOf(const Signature& member) {
+    Signature assignment{member.parameters, std::nullopt};
+    assignment.parameters.push_back(*member.result);
+    return assignment;
+}
+
+// Visits the C++ types of a signature: visitor.operator()<Result, Parameters...>().
+constexpr std::size_t kMostParameters = 3;
+
+template <typename... Parameters, typename Visitor>
+void withTypes(const Signature& signature, Visitor& visitor) {
+    constexpr std::size_t next = sizeof...(Parameters);
+    if constexpr (next < kMostParameters) {
+        if (next < signature.parameters.size()) {
+            switch (signature.parameters[next].kind) {
+            case Kind::String:
+                return withTypes<Parameters..., HostString>(signature, visitor);
+            case Kind::Integer:
+                return withTypes<Parameters..., std::int64_t>(signature, visitor);
+            case Kind::Boolean:
+                return withTypes<Parameters..., HostBool>(signature, visitor);
+            case Kind::Object:
+                return withTypes<Parameters..., HostObject>(signature, visitor);
+            }
+        }
+    }
+    if (next != signature.parameters.size()) {
+        ADD_FAILURE() << "the test calls members with at most " << kMostParameters << " parameters";
+        return;
+    }
+    if (!signature.result) {
+        return visitor.template operator()<void, Parameters...>();
+    }
+    switch (signature.result->kind) {
+    case Kind::String:
+        return visitor.template operator()<HostString, Parameters...>();
+    case Kind::Integer:
+        return visitor.template operator()<std::int64_t, Parameters...>();
+    case Kind::Boolean:
+        return visitor.template operator()<HostBool, Parameters...>();
+    case Kind::Object:
+        return visitor.template operator()<HostObject, Parameters...>();
+    }
+}
+
+// Calls `function` as the host calls code of that signature.
+std::optional<Value> call(void* function, const Signature& signature,
+                          const std::vector<Value>& arguments) {
+    std::optional<Value> result;
+    auto visitor = [&]<typename R, typename... P>() {
+        auto typed = reinterpret_cast<R (*)(P...)>(function);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            if constexpr (std::is_void_v<R>) {
+                typed(std::get<P>(arguments.at(I))...);
+            } else {
+                result = Value{typed(std::get<P>(arguments.at(I))...)};
+            }
+        }
+        (std::index_sequence_for<P...>{});
+    };
+    withTypes(signature, visitor);
+    return result;
+}
+
+// The inert behaviour with exactly this signature: the default result for a
+// function, no effect for a sub. An entry that points at it hands the host
+// code whose parameters and result match the declaration.
+void* inertBehaviourFor(const Signature& signature) {
+    void* address = nullptr;
+    auto visitor = [&]<typename R, typename... P>() {
+        if constexpr (std::is_void_v<R>) {
+            address = codeAddress(noEffect<P...>);
+        } else {
+            address = codeAddress(defaultResult<R, P...>);
+        }
+    };
+    withTypes(signature, visitor);
+    return address;
+}
+
+Value neutralValue(Kind kind) {
+    switch (kind) {
+    case Kind::String:
+        return HostString{nullptr};
+    case Kind::Integer:
+        return std::int64_t{0};
+    case Kind::Boolean:
+        return HostBool{0};
+    case Kind::Object:
+        break;
+    }
+    return HostObject{nullptr};
+}
+
+std::string describe(const std::optional<Value>& value) {
+    if (!value) {
+        return "nothing";
+    }
+    switch (value->index()) {
+    case 0:
+        return std::get<HostString>(*value) == nullptr ? "nil string" : "a string";
+    case 1:
+        return "integer " + std::to_string(std::get<std::int64_t>(*value));
+    case 2:
+        return "boolean byte " + std::to_string(std::get<HostBool>(*value));
+    default:
+        return std::get<HostObject>(*value) == nullptr ? "nil object" : "an object";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The fixture: the plug-in started in a host from 2020.02 on, so that the
+// flags reach the host as the tables hold them.
+
+class PasteboardClasses : public PluginTest {
+  protected:
+    void start() {
+        startPlugin();
+        ASSERT_EQ(host().registered().size(), 3u);
+        host().clearCalls();
+    }
+
+    const zqvhost::ClassSnapshot& registered(const char* className) {
+        const zqvhost::RegisteredClass* found = host().registeredClass(className);
+        EXPECT_NE(found, nullptr) << className << " is registered";
+        static const zqvhost::ClassSnapshot none;
+        return found != nullptr ? found->snapshot : none;
+    }
+
+    // The code the host received for a member, by its declaration.
+    template <typename Function>
+    Function* method(const char* className, std::string_view declaration, bool shared = false) {
+        const zqvhost::ClassSnapshot& snapshot = registered(className);
+        for (const zqvhost::MethodSnapshot& m :
+             shared ? snapshot.sharedMethods : snapshot.methods) {
+            if (m.declaration == declaration) {
+                return reinterpret_cast<Function*>(m.function);
+            }
+        }
+        ADD_FAILURE() << className << " has no member \"" << declaration << "\"";
+        return nullptr;
+    }
+
+    // Begins a further scenario inside one case, from the state at load.
+    void restart(zqvhost::HostConfig config = {}) {
+        resetStartupState();
+        restoreClassRecords();
+        host().reset(std::move(config));
+        start();
+    }
+
+    // Checks that exactly one host exception was raised, and how; whatever the
+    // raise made is released again.
+    void expectRaised(const char* className, const char* message, const std::string& row,
+                      const Lines& stillHeld = {}) {
+        ASSERT_EQ(host().raised().size(), 1u) << row;
+        const zqvhost::RaisedException& raised = host().raised()[0];
+        EXPECT_EQ(raised.className, className) << row;
+        EXPECT_EQ(raised.message, message) << row;
+        EXPECT_EQ(raised.messageEncoding, kUTF8) << row;
+        EXPECT_EQ(raised.errorNumber, 0) << row;
+        EXPECT_EQ(host().callsNamed("RuntimeRaiseException").size(), 1u) << row;
+        EXPECT_EQ(host().unreleased(), stillHeld) << row << ": every reference made is released";
+    }
+
+    void expectNothingRaised(const std::string& row) {
+        EXPECT_EQ(host().raised().size(), 0u) << row;
+        EXPECT_EQ(host().calls(), Lines{}) << row << ": no host call";
+    }
+
+    // The instance data block, to see that a member leaves it alone.
+    std::vector<unsigned char> data(HostObject object) {
+        const zqvhost::ObjectRecord* record = host().findObject(object);
+        const auto* begin = reinterpret_cast<const unsigned char*>(instanceData(object));
+        return {begin, begin + record->dataSize};
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Every member of the three classes.
+
+enum class Behaviour {
+    DefaultResult,
+    NoEffect,
+    EmptyStringArray,
+    EmptyObjectArray,
+    ConstructorGuard,
+    ItemsCheck,
+    ProviderCheck,
+    ProviderRelease,
+};
+
+enum class Table { Methods, SharedMethods };
+
+struct MemberCase {
+    const char* className;
+    Table table;
+    std::size_t index;
+    const char* declaration;
+    std::uint32_t flags;
+    bool assigns; // has an assignFunction
+    Behaviour behaviour;
+};
+
+std::string describe(const MemberCase& row) {
+    return std::string(row.className) +
+           (row.table == Table::Methods ? " method " : " shared method ") +
+           std::to_string(row.index) + " \"" + row.declaration + "\"";
+}
+
+void PrintTo(const MemberCase& row, std::ostream* out) {
+    *out << describe(row);
+}
+
+using enum Behaviour;
+constexpr Table M = Table::Methods;
+constexpr Table S = Table::SharedMethods;
+
+const MemberCase kMembers[] = {
+    {kPasteboard, M, 0, "_exception as NSExceptionZQV", 0x388, false, DefaultResult},
+    {kPasteboard, M, 1, "pasteboardItems as NSPasteboardItemZQV()", 0x308, false, EmptyObjectArray},
+    {kPasteboard, M, 2, "URLFromPasteboard as string", 0x308, false, DefaultResult},
+    {kPasteboard, M, 3, "writeURLToPasteboard(URL as string)", 0x308, false, NoEffect},
+    {kPasteboard, M, 4, "addTypes(types() as string) as integer", 0x308, false, DefaultResult},
+    {kPasteboard, M, 5, "addType(type as string) as integer", 0x308, false, DefaultResult},
+    {kPasteboard, M, 6, "declareTypes(types() as string) as integer", 0x308, false, DefaultResult},
+    {kPasteboard, M, 7, "declareType(type as string) as integer", 0x308, false, DefaultResult},
+    {kPasteboard, M, 8, "Constructor", 0x308, false, ConstructorGuard},
+    {kPasteboard, M, 9, "Constructor(name as string)", 0x308, false, NoEffect},
+    {kPasteboard, M, 10, "name as string", 0x308, false, DefaultResult},
+    {kPasteboard, M, 11, "changeCount as integer", 0x308, false, DefaultResult},
+    {kPasteboard, M, 12, "releaseGlobally", 0x308, false, NoEffect},
+    {kPasteboard, M, 13, "clearContents as integer", 0x308, false, DefaultResult},
+    {kPasteboard, M, 14, "types as string()", 0x308, false, EmptyStringArray},
+    {kPasteboard, M, 15, "dataForType(type as string) as memoryblock", 0x308, true, DefaultResult},
+    {kPasteboard, M, 16, "stringForType(type as string) as string", 0x308, true, DefaultResult},
+    {kPasteboard, M, 17, "propertyListForType(type as string) as variant", 0x308, true,
+     DefaultResult},
+    {kPasteboard, M, 18, "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean", 0x308,
+     false, ItemsCheck},
+    {kPasteboard, S, 0, "pasteboardWithName(name as string) as NSPasteboardZQV", 0x308, false,
+     DefaultResult},
+    {kPasteboard, S, 1, "generalPasteboard as NSPasteboardZQV", 0x308, false, DefaultResult},
+    {kPasteboard, S, 2, "pasteboardWithUniqueName as NSPasteboardZQV", 0x308, false, DefaultResult},
+    {kPasteboard, S, 3, "NSGeneralPboard as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 4, "NSFontPboard as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 5, "NSRulerPboard as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 6, "NSFindPboard as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 7, "NSDragPboard as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 8, "NSPasteboardTypeString as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 9, "NSPasteboardTypePDF as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 10, "NSPasteboardTypeTIFF as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 11, "NSPasteboardTypePNG as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 12, "NSPasteboardTypeRTF as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 13, "NSPasteboardTypeRTFD as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 14, "NSPasteboardTypeHTML as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 15, "NSPasteboardTypeTabularText as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 16, "NSPasteboardTypeFont as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 17, "NSPasteboardTypeRuler as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 18, "NSPasteboardTypeColor as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 19, "NSPasteboardTypeSound as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 20, "NSPasteboardTypeMultipleTextSelection as string", 0x308, false,
+     DefaultResult},
+    {kPasteboard, S, 21, "NSPasteboardTypeFindPanelSearchOptions as string", 0x308, false,
+     DefaultResult},
+    {kPasteboard, S, 22, "NSStringPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 23, "NSFilenamesPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 24, "NSTIFFPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 25, "NSRTFPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 26, "NSTabularTextPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 27, "NSFontPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 28, "NSRulerPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 29, "NSColorPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 30, "NSRTFDPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 31, "NSHTMLPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 32, "NSURLPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 33, "NSPDFPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 34, "NSMultipleTextSelectionPboardType as string", 0x308, false,
+     DefaultResult},
+    {kPasteboard, S, 35, "NSPostScriptPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 36, "NSVCardPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 37, "NSInkTextPboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 38, "NSFilesPromisePboardType as string", 0x308, false, DefaultResult},
+    {kPasteboard, S, 39, "NSPICTPboardType as string", 0x308, false, DefaultResult},
+    {kItem, M, 0, "Destructor", 0x308, false, ProviderRelease},
+    {kItem, M, 1, "availableTypeFromArray(types() as string) as string", 0x308, false,
+     DefaultResult},
+    {kItem, M, 2, "Constructor", 0x308, false, NoEffect},
+    {kItem, M, 3, "types as string()", 0x308, false, EmptyStringArray},
+    {kItem, M, 4, "dataForType(type as string) as memoryblock", 0x308, true, DefaultResult},
+    {kItem, M, 5, "stringForType(type as string) as string", 0x308, true, DefaultResult},
+    {kItem, M, 6, "propertyListForType(type as string) as variant", 0x308, true, DefaultResult},
+    {kItem, M, 7,
+     "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, types() as string) "
+     "as boolean",
+     0x308, false, ProviderCheck},
+    {kProvider, M, 0, "Constructor", 0x308, false, ConstructorGuard},
+    {kProvider, M, 1, "Destructor", 0x308, false, NoEffect},
+};
+
+class EveryMember : public PasteboardClasses, public ::testing::WithParamInterface<MemberCase> {
+  protected:
+    // What the host passes for a declared parameter.
+    Value argumentFor(const Parameter& parameter) {
+        switch (parameter.kind) {
+        case Kind::String:
+            return host().makeString("public.utf8-plain-text");
+        case Kind::Integer:
+            return std::int64_t{7};
+        case Kind::Boolean:
+            return HostBool{1};
+        case Kind::Object:
+            break;
+        }
+        if (parameter.type.ends_with("()")) {
+            const bool strings = equalsIgnoringCase(parameter.type, "string()");
+            return host().makeArray(strings ? 3 : 4, 1);
+        }
+        return host().makeObject(parameter.type);
+    }
+};
+
+TEST_P(EveryMember, IsDeclaredAndBehavesAsTabled) {
+    const MemberCase& row = GetParam();
+    const std::string name = describe(row);
+    start();
+    const zqvhost::ClassSnapshot& snapshot = registered(row.className);
+    const auto& table = row.table == M ? snapshot.methods : snapshot.sharedMethods;
+    ASSERT_LT(row.index, table.size()) << name;
+    const zqvhost::MethodSnapshot& member = table[row.index];
+
+    EXPECT_EQ(member.declaration, row.declaration) << name;
+    EXPECT_EQ(member.flags, row.flags) << name;
+    EXPECT_EQ(member.assignFunction != nullptr, row.assigns) << name << ": assignFunction";
+    ASSERT_NE(member.function, nullptr) << name;
+
+    // The object first for an instance member, then a value for each
+    // declared parameter: strings, non-nil arrays, objects of the named class.
+    const bool instance = row.table == M;
+    const Signature signature = signatureOf(row.declaration, instance);
+    HostObject self = instance ? host().makeObject(row.className) : nullptr;
+    std::vector<Value> arguments;
+    for (const Parameter& parameter : signature.parameters) {
+        arguments.push_back(self != nullptr && arguments.empty() ? Value{self}
+                                                                 : argumentFor(parameter));
+    }
+    const std::vector<unsigned char> before =
+        self != nullptr ? data(self) : std::vector<unsigned char>{};
+    host().clearCalls();
+
+    const std::optional<Value> result = call(member.function, signature, arguments);
+
+    if (signature.result) {
+        ASSERT_TRUE(result.has_value()) << name;
+    }
+    switch (row.behaviour) {
+    case EmptyStringArray:
+    case EmptyObjectArray: {
+        const std::int32_t elementType = row.behaviour == EmptyStringArray ? 3 : 4;
+        const HostObject array = std::get<HostObject>(*result);
+        const zqvhost::ObjectRecord* record = host().findObject(array);
+        ASSERT_NE(record, nullptr) << name << " returns a new array";
+        EXPECT_TRUE(record->isArray) << name;
+        EXPECT_EQ(record->elementType, elementType) << name;
+        EXPECT_EQ(record->upperBound, -1) << name << " returns an array without elements";
+        EXPECT_EQ(host().calls(), Lines{"RuntimeArrayCreateSingleDimBoundedArray(" +
+                                        std::to_string(elementType) + ", -1)"})
+            << name;
+        host().adopt(array);
+        break;
+    }
+    case DefaultResult:
+    case NoEffect:
+        EXPECT_EQ(member.function, inertBehaviourFor(signature))
+            << name << " runs the inert behaviour of its own signature";
+        [[fallthrough]];
+    case ConstructorGuard: // Handle 0: a first construction
+    case ItemsCheck:       // a non-nil array
+    case ProviderCheck:    // a non-nil provider
+    case ProviderRelease:  // no provider assigned
+        if (signature.result) {
+            EXPECT_EQ(result, neutralValue(signature.result->kind))
+                << name << " gives " << describe(result);
+        } else {
+            EXPECT_FALSE(result.has_value()) << name;
+        }
+        expectNothingRaised(name);
+        break;
+    }
+    if (self != nullptr) {
+        EXPECT_EQ(data(self), before) << name << " leaves the instance data alone";
+    }
+
+    if (row.assigns) {
+        const Signature assignment = assignmentOf(signature);
+        std::vector<Value> assigned = arguments;
+        assigned.push_back(argumentFor(*signature.result));
+        host().clearCalls();
+        EXPECT_FALSE(call(member.assignFunction, assignment, assigned).has_value()) << name;
+        EXPECT_EQ(member.assignFunction, inertBehaviourFor(assignment))
+            << name << ": assigning through it has no effect";
+        expectNothingRaised(name + ", assigned");
+    }
+}
+
+// Cases are named after the member: NSPasteboardZQV_method8, ..._shared3.
+std::string memberCaseName(const ::testing::TestParamInfo<MemberCase>& row) {
+    return std::string(row.param.className) + (row.param.table == M ? "_method" : "_shared") +
+           std::to_string(row.param.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryMember, ::testing::ValuesIn(kMembers), memberCaseName);
+
+TEST_F(PasteboardClasses, TheTableCoversEveryRegisteredMember) {
+    start();
+    for (const char* className : {kPasteboard, kItem, kProvider}) {
+        for (Table table : {M, S}) {
+            std::size_t rows = 0;
+            for (const MemberCase& row : kMembers) {
+                if (std::string_view(row.className) == className && row.table == table) {
+                    EXPECT_EQ(row.index, rows) << describe(row) << " is in table order";
+                    ++rows;
+                }
+            }
+            const zqvhost::ClassSnapshot& snapshot = registered(className);
+            EXPECT_EQ((table == M ? snapshot.methods : snapshot.sharedMethods).size(), rows)
+                << className << (table == M ? " methods" : " shared methods");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The records.
+
+TEST_F(PasteboardClasses, RecordsAtLoadHoldWhatTheTablesSay) {
+    struct Row {
+        const ClassDefinition* record;
+        const char* name;
+        std::size_t dataSize;
+        std::size_t properties, methods, events, sharedMethods;
+    };
+    for (const Row& row :
+         {Row{&NSPasteboardItemZQVDefinition, kItem, 16, 2, 8, 0, 0},
+          Row{&NSPasteboardZQVDefinition, kPasteboard, 8, 1, 19, 0, 40},
+          Row{&NSPasteboardItemDataProviderZQVDefinition, kProvider, 8, 1, 2, 2, 0}}) {
+        const ClassDefinition& r = *row.record;
+        EXPECT_EQ(r.version, 15u) << row.name;
+        EXPECT_STREQ(r.name, row.name);
+        EXPECT_EQ(r.superclassName, nullptr) << row.name;
+        EXPECT_EQ(r.dataSize, row.dataSize) << row.name;
+        EXPECT_EQ(r.forSystemUse, 0u) << row.name;
+        EXPECT_NE(r.constructor, nullptr) << row.name;
+        EXPECT_NE(r.destructor, nullptr) << row.name;
+        EXPECT_EQ(r.flags, 0x308u) << row.name;
+        EXPECT_EQ(r.propertyCount, row.properties) << row.name;
+        EXPECT_EQ(r.methodCount, row.methods) << row.name;
+        EXPECT_EQ(r.eventCount, row.events) << row.name;
+        EXPECT_EQ(r.events == nullptr, row.events == 0) << row.name;
+        EXPECT_EQ(r.sharedMethodCount, row.sharedMethods) << row.name;
+        EXPECT_EQ(r.sharedMethods == nullptr, row.sharedMethods == 0) << row.name;
+        EXPECT_EQ(r.eventInstances, nullptr) << row.name;
+        EXPECT_EQ(r.eventInstanceCount, 0u) << row.name;
+        EXPECT_EQ(r.auxText, nullptr) << row.name;
+        EXPECT_EQ(r.attributes, nullptr) << row.name;
+        EXPECT_EQ(r.attributeCount, 0u) << row.name;
+        EXPECT_EQ(r.constants, nullptr) << row.name;
+        EXPECT_EQ(r.constantCount, 0u) << row.name;
+        EXPECT_EQ(r.sharedProperties, nullptr) << row.name;
+        EXPECT_EQ(r.sharedPropertyCount, 0u) << row.name;
+        EXPECT_EQ(r.delegates, nullptr) << row.name;
+        EXPECT_EQ(r.delegateCount, 0u) << row.name;
+        EXPECT_EQ(r.enums, nullptr) << row.name;
+        EXPECT_EQ(r.enumCount, 0u) << row.name;
+        for (const void* start :
+             {static_cast<const void*>(&r), static_cast<const void*>(r.methods),
+              static_cast<const void*>(r.properties), static_cast<const void*>(r.events),
+              static_cast<const void*>(r.sharedMethods)}) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 16, 0u)
+                << row.name << ": records and tables start on a 16-byte boundary";
+        }
+        for (std::size_t i = 0; i < r.methodCount; ++i) {
+            EXPECT_EQ(r.methods[i].attributeCount, 0u) << row.name << " method " << i;
+            EXPECT_EQ(r.methods[i].attributes, nullptr) << row.name << " method " << i;
+        }
+        for (std::size_t i = 0; i < r.sharedMethodCount; ++i) {
+            EXPECT_EQ(r.sharedMethods[i].attributeCount, 0u) << row.name << " shared " << i;
+            EXPECT_EQ(r.sharedMethods[i].attributes, nullptr) << row.name << " shared " << i;
+        }
+    }
+}
+
+TEST_F(PasteboardClasses, HostReceivesTheClassesInOrderStampedAndPadded) {
+    start();
+    std::vector<std::string> names;
+    for (const zqvhost::RegisteredClass& registration : host().registered()) {
+        names.push_back(registration.snapshot.name);
+        EXPECT_EQ(registration.snapshot.version, 13u) << registration.snapshot.name;
+        EXPECT_EQ(registration.snapshot.dataSize, 16u) << registration.snapshot.name;
+        EXPECT_EQ(registration.snapshot.flags, 0x308u) << registration.snapshot.name;
+    }
+    EXPECT_EQ(names, (Lines{kItem, kPasteboard, kProvider}));
+    EXPECT_EQ(host().registered()[0].record, &NSPasteboardItemZQVDefinition);
+    EXPECT_EQ(host().registered()[1].record, &NSPasteboardZQVDefinition);
+    EXPECT_EQ(host().registered()[2].record, &NSPasteboardItemDataProviderZQVDefinition);
+    EXPECT_EQ(lines(), Lines{}) << "the records pass the definition checks";
+}
+
+TEST_F(PasteboardClasses, PropertiesAreStoredByTheHostInTheInstanceData) {
+    struct Row {
+        const char* className;
+        std::size_t index;
+        const char* name;
+        const char* type;
+        std::size_t dataOffset;
+    };
+    start();
+    for (const Row& row :
+         {Row{kPasteboard, 0, "Handle", "Integer", 0}, Row{kItem, 0, "Handle", "Integer", 0},
+          Row{kItem, 1, "dataProvider", kProvider, 8}, Row{kProvider, 0, "Handle", "Integer", 0}}) {
+        const std::string name = std::string(row.className) + "." + row.name;
+        const zqvhost::RegisteredClass* registration = host().registeredClass(row.className);
+        ASSERT_NE(registration, nullptr) << name;
+        ASSERT_LT(row.index, registration->snapshot.properties.size()) << name;
+        const zqvhost::PropertySnapshot& seen = registration->snapshot.properties[row.index];
+        EXPECT_EQ(seen.name, row.name) << name;
+        EXPECT_EQ(seen.type, row.type) << name;
+        EXPECT_EQ(seen.flags, 0x30au) << name;
+        EXPECT_EQ(seen.getter, StandardAccessor) << name;
+        EXPECT_EQ(seen.setter, StandardAccessor) << name;
+        EXPECT_EQ(seen.dataOffset, row.dataOffset) << name;
+        const PropertyDefinition& entry = registration->record->properties[row.index];
+        EXPECT_EQ(entry.auxText, nullptr) << name;
+        EXPECT_EQ(entry.editor, nullptr) << name;
+        EXPECT_EQ(entry.enumCount, 0u) << name;
+        EXPECT_EQ(entry.enumEntries, nullptr) << name;
+        EXPECT_EQ(entry.attributeCount, 0u) << name;
+        EXPECT_EQ(entry.attributes, nullptr) << name;
+    }
+}
+
+TEST_F(PasteboardClasses, DataProviderDeclaresTwoEventsItNeverRaises) {
+    start();
+    EXPECT_EQ(registered(kProvider).events,
+              (Lines{"provideDataForType(Pasteboard as NSPasteboardZQV, item as "
+                     "NSPasteboardItemZQV, type as string)",
+                     "Finished(Pasteboard as NSPasteboardZQV)"}));
+    for (std::size_t i = 0; i < NSPasteboardItemDataProviderZQVDefinition.eventCount; ++i) {
+        const EventDefinition& event = NSPasteboardItemDataProviderZQVDefinition.events[i];
+        EXPECT_EQ(event.reserved, nullptr) << "event " << i;
+        EXPECT_EQ(event.attributeCount, 0u) << "event " << i;
+        EXPECT_EQ(event.attributes, nullptr) << "event " << i;
+    }
+    EXPECT_EQ(registered(kPasteboard).events, Lines{});
+    EXPECT_EQ(registered(kItem).events, Lines{});
+}
+
+TEST_F(PasteboardClasses, ClassHooksDoNothing) {
+    start();
+    for (const char* className : {kItem, kPasteboard, kProvider}) {
+        const zqvhost::ClassSnapshot& snapshot = registered(className);
+        HostObject object = host().makeObject(className);
+        host().clearCalls();
+        reinterpret_cast<void (*)(HostObject)>(snapshot.constructor)(object);
+        reinterpret_cast<void (*)(HostObject)>(snapshot.destructor)(object);
+        expectNothingRaised(className);
+        EXPECT_EQ(data(object), std::vector<unsigned char>(16, 0)) << className;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The edge cases of the behaviours.
+
+TEST_F(PasteboardClasses, EmptyArraysOrNilWhenTheHostCannotMakeArrays) {
+    struct Row {
+        const char* className;
+        const char* declaration;
+        std::int32_t elementType;
+    };
+    for (bool hostMakesArrays : {true, false}) {
+        for (const Row& row : {Row{kPasteboard, "types as string()", 3},
+                               Row{kPasteboard, "pasteboardItems as NSPasteboardItemZQV()", 4},
+                               Row{kItem, "types as string()", 3}}) {
+            zqvhost::HostConfig config;
+            if (!hostMakesArrays) {
+                config.missing.insert("RuntimeArrayCreateSingleDimBoundedArray");
+            }
+            restart(config);
+            const std::string name = std::string(row.className) + " \"" + row.declaration +
+                                     (hostMakesArrays ? "\"" : "\" in a host without arrays");
+            auto function = method<HostObject(HostObject)>(row.className, row.declaration);
+            ASSERT_NE(function, nullptr) << name;
+            HostObject array = function(host().makeObject(row.className));
+            if (!hostMakesArrays) {
+                EXPECT_EQ(array, nullptr) << name;
+                EXPECT_EQ(host().calls(), Lines{}) << name;
+                continue;
+            }
+            const zqvhost::ObjectRecord* record = host().findObject(array);
+            ASSERT_NE(record, nullptr) << name << " is never nil";
+            EXPECT_EQ(record->elementType, row.elementType) << name;
+            EXPECT_EQ(record->upperBound, -1) << name;
+            EXPECT_EQ(record->pluginReferences, 1) << name << " hands over a new array";
+            host().adopt(array);
+            EXPECT_EQ(host().unreleased(), Lines{}) << name;
+        }
+    }
+}
+
+TEST_F(PasteboardClasses, OnlyTheGuardedConstructorsRefuseASetHandle) {
+    struct Row {
+        const char* className;
+        const char* declaration;
+        std::int64_t handle;
+        bool raises;
+    };
+    const Row rows[] = {
+        {kPasteboard, "Constructor", 0, false},
+        {kPasteboard, "Constructor", 5, true},
+        {kPasteboard, "Constructor", -1, true},
+        {kPasteboard, "Constructor", std::int64_t{1} << 32, true}, // low 32 bits zero
+        {kProvider, "Constructor", 0, false},
+        {kProvider, "Constructor", 5, true},
+        {kProvider, "Constructor", std::int64_t{1} << 32, true},
+        {kPasteboard, "Constructor(name as string)", 5, false},
+        {kItem, "Constructor", 5, false},
+    };
+    for (const Row& row : rows) {
+        restart();
+        const std::string name = std::string(row.className) + " \"" + row.declaration +
+                                 "\" with Handle " + std::to_string(row.handle);
+        HostObject object = host().makeObject(row.className);
+        storeInstanceField<std::int64_t>(object, 0, row.handle);
+        const std::vector<unsigned char> before = data(object);
+        if (std::string_view(row.declaration) == "Constructor") {
+            auto constructor = method<void(HostObject)>(row.className, row.declaration);
+            ASSERT_NE(constructor, nullptr) << name;
+            constructor(object);
+        } else {
+            auto constructor = method<void(HostObject, HostString)>(row.className, row.declaration);
+            ASSERT_NE(constructor, nullptr) << name;
+            constructor(object, host().makeString("Apple CFPasteboard general"));
+        }
+        if (row.raises) {
+            expectRaised("UnsupportedOperationException",
+                         "Constructor called too often. Object is already initialized.", name);
+        } else {
+            expectNothingRaised(name);
+        }
+        EXPECT_EQ(data(object), before) << name << ": Handle is left as it was";
+    }
+}
+
+TEST_F(PasteboardClasses, AFreshObjectCanBeConstructedAnyNumberOfTimes) {
+    start();
+    for (const char* className : {kPasteboard, kProvider}) {
+        auto constructor = method<void(HostObject)>(className, "Constructor");
+        ASSERT_NE(constructor, nullptr) << className;
+        HostObject object = host().makeObject(className);
+        for (int i = 0; i < 3; ++i) {
+            constructor(object);
+        }
+        expectNothingRaised(className);
+    }
+}
+
+TEST_F(PasteboardClasses, SetPasteboardItemsLooksOnlyAtTheArrayReference) {
+    struct Row {
+        const char* description;
+        bool nilArray;
+        std::int64_t upperBound; // of the array the host passes
+        bool raises;
+    };
+    for (const Row& row :
+         {Row{"a nil array", true, 0, true}, Row{"an array of two items", false, 1, false},
+          Row{"an array of three nil elements", false, 2, false},
+          Row{"an empty array", false, -1, false}}) {
+        restart();
+        auto setItems = method<HostBool(HostObject, HostObject)>(
+            kPasteboard, "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean");
+        ASSERT_NE(setItems, nullptr);
+        HostObject pasteboard = host().makeObject(kPasteboard);
+        HostObject items = row.nilArray ? nullptr : host().makeArray(4, row.upperBound);
+        host().clearCalls();
+        EXPECT_EQ(setItems(pasteboard, items), 0) << "SetPasteboardItems with " << row.description;
+        if (row.raises) {
+            expectRaised("NilObjectException", "Items is nil",
+                         std::string("SetPasteboardItems with ") + row.description);
+        } else {
+            expectNothingRaised(std::string("SetPasteboardItems with ") + row.description);
+        }
+    }
+}
+
+TEST_F(PasteboardClasses, SetDataProviderForTypeChecksTheProviderAndStoresNothing) {
+    struct Row {
+        const char* description;
+        bool provider;
+        bool types;
+        bool assignedBefore; // Xojo code assigned dataProvider earlier
+        bool raises;
+    };
+    for (const Row& row :
+         {Row{"a nil provider", false, true, false, true},
+          Row{"a nil provider and nil types", false, false, false, true},
+          Row{"a nil provider on an item with a provider", false, true, true, true},
+          Row{"a provider", true, true, false, false},
+          Row{"a provider and nil types", true, false, false, false},
+          Row{"a provider on an item with another", true, true, true, false}}) {
+        restart();
+        const std::string name = std::string("setDataProviderForType with ") + row.description;
+        auto setProvider = method<HostBool(HostObject, HostObject, HostObject)>(
+            kItem, "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, "
+                   "types() as string) as boolean");
+        auto destructor = method<void(HostObject)>(kItem, "Destructor");
+        ASSERT_NE(setProvider, nullptr);
+        ASSERT_NE(destructor, nullptr);
+        HostObject item = host().makeObject(kItem);
+        HostObject earlier = row.assignedBefore ? host().makeObject(kProvider) : nullptr;
+        if (earlier != nullptr) {
+            host().assignObjectField(item, 8, earlier);
+        }
+        HostObject provider = row.provider ? host().makeObject(kProvider) : nullptr;
+        HostObject types = row.types ? host().makeArray(3, 0) : nullptr;
+        const Lines heldByTheItem = host().unreleased();
+        host().clearCalls();
+
+        EXPECT_EQ(setProvider(item, provider, types), 0) << name;
+        if (row.raises) {
+            expectRaised("NilObjectException", "dataProvider is nil", name, heldByTheItem);
+        } else {
+            expectNothingRaised(name);
+        }
+        EXPECT_EQ(loadInstanceField<HostObject>(item, 8), earlier)
+            << name << ": dataProvider keeps its old value";
+        destructor(item);
+    }
+}
+
+TEST_F(PasteboardClasses, ItemDestructorGivesUpTheProviderOnce) {
+    start();
+    auto destructor = method<void(HostObject)>(kItem, "Destructor");
+    ASSERT_NE(destructor, nullptr);
+
+    HostObject lonely = host().makeObject(kItem);
+    host().clearCalls();
+    destructor(lonely);
+    EXPECT_EQ(host().calls(), Lines{}) << "an item without a provider makes no host call";
+
+    HostObject item = host().makeObject(kItem);
+    HostObject provider = host().makeObject(kProvider);
+    host().assignObjectField(item, 8, provider);
+    storeInstanceField<std::int64_t>(item, 0, 5);
+    host().clearCalls();
+    destructor(item);
+    EXPECT_EQ(host().calls(), Lines{"REALUnlockObject(" + host().describe(provider) + ")"})
+        << "exactly one release of the provider";
+    EXPECT_EQ(host().findObject(provider)->pluginReferences, 0);
+    EXPECT_EQ(loadInstanceField<HostObject>(item, 8), nullptr) << "the slot is nil afterwards";
+    EXPECT_EQ(loadInstanceField<std::int64_t>(item, 0), 5) << "Handle is left alone";
+
+    host().clearCalls();
+    destructor(item);
+    EXPECT_EQ(host().calls(), Lines{}) << "a second Destructor releases nothing";
+}
+
+TEST_F(PasteboardClasses, AssigningThroughStringForTypeIsAcceptedAndForgotten) {
+    start();
+    for (const char* className : {kPasteboard, kItem}) {
+        const char* declaration = "stringForType(type as string) as string";
+        const zqvhost::ClassSnapshot& snapshot = registered(className);
+        const zqvhost::MethodSnapshot* member = nullptr;
+        for (const zqvhost::MethodSnapshot& m : snapshot.methods) {
+            if (m.declaration == declaration) {
+                member = &m;
+            }
+        }
+        ASSERT_NE(member, nullptr) << className;
+        HostObject object = host().makeObject(className);
+        HostString type = host().makeString("public.utf8-plain-text");
+        host().clearCalls();
+        reinterpret_cast<void (*)(HostObject, HostString, HostString)>(member->assignFunction)(
+            object, type, host().makeString("some text"));
+        const HostString read = reinterpret_cast<HostString (*)(HostObject, HostString)>(
+            member->function)(object, type);
+        EXPECT_EQ(read, nullptr) << className << ": reading gives an empty string";
+        expectNothingRaised(className);
+    }
+}
+
+TEST_F(PasteboardClasses, AHostWithoutTheExceptionClassGetsARuntimeException) {
+    host().config().exceptionClasses.erase("NilObjectException");
+    start();
+    auto setItems = method<HostBool(HostObject, HostObject)>(
+        kPasteboard, "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean");
+    ASSERT_NE(setItems, nullptr);
+    EXPECT_EQ(setItems(host().makeObject(kPasteboard), nullptr), 0);
+    expectRaised("RuntimeException", "Items is nil", "a host without NilObjectException");
+}
+
+} // namespace
+} // namespace zqvtest
