@@ -95,7 +95,8 @@ constexpr const char* kStyle = R"(
   nav a:hover { border-color: #0b5cad; }
   section.class { background: #fff; border: 1px solid #d1d9e0; border-radius: 10px;
                   padding: 1.25rem 1.5rem 1.5rem; margin: 0 0 1.5rem; }
-  h2 { font-size: 1.4rem; margin: 0; }
+  h2 { margin: 0; }
+  h2 code { font-size: 1.3rem; }
   .summary { color: #59636e; margin: .2rem 0 0; font-size: .95rem; }
   h3 { font-size: .8rem; text-transform: uppercase; letter-spacing: .08em; color: #59636e;
        margin: 1.4rem 0 .5rem; }
