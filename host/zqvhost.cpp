@@ -133,6 +133,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             }
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument + " (see zqvhost --help)";
+        } else if (argument.empty()) {
+            return "an empty LIBRARY path";
         } else {
             libraries.push_back(argument);
         }
