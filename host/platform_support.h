@@ -57,6 +57,10 @@ std::string freshCopy(const std::string& path);
 // process, where the plug-in's environment lookup sees it.
 void setEnvironmentVariable(const char* name, const char* value);
 
+// Makes standard output and standard error pass bytes unchanged, so that a
+// line ends in "\n" on every platform.
+void useBinaryStandardStreams();
+
 // Removes a file made by freshCopy.
 void removeFile(const std::string& path);
 

@@ -73,7 +73,9 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
         error = "cannot open " + path + ": no such file";
         return nullptr;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash would make dlopen search the library path.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
         error = "cannot load " + path + ": " + (reason != nullptr ? reason : "not a library");
@@ -114,6 +116,8 @@ void setEnvironmentVariable(const char* name, const char* value) {
         unsetenv(name);
     }
 }
+
+void useBinaryStandardStreams() {}
 
 void removeFile(const std::string& path) {
     unlink(path.c_str());

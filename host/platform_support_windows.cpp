@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <mutex>
 
 namespace zqvhost {
@@ -63,7 +66,9 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
         return nullptr;
     }
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryA(path.c_str());
+    // A bare name would make LoadLibrary search the DLL search path.
+    const std::string file = path.find_first_of("/\\:") == std::string::npos ? ".\\" + path : path;
+    HMODULE module = LoadLibraryA(file.c_str());
     SetErrorMode(previousMode);
     if (module == nullptr) {
         error = "cannot load " + path + ": not a library (error " + std::to_string(GetLastError()) +
@@ -101,6 +106,11 @@ std::string freshCopy(const std::string& path) {
 
 void setEnvironmentVariable(const char* name, const char* value) {
     SetEnvironmentVariableA(name, value);
+}
+
+void useBinaryStandardStreams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 void removeFile(const std::string& path) {

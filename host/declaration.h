@@ -1,0 +1,53 @@
+// Xojo member declarations as the host reads them, "name(arg as type, ...) as
+// type", and how each declared value crosses between host and plug-in. A host
+// needs both to call a member it knows only from its record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zqvhost {
+
+// How a value of a declared type is passed.
+enum class ValueClass {
+    Boolean,  // one byte
+    Integer,  // an integer register, `bits` wide
+    String,   // a HostString
+    Object,   // a HostObject: objects, arrays, variants, memory blocks
+    Floating, // Double or Single: floating-point registers
+};
+
+struct XojoType {
+    std::string name; // as written, without the array parentheses
+    bool isArray = false;
+    ValueClass valueClass = ValueClass::Object;
+    int bits = 64; // width of an Integer value
+    bool isSigned = true;
+};
+
+struct XojoParameter {
+    std::string name;
+    XojoType type;
+    bool byRef = false;
+};
+
+struct XojoDeclaration {
+    std::string name;
+    std::vector<XojoParameter> parameters;
+    std::optional<XojoType> result; // none for a Sub
+};
+
+// The passing class of a type written as `name` (arrays are objects).
+XojoType classifyType(std::string_view name, bool isArray);
+
+// Parses a declaration; on failure returns nullopt and sets `error` to a short
+// reason.
+std::optional<XojoDeclaration> parseDeclaration(std::string_view text, std::string& error);
+
+// "Function" for a declaration with a result, "Sub" for one without, "Method"
+// for one that does not parse.
+const char* declarationKeyword(std::string_view text);
+
+} // namespace zqvhost

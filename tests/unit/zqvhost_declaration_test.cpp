@@ -1,0 +1,102 @@
+// zqvhost reads a member's calling shape from its Xojo declaration.
+#include "host/declaration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using zqvhost::ValueClass;
+using zqvhost::XojoDeclaration;
+using zqvhost::XojoType;
+
+std::string shape(const XojoType& type) {
+    switch (type.valueClass) {
+    case ValueClass::Boolean:
+        return "Boolean";
+    case ValueClass::Integer:
+        return (type.isSigned ? "Int" : "UInt") + std::to_string(type.bits);
+    case ValueClass::String:
+        return "String";
+    case ValueClass::Object:
+        return type.isArray ? "Array" : "Object";
+    case ValueClass::Floating:
+        return "Floating";
+    }
+    return "?";
+}
+
+// "name(Shape, ByRef Shape) -> Shape", or "error: reason".
+std::string summary(const std::string& text) {
+    std::string error;
+    const std::optional<XojoDeclaration> declaration = zqvhost::parseDeclaration(text, error);
+    if (!declaration) {
+        return "error: " + error;
+    }
+    std::string out = declaration->name + "(";
+    for (std::size_t i = 0; i < declaration->parameters.size(); ++i) {
+        const auto& parameter = declaration->parameters[i];
+        out += (i == 0 ? "" : ", ") + std::string(parameter.byRef ? "ByRef " : "") +
+               shape(parameter.type);
+    }
+    out += ")";
+    if (declaration->result) {
+        out += " -> " + shape(*declaration->result);
+    }
+    return out;
+}
+
+struct Row {
+    const char* sentence;
+    const char* declaration;
+    const char* expected;
+};
+
+const Row kRows[] = {
+    {"a Sub without arguments", "Constructor", "Constructor()"},
+    {"a leading underscore belongs to the name", "_exception as NSExceptionZQV",
+     "_exception() -> Object"},
+    {"a string argument and an integer result", "addType(type as string) as integer",
+     "addType(String) -> Int64"},
+    {"parentheses after the argument name make an array", "addTypes(types() as string) as integer",
+     "addTypes(Array) -> Int64"},
+    {"parentheses after the result type make an array", "types as string()", "types() -> Array"},
+    {"an object and an array argument and a Boolean result",
+     "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, types() as string) "
+     "as boolean",
+     "setDataProviderForType(Object, Array) -> Boolean"},
+    {"Double and Single travel in floating-point registers", "ratio(scale as Double) as Single",
+     "ratio(Floating) -> Floating"},
+    {"keywords in any case, ByRef kept, narrow integer types",
+     "Value(BYREF x as Int32, Assigns c as Color)", "Value(ByRef Int32, UInt32)"},
+    {"default values are skipped, quotes and parentheses included",
+     "find(text as String = \"a,b)\", Optional count as UInt8 = (1 + 2)) as Boolean",
+     "find(String, UInt8) -> Boolean"},
+    {"a ParamArray is an array", "sum(ParamArray values as Integer) as Integer",
+     "sum(Array) -> Int64"},
+    {"a dotted type is an object", "make As Xojo.Core.Dictionary", "make() -> Object"},
+    {"variant, memory block and Ptr", "f(v as Variant, m as MemoryBlock) as Ptr",
+     "f(Object, Object) -> UInt64"},
+    {"an argument without 'as' does not parse", "broken(x integer)",
+     "error: no 'as' after argument x"},
+    {"a declaration needs a name", "(x as integer)", "error: no member name"},
+    {"the argument list must be closed", "f(x as integer", "error: no ')' after the arguments"},
+    {"'as' needs a type", "f as", "error: no result type after 'as'"},
+    {"nothing may follow the declaration", "f as integer extra",
+     "error: unexpected text at \"extra\""},
+};
+
+TEST(ZqvhostDeclaration, ReadsTheCallingShape) {
+    for (const Row& row : kRows) {
+        EXPECT_EQ(summary(row.declaration), row.expected) << row.sentence;
+    }
+}
+
+TEST(ZqvhostDeclaration, KeywordFollowsTheResult) {
+    EXPECT_STREQ(zqvhost::declarationKeyword("Constructor(name as string)"), "Sub");
+    EXPECT_STREQ(zqvhost::declarationKeyword("name as string"), "Function");
+    EXPECT_STREQ(zqvhost::declarationKeyword("broken(x integer)"), "Method");
+}
+
+} // namespace
