@@ -10,6 +10,7 @@
 #include "class_registration/class_definition.h"
 #include "shell/host_interface.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Xojo values as they cross between the host and a member.
@@ -31,6 +32,17 @@ inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | 0x2; // 0x
 struct HandleData {
     xojo::Integer Handle;
 };
+
+// The Handle property all three classes declare: an Integer the host stores
+// at the start of the instance data.
+inline PropertyDefinition handleProperty() {
+    return {.name = "Handle",
+            .type = "Integer",
+            .flags = kPropertyFlags,
+            .getter = StandardAccessor,
+            .setter = StandardAccessor,
+            .dataOffset = offsetof(HandleData, Handle)};
+}
 
 // default result: nil, 0 or false of the declared result type; the arguments
 // are ignored.

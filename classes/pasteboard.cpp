@@ -9,12 +9,7 @@
 namespace {
 
 ZQV_TABLE PropertyDefinition pasteboardProperties[] = {
-    {.name = "Handle",
-     .type = "Integer",
-     .flags = kPropertyFlags,
-     .getter = StandardAccessor,
-     .setter = StandardAccessor,
-     .dataOffset = offsetof(HandleData, Handle)},
+    handleProperty(),
 };
 
 ZQV_TABLE MethodDefinition pasteboardMethods[] = {

@@ -16,6 +16,7 @@ struct PasteboardItemData {
     xojo::Object dataProvider; // a reference the item owns once Xojo code assigns it
 };
 
+static_assert(offsetof(PasteboardItemData, Handle) == offsetof(HandleData, Handle));
 constexpr std::size_t kDataProviderOffset = offsetof(PasteboardItemData, dataProvider);
 
 // provider release: the destructor gives up the data provider once and
@@ -38,12 +39,7 @@ xojo::Boolean providerCheck(xojo::Self, xojo::Object dataProvider, xojo::Array) 
 }
 
 ZQV_TABLE PropertyDefinition pasteboardItemProperties[] = {
-    {.name = "Handle",
-     .type = "Integer",
-     .flags = kPropertyFlags,
-     .getter = StandardAccessor,
-     .setter = StandardAccessor,
-     .dataOffset = offsetof(PasteboardItemData, Handle)},
+    handleProperty(),
     {.name = "dataProvider",
      .type = "NSPasteboardItemDataProviderZQV",
      .flags = kPropertyFlags,

@@ -10,12 +10,7 @@
 namespace {
 
 ZQV_TABLE PropertyDefinition dataProviderProperties[] = {
-    {.name = "Handle",
-     .type = "Integer",
-     .flags = kPropertyFlags,
-     .getter = StandardAccessor,
-     .setter = StandardAccessor,
-     .dataOffset = offsetof(HandleData, Handle)},
+    handleProperty(),
 };
 
 ZQV_TABLE MethodDefinition dataProviderMethods[] = {

@@ -36,8 +36,8 @@ struct Output {
     }
 
     // Formats one conversion with the C library into the remaining room.
-    template <typename T> void convert(const char* spec, T value) {
-        const int produced = std::snprintf(buffer + length, capacity - length, spec, value);
+    template <typename T> void convert(const char* directive, T value) {
+        const int produced = std::snprintf(buffer + length, capacity - length, directive, value);
         if (produced > 0) {
             length += std::min(static_cast<std::size_t>(produced), capacity - 1 - length);
         }
@@ -84,15 +84,15 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
             continue;
         }
         // Rebuild the conversion with explicit numbers in place of '*'.
-        char spec[64];
-        std::size_t specLength = 0;
-        spec[specLength++] = '%';
-        while (isFlag(*p) && specLength < 8) {
-            spec[specLength++] = *p++;
+        char directive[64];
+        std::size_t directiveLength = 0;
+        directive[directiveLength++] = '%';
+        while (isFlag(*p) && directiveLength < 8) {
+            directive[directiveLength++] = *p++;
         }
         auto appendNumber = [&](int number) {
-            specLength += static_cast<std::size_t>(
-                std::snprintf(spec + specLength, sizeof spec - specLength, "%d", number));
+            directiveLength += static_cast<std::size_t>(std::snprintf(
+                directive + directiveLength, sizeof directive - directiveLength, "%d", number));
         };
         if (*p == '*') {
             appendNumber(va_arg(arguments, int));
@@ -110,7 +110,7 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
         }
         if (*p == '.') {
             ++p;
-            spec[specLength++] = '.';
+            directive[directiveLength++] = '.';
             if (*p == '*') {
                 appendNumber(va_arg(arguments, int));
                 ++p;
@@ -141,13 +141,13 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
         }
         ++p;
         // Length modifiers are applied through the argument's type; the
-        // rebuilt spec carries the full-width modifier for that type.
+        // rebuilt directive carries the full-width modifier for that type.
         auto finish = [&](const char* modifier) {
             const std::size_t modifierLength = std::strlen(modifier);
-            std::memcpy(spec + specLength, modifier, modifierLength);
-            specLength += modifierLength;
-            spec[specLength++] = conversion;
-            spec[specLength] = '\0';
+            std::memcpy(directive + directiveLength, modifier, modifierLength);
+            directiveLength += modifierLength;
+            directive[directiveLength++] = conversion;
+            directive[directiveLength] = '\0';
         };
         switch (conversion) {
         case 'd':
@@ -180,7 +180,7 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
                 break;
             }
             finish("ll");
-            out.convert(spec, value);
+            out.convert(directive, value);
             break;
         }
         case 'u':
@@ -215,7 +215,7 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
                 break;
             }
             finish("ll");
-            out.convert(spec, value);
+            out.convert(directive, value);
             break;
         }
         case 'f':
@@ -230,25 +230,25 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
                 // Long doubles are narrowed: no caller passes one, and the
                 // platforms disagree on their layout.
                 finish("");
-                out.convert(spec, static_cast<double>(va_arg(arguments, long double)));
+                out.convert(directive, static_cast<double>(va_arg(arguments, long double)));
             } else {
                 finish("");
-                out.convert(spec, va_arg(arguments, double));
+                out.convert(directive, va_arg(arguments, double));
             }
             break;
         case 'c':
             finish("");
-            out.convert(spec, va_arg(arguments, int));
+            out.convert(directive, va_arg(arguments, int));
             break;
         case 's': {
             const char* text = va_arg(arguments, const char*);
             finish("");
-            out.convert(spec, text != nullptr ? text : "(null)");
+            out.convert(directive, text != nullptr ? text : "(null)");
             break;
         }
         case 'p':
             finish("");
-            out.convert(spec, va_arg(arguments, void*));
+            out.convert(directive, va_arg(arguments, void*));
             break;
         default:
             // Unknown conversions, and %n, are written as they stand.
