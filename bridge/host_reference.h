@@ -16,6 +16,13 @@ template <typename Handle, void (*Release)(Handle)> class HostReference {
     Handle get() const noexcept { return handle_; }
     explicit operator bool() const noexcept { return handle_ != nullptr; }
 
+    // Gives up ownership: the caller now holds the reference.
+    Handle release() noexcept {
+        Handle handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+
     // Releases what is held, then holds `handle`.
     void reset(Handle handle = nullptr) noexcept {
         Handle previous = handle_;

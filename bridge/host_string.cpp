@@ -49,11 +49,11 @@ HostString buildPlain(const char* bytes, std::int64_t length, EncodingCode encod
     if (hostVersion >= kEncodedBuildVersion) {
         return REALBuildStringWithEncoding(bytes, hostLength(length), encoding);
     }
-    HostString built = REALBuildString(bytes, hostLength(length));
-    if (built != nullptr) {
-        REALSetStringEncoding(built, encoding);
+    HeldHostString built(REALBuildString(bytes, hostLength(length)));
+    if (built) {
+        REALSetStringEncoding(built.get(), encoding);
     }
-    return built;
+    return built.release();
 }
 
 // Builds a string in `encoding` and gives the host's UTF-8 conversion of it;

@@ -654,6 +654,16 @@ TEST_F(HostStringTest, IntermediateStringIsReleasedWhenTheConversionThrows) {
     }
 }
 
+TEST_F(HostStringTest, PlainBuildIsReleasedWhenTaggingThrowsOnAnOldHost) {
+    startAt(2011.5);
+    host().config().beforeCall["REALSetStringEncoding"] = [] { throw std::runtime_error("tag"); };
+    const Outcome seen = build("abc", kREALTextEncodingUTF8);
+    EXPECT_TRUE(seen.isNil);
+    EXPECT_EQ(host().unreleased(), Lines{}) << "the untagged string is released";
+    ASSERT_EQ(host().raised().size(), 1u) << "the guard raises what the tagging threw";
+    EXPECT_EQ(host().raised()[0].className, "RuntimeException");
+}
+
 // Host functions that allocate nothing, so that a test sees the plug-in's own
 // allocations alone.
 namespace quiet {
