@@ -56,11 +56,22 @@ HostString buildPlain(const char* bytes, std::int64_t length, EncodingCode encod
     return built.release();
 }
 
+// Converts an intermediate string to UTF-8 and releases the intermediate. The
+// release on the normal path is made here rather than by the holder, so that
+// a host whose release throws reaches the guard like any other failure.
+HostString convertToUTF8AndRelease(HeldHostString& intermediate) {
+    HeldHostString converted(REALConvertString(intermediate.get(), kREALTextEncodingUTF8));
+    if (intermediate) {
+        REALUnlockString(intermediate.release());
+    }
+    return converted.release();
+}
+
 // Builds a string in `encoding` and gives the host's UTF-8 conversion of it;
 // the conversion is asked for even when the build gave nil.
 HostString buildConvertedToUTF8(const char* bytes, std::int64_t length, EncodingCode encoding) {
-    const HeldHostString built(REALBuildStringWithEncoding(bytes, hostLength(length), encoding));
-    return REALConvertString(built.get(), kREALTextEncodingUTF8);
+    HeldHostString built(REALBuildStringWithEncoding(bytes, hostLength(length), encoding));
+    return convertToUTF8AndRelease(built);
 }
 
 // A zero-filled block from the platform heap, freed on every path.
@@ -176,7 +187,7 @@ HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteLengt
     if (hostVersion >= kEncodedBuildVersion) {
         return buildConvertedToUTF8(text, byteLength, kREALTextEncodingUTF16);
     }
-    const HeldHostString built(REALBuildString(text, hostLength(byteLength)));
+    HeldHostString built(REALBuildString(text, hostLength(byteLength)));
     if (!built) {
         if (debugging()) {
             reportDiagnosticMessage("Out of memory in REALBuildUnicodeStringUTF16.");
@@ -184,7 +195,7 @@ HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteLengt
         return nullptr;
     }
     REALSetStringEncoding(built.get(), kREALTextEncodingUTF16);
-    return REALConvertString(built.get(), kREALTextEncodingUTF8);
+    return convertToUTF8AndRelease(built);
 }
 
 HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteLength) {

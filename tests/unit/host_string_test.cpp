@@ -664,6 +664,28 @@ TEST_F(HostStringTest, PlainBuildIsReleasedWhenTaggingThrowsOnAnOldHost) {
     EXPECT_EQ(host().raised()[0].className, "RuntimeException");
 }
 
+TEST_F(HostStringTest, ReleaseThatThrowsReachesTheGuard) {
+    for (const double version : {2011.5, 2012.0}) {
+        restartAt(version, false);
+        auto thrown = std::make_shared<bool>(false);
+        host().config().beforeCall["REALUnlockString"] = [thrown] {
+            if (!*thrown) {
+                *thrown = true;
+                throw std::runtime_error("release failed");
+            }
+        };
+        const Outcome seen = build(kLatinUTF16, kREALTextEncodingUTF16);
+        EXPECT_TRUE(seen.isNil) << "version " << version;
+        ASSERT_EQ(host().raised().size(), 1u) << "version " << version;
+        EXPECT_EQ(host().raised()[0].message, "C++ Exception: release failed")
+            << "version " << version;
+        EXPECT_EQ(host().unreleased(),
+                  Lines{"string#1 \"A\\x00\\xE9\\x00\" holds 1 unreleased reference(s)"})
+            << "version " << version << ": only the string whose release failed";
+        host().reset();
+    }
+}
+
 // Host functions that allocate nothing, so that a test sees the plug-in's own
 // allocations alone.
 namespace quiet {
