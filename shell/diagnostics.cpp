@@ -55,6 +55,8 @@ bool isDigit(char c) {
 
 enum class Length { none, hh, h, l, ll, j, z, t, L };
 
+constexpr int kLargestWidth = 100000;
+
 } // namespace
 
 std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* format,
@@ -87,21 +89,28 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
         char directive[64];
         std::size_t directiveLength = 0;
         directive[directiveLength++] = '%';
-        while (isFlag(*p) && directiveLength < 8) {
-            directive[directiveLength++] = *p++;
+        // Each flag is kept once, however often it is written.
+        for (; isFlag(*p); ++p) {
+            if (std::memchr(directive + 1, *p, directiveLength - 1) == nullptr) {
+                directive[directiveLength++] = *p;
+            }
         }
+        // Widths and precisions are bounded so that no conversion can ask the
+        // C library for more than the line holds anyway.
         auto appendNumber = [&](int number) {
+            number = std::clamp(number, -kLargestWidth, kLargestWidth);
             directiveLength += static_cast<std::size_t>(std::snprintf(
                 directive + directiveLength, sizeof directive - directiveLength, "%d", number));
         };
         if (*p == '*') {
+            // A negative width is the '-' flag and the positive width.
             appendNumber(va_arg(arguments, int));
             ++p;
         } else {
             int width = 0;
             bool any = false;
             for (; isDigit(*p); ++p) {
-                width = std::min(width * 10 + (*p - '0'), 100000);
+                width = std::min(width * 10 + (*p - '0'), kLargestWidth);
                 any = true;
             }
             if (any) {
@@ -110,14 +119,19 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
         }
         if (*p == '.') {
             ++p;
-            directive[directiveLength++] = '.';
             if (*p == '*') {
-                appendNumber(va_arg(arguments, int));
+                // A negative precision is taken as if none were given.
+                const int precision = va_arg(arguments, int);
+                if (precision >= 0) {
+                    directive[directiveLength++] = '.';
+                    appendNumber(precision);
+                }
                 ++p;
             } else {
+                directive[directiveLength++] = '.';
                 int precision = 0;
                 for (; isDigit(*p); ++p) {
-                    precision = std::min(precision * 10 + (*p - '0'), 100000);
+                    precision = std::min(precision * 10 + (*p - '0'), kLargestWidth);
                 }
                 appendNumber(precision);
             }
@@ -246,6 +260,9 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
             out.convert(directive, text != nullptr ? text : "(null)");
             break;
         }
+        case '%':
+            out.append("%", 1);
+            break;
         case 'p':
             finish("");
             out.convert(directive, va_arg(arguments, void*));

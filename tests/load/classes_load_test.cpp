@@ -143,3 +143,67 @@ TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
 
 } // namespace
 } // namespace zqvtest
+
+namespace zqvtest {
+namespace {
+
+bool zeroBytes(const void* start, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(start);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool aligned16(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address) % 16 == 0;
+}
+
+TEST(ShippedRecords, SitOnSixteenByteBoundariesWithZeroPadding) {
+    auto plugin = startShippedPlugin();
+    ASSERT_NE(plugin->library, nullptr) << plugin->error;
+    ASSERT_EQ(zqvhost::host().registered().size(), 3u);
+    for (const zqvhost::RegisteredClass& registration : zqvhost::host().registered()) {
+        const ClassDefinition& record = *registration.record;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+        const std::string name = registration.snapshot.name;
+        EXPECT_TRUE(aligned16(&record)) << name;
+        EXPECT_TRUE(zeroBytes(bytes + 4, 4)) << name << ": after version";
+        EXPECT_TRUE(zeroBytes(bytes + 164, 4)) << name << ": after flags";
+        EXPECT_TRUE(zeroBytes(bytes + 232, 8)) << name << ": after the last field";
+        for (const void* table :
+             {static_cast<const void*>(record.properties), static_cast<const void*>(record.methods),
+              static_cast<const void*>(record.events),
+              static_cast<const void*>(record.sharedMethods)}) {
+            EXPECT_TRUE(table == nullptr || aligned16(table)) << name << ": table at " << table;
+        }
+        for (std::size_t i = 0; i < record.methodCount; ++i) {
+            EXPECT_EQ(record.methods[i].flagsPadding, 0u) << name << " method " << i;
+        }
+        for (std::size_t i = 0; i < record.sharedMethodCount; ++i) {
+            EXPECT_EQ(record.sharedMethods[i].flagsPadding, 0u) << name << " shared method " << i;
+        }
+        for (std::size_t i = 0; i < record.propertyCount; ++i) {
+            EXPECT_EQ(record.properties[i].flagsPadding, 0u) << name << " property " << i;
+        }
+    }
+    EXPECT_EQ(zqvhost::host().unreleased(), std::vector<std::string>{});
+}
+
+TEST(ShippedRecords, AreRegisteredByAHostWithoutRegisterPluginVersion) {
+    zqvhost::HostConfig config;
+    config.missing.insert("RegisterPluginVersion");
+    auto plugin = startShippedPlugin(config);
+    ASSERT_NE(plugin->library, nullptr) << plugin->error;
+    std::vector<std::string> names;
+    for (const zqvhost::RegisteredClass& registration : zqvhost::host().registered()) {
+        names.push_back(registration.snapshot.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"NSPasteboardItemZQV", "NSPasteboardZQV",
+                                               "NSPasteboardItemDataProviderZQV"}));
+}
+
+} // namespace
+} // namespace zqvtest

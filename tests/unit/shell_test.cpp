@@ -65,6 +65,7 @@ TEST_F(PluginTest, StartUpWithoutRegisterPluginVersionStillInitialisesThePart) {
     startPlugin();
     EXPECT_EQ(host().pluginVersions(), std::vector<std::int32_t>{});
     EXPECT_STREQ(gpartname, "NSPasteboard");
+    EXPECT_EQ(host().registered().size(), 3u) << "registration still runs";
 }
 
 TEST_F(PluginTest, NullResolverLeavesTheLibraryInert) {
@@ -268,8 +269,9 @@ TEST_F(PluginTest, FormattingKeepsWidthsPrecisionsAndLengths) {
     reportDiagnostic("%5s|%.3s", static_cast<const char*>(nullptr),
                      static_cast<const char*>(nullptr));
     reportDiagnostic("trailing %");
+    reportDiagnostic("[%.*s|%*d|%--------4d|%5%]", -1, "abc", -4, 7, 3);
     EXPECT_EQ(lines(), (Lines{"[   42|ab  |xy|  7|q|-9000000000|12|ff|z|%|44]", "(null)|(nu",
-                              "trailing %"}));
+                              "trailing %", "[abc|7   |3   |%]"}));
 }
 
 } // namespace
