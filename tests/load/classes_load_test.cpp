@@ -13,14 +13,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ShippedClasses : public ::testing::Test {
+class ShippedClasses : public ShippedPluginTest {
   protected:
-    void SetUp() override { zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr); }
-    void TearDown() override {
-        EXPECT_EQ(zqvhost::host().unreleased(), Lines{});
-        EXPECT_EQ(zqvhost::host().faults(), Lines{});
-    }
-
     template <typename Function>
     static Function* method(const zqvhost::ClassSnapshot& snapshot, std::size_t index) {
         return reinterpret_cast<Function*>(snapshot.methods.at(index).function);

@@ -8,15 +8,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ShippedLibrary : public ::testing::Test {
-  protected:
-    void SetUp() override { zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr); }
-    void TearDown() override {
-        zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr);
-        EXPECT_EQ(zqvhost::host().unreleased(), Lines{});
-        EXPECT_EQ(zqvhost::host().faults(), Lines{});
-    }
-};
+using ShippedLibrary = ShippedPluginTest;
 
 TEST_F(ShippedLibrary, AnnouncesTheLevelForEachHostVersion) {
     struct Row {

@@ -2,6 +2,16 @@
 
 namespace zqvtest {
 
+void ShippedPluginTest::SetUp() {
+    zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr);
+}
+
+void ShippedPluginTest::TearDown() {
+    zqvhost::setEnvironmentVariable("ZQVDEBUG", nullptr);
+    EXPECT_EQ(zqvhost::host().unreleased(), std::vector<std::string>{});
+    EXPECT_EQ(zqvhost::host().faults(), std::vector<std::string>{});
+}
+
 StartedPlugin::~StartedPlugin() {
     library.reset();
     if (!copy.empty()) {

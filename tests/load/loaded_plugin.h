@@ -5,6 +5,8 @@
 #include "host/platform_support.h"
 #include "host/substitute_host.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,5 +26,13 @@ struct StartedPlugin {
 // and runs its REALPluginMain with the host's resolver (or with a null one).
 std::unique_ptr<StartedPlugin> startShippedPlugin(zqvhost::HostConfig config = {},
                                                   bool nullResolver = false);
+
+// Each case starts with the debug switch off and ends with every reference the
+// plug-in obtained released and no host misuse seen.
+class ShippedPluginTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 } // namespace zqvtest
