@@ -14,12 +14,8 @@ ZQV_TABLE constinit PropertyDefinition dataProviderProperties[] = {
 };
 
 ZQV_TABLE constinit MethodDefinition dataProviderMethods[] = {
-    {.function = codeAddress(constructorGuard),
-     .declaration = "Constructor",
-     .flags = kMemberFlags},
-    {.function = codeAddress(noEffect<xojo::Self>),
-     .declaration = "Destructor",
-     .flags = kMemberFlags},
+    instanceMethod<"Constructor">(constructorGuard),
+    instanceMethod<"Destructor">(noEffect),
 };
 
 ZQV_TABLE constinit EventDefinition dataProviderEvents[] = {

@@ -106,7 +106,7 @@ TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
     HostObject board = host.makeObject("NSPasteboardZQV");
     HostObject types = method<HostObject(HostObject)>(pasteboard, 14)(board);
     ASSERT_NE(host.findObject(types), nullptr) << "types gives a new array";
-    EXPECT_EQ(host.findObject(types)->elementType, 3);
+    EXPECT_EQ(host.findObject(types)->elementType, kStringArrayElementType);
     EXPECT_EQ(host.findObject(types)->upperBound, -1);
     host.adopt(types);
 

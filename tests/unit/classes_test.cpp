@@ -474,7 +474,8 @@ TEST_P(EveryMember, IsDeclaredAndBehavesAsTabled) {
     switch (row.behaviour) {
     case EmptyStringArray:
     case EmptyObjectArray: {
-        const std::int32_t elementType = row.behaviour == EmptyStringArray ? 3 : 4;
+        const std::int32_t elementType =
+            row.behaviour == EmptyStringArray ? kStringArrayElementType : kObjectArrayElementType;
         const HostObject array = std::get<HostObject>(*result);
         const zqvhost::ObjectRecord* record = host().findObject(array);
         ASSERT_NE(record, nullptr) << name << " returns a new array";
@@ -695,9 +696,10 @@ TEST_F(PasteboardClasses, EmptyArraysOrNilWhenTheHostCannotMakeArrays) {
         std::int32_t elementType;
     };
     for (bool hostMakesArrays : {true, false}) {
-        for (const Row& row : {Row{kPasteboard, "types as string()", 3},
-                               Row{kPasteboard, "pasteboardItems as NSPasteboardItemZQV()", 4},
-                               Row{kItem, "types as string()", 3}}) {
+        for (const Row& row :
+             {Row{kPasteboard, "types as string()", kStringArrayElementType},
+              Row{kPasteboard, "pasteboardItems as NSPasteboardItemZQV()", kObjectArrayElementType},
+              Row{kItem, "types as string()", kStringArrayElementType}}) {
             zqvhost::HostConfig config;
             if (!hostMakesArrays) {
                 config.missing.insert("RuntimeArrayCreateSingleDimBoundedArray");

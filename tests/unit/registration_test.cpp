@@ -46,7 +46,7 @@ struct TestClass {
                                           .reserved2 = reinterpret_cast<void*>(0x40000)};
         events[0] =
             EventDefinition{.declaration = "Changed()", .reserved = reinterpret_cast<void*>(0x308)};
-        record = ClassDefinition{.version = 15,
+        record = ClassDefinition{.version = kCurrentREALControlVersion,
                                  .name = name,
                                  .dataSize = 8,
                                  .constructor = codeAddress(member),
@@ -79,8 +79,11 @@ class Registration : public PluginTest {
 };
 
 TEST(ClassRecordLayout, FieldsSitWhereTheHostReadsThem) {
-    static ClassDefinition record{
-        .version = 15, .name = "N", .dataSize = 24, .flags = 0x308, .enumCount = 3};
+    static ClassDefinition record{.version = kCurrentREALControlVersion,
+                                  .name = "N",
+                                  .dataSize = 24,
+                                  .flags = 0x308,
+                                  .enumCount = 3};
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     const char* name = nullptr;
     std::memcpy(&name, bytes + 8, sizeof name);
@@ -257,7 +260,7 @@ TEST_F(Registration, HostWithoutPluginRegisterClassReceivesNothing) {
 
 TEST_F(Registration, NullTablesAreSkippedWhateverTheirCounts) {
     start(2019.0);
-    ClassDefinition record{.version = 15,
+    ClassDefinition record{.version = kCurrentREALControlVersion,
                            .name = "HollowZQV",
                            .dataSize = 0,
                            .propertyCount = 1000,
@@ -276,7 +279,7 @@ TEST_F(Registration, EveryEntryOfALongTableIsRewritten) {
     std::vector<MethodDefinition> methods(
         1000,
         MethodDefinition{.function = codeAddress(member), .declaration = "m", .flags = 0x388});
-    ClassDefinition record{.version = 15,
+    ClassDefinition record{.version = kCurrentREALControlVersion,
                            .name = "LongZQV",
                            .methods = methods.data(),
                            .methodCount = methods.size(),

@@ -178,7 +178,7 @@ TEST_F(PluginTest, MissingEntryPointsGiveNeutralResultsAndCallNothing) {
     RuntimeRaiseException(object);
     EXPECT_FALSE(REALSetPropValueString(object, "Message", text));
     EXPECT_FALSE(REALSetPropValueInteger(object, "ErrorNumber", 1));
-    EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(3, -1), nullptr);
+    EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(kStringArrayElementType, -1), nullptr);
     EXPECT_EQ(REALConvertString(text, 0x08000100), nullptr);
     REALSetStringEncoding(text, 0x0600);
     EXPECT_EQ(PluginNewInstance("RuntimeException"), nullptr);
