@@ -163,6 +163,10 @@ struct PaddingCase {
     std::size_t expected;
 };
 
+std::string describe(const PaddingCase& row) {
+    return "dataSize " + std::to_string(row.dataSize) + " becomes " + std::to_string(row.expected);
+}
+
 class DataSizePadding : public Registration, public ::testing::WithParamInterface<PaddingCase> {};
 
 TEST_P(DataSizePadding, RoundsUpToSixteen) {

@@ -84,6 +84,18 @@ struct SwitchCase {
     bool switchesOn;
 };
 
+std::string describe(const SwitchCase& row) {
+    if (row.value == nullptr) {
+        return "ZQVDEBUG unset is off";
+    }
+    std::string shown;
+    for (char c : std::string_view(row.value)) {
+        shown += c == ' ' ? std::string(" space ") : std::string(1, c);
+    }
+    return "ZQVDEBUG " + (shown.empty() ? std::string("empty") : shown) +
+           (row.switchesOn ? " is on" : " is off");
+}
+
 class DebugSwitch : public PluginTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(DebugSwitch, ReadsZQVDEBUGOnce) {
