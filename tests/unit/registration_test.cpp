@@ -5,6 +5,7 @@
 #include "shell/plugin_state.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,26 +187,39 @@ INSTANTIATE_TEST_SUITE_P(Table, DataSizePadding,
                                            PaddingCase{31, 32}, PaddingCase{33, 48}),
                          rowName<PaddingCase>);
 
-TEST_F(Registration, VersionReadsTheNegotiatedLevelWhateverTheTableHeld) {
-    struct Row {
-        double hostVersion;
-        std::uint32_t tableVersion;
-        std::uint32_t expected;
-    };
-    for (const Row& row : {Row{2013.04, 15, 13}, Row{2024.0, 0, 13}, Row{2013.03, 15, 12},
-                           Row{2012.5, 99, 10}, Row{0.0, 15, 9}}) {
-        resetStartupState();
-        host().reset();
-        start(row.hostVersion);
-        TestClass test(0x308);
-        test.record.version = row.tableVersion;
-        registerClass(&test.record);
-        ASSERT_EQ(host().registered().size(), 1u);
-        EXPECT_EQ(host().registered()[0].snapshot.version, row.expected)
-            << "host " << row.hostVersion << ", table version " << row.tableVersion;
-    }
+struct StampCase {
+    double hostVersion;
+    std::uint32_t tableVersion;
+    std::uint32_t expected;
+};
+
+std::string describe(const StampCase& row) {
+    std::ostringstream text;
+    text << "a " << row.hostVersion << " host stamps table version " << row.tableVersion << " with "
+         << row.expected;
+    return text.str();
+}
+
+class VersionStamp : public Registration, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(VersionStamp, IsTheNegotiatedLevelWhateverTheTableHeld) {
+    const StampCase& row = GetParam();
+    start(row.hostVersion);
+    TestClass test(0x308);
+    test.record.version = row.tableVersion;
+    registerClass(&test.record);
+    ASSERT_EQ(host().registered().size(), 1u);
+    EXPECT_EQ(host().registered()[0].snapshot.version, row.expected) << describe(row);
     static_cast<void>(lines());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionStamp,
+                         ::testing::Values(StampCase{2013.04, kCurrentREALControlVersion, 13},
+                                           StampCase{2024.0, 0, 13},
+                                           StampCase{2013.03, kCurrentREALControlVersion, 12},
+                                           StampCase{2012.5, 99, 10},
+                                           StampCase{0.0, kCurrentREALControlVersion, 9}),
+                         rowName<StampCase>);
 
 TEST_F(Registration, NullRecordIsReportedAndNothingRegistered) {
     start(2021.0);

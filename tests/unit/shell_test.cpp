@@ -1,6 +1,9 @@
 // Start-up, host binding and the diagnostic log.
 #include "plugin_test.h"
 
+#include "classes/plugin_classes.h"
+#include "start_up_rows.h"
+
 #include "shell/diagnostics.h"
 #include "shell/host_binding.h"
 #include "shell/plugin_state.h"
@@ -11,13 +14,6 @@ namespace zqvtest {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct VersionCase {
-    const char* description;
-    double version;
-    bool hostHasVersion;
-    int expectedLevel;
-};
 
 class VersionNegotiation : public PluginTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -34,27 +30,17 @@ TEST_P(VersionNegotiation, AnnouncesTheLevelForTheHostVersion) {
         << row.description;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, VersionNegotiation,
-    ::testing::Values(VersionCase{"a host without REALGetRBVersion", 2021.0, false, 9},
-                      VersionCase{"version 0.0", 0.0, true, 9},
-                      VersionCase{"just below 2012.0", 2011.9999, true, 9},
-                      VersionCase{"exactly 2012.0", 2012.0, true, 10},
-                      VersionCase{"just below 2013.0", 2012.9999, true, 10},
-                      VersionCase{"exactly 2013.0", 2013.0, true, 11},
-                      VersionCase{"between 2013.0 and 2013.03", 2013.02, true, 11},
-                      VersionCase{"exactly 2013.03", 2013.03, true, 12},
-                      VersionCase{"exactly 2013.04", 2013.04, true, 13},
-                      VersionCase{"a recent host", 2024.03, true, 13}),
-    rowName<VersionCase>);
+INSTANTIATE_TEST_SUITE_P(Table, VersionNegotiation, ::testing::ValuesIn(kVersionCases),
+                         rowName<VersionCase>);
 
 TEST_F(PluginTest, StartUpAsksTheHostInOrder) {
     host().config().version = 2013.04;
     startPlugin();
-    EXPECT_EQ(host().calls(), (Lines{"REALGetRBVersion()", "RegisterPluginVersion(13)",
-                                     "PluginRegisterClass(\"NSPasteboardItemZQV\")",
-                                     "PluginRegisterClass(\"NSPasteboardZQV\")",
-                                     "PluginRegisterClass(\"NSPasteboardItemDataProviderZQV\")"}))
+    Lines expected{"REALGetRBVersion()", "RegisterPluginVersion(13)"};
+    for (const ClassDefinition* record : kPluginClasses) {
+        expected.push_back("PluginRegisterClass(\"" + std::string(record->name) + "\")");
+    }
+    EXPECT_EQ(host().calls(), expected)
         << "with the switch off, nothing but the version exchange and the registrations";
     EXPECT_STREQ(gpartname, "NSPasteboard");
     EXPECT_EQ(lines(), Lines{});
@@ -79,23 +65,6 @@ TEST_F(PluginTest, NullResolverLeavesTheLibraryInert) {
     EXPECT_EQ(lines(), Lines{});
 }
 
-struct SwitchCase {
-    const char* value; // null: variable not set
-    bool switchesOn;
-};
-
-std::string describe(const SwitchCase& row) {
-    if (row.value == nullptr) {
-        return "ZQVDEBUG unset is off";
-    }
-    std::string shown;
-    for (char c : std::string_view(row.value)) {
-        shown += c == ' ' ? std::string(" space ") : std::string(1, c);
-    }
-    return "ZQVDEBUG " + (shown.empty() ? std::string("empty") : shown) +
-           (row.switchesOn ? " is on" : " is off");
-}
-
 class DebugSwitch : public PluginTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(DebugSwitch, ReadsZQVDEBUGOnce) {
@@ -112,15 +81,7 @@ TEST_P(DebugSwitch, ReadsZQVDEBUGOnce) {
     EXPECT_EQ(lines(), expected) << "ZQVDEBUG=" << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, DebugSwitch,
-                         ::testing::Values(SwitchCase{"1", true}, SwitchCase{"true", true},
-                                           SwitchCase{"TRUE", true}, SwitchCase{"True", true},
-                                           SwitchCase{"yes", true}, SwitchCase{"YES", true},
-                                           SwitchCase{"yEs", true}, SwitchCase{nullptr, false},
-                                           SwitchCase{"", false}, SwitchCase{"0", false},
-                                           SwitchCase{"no", false}, SwitchCase{"on", false},
-                                           SwitchCase{"yes ", false}, SwitchCase{" 1", false},
-                                           SwitchCase{"truetrue", false}, SwitchCase{"11", false}),
+INSTANTIATE_TEST_SUITE_P(Values, DebugSwitch, ::testing::ValuesIn(kSwitchCases),
                          rowName<SwitchCase>);
 
 TEST_F(PluginTest, LoadingLineOnlyInTheDevelopmentEnvironment) {
