@@ -237,14 +237,22 @@ TEST_F(PluginTest, NullTextsPrintAsNull) {
 }
 
 TEST_F(PluginTest, FormattingKeepsWidthsPrecisionsAndLengths) {
-    reportDiagnostic("[%5d|%-4s|%.2s|%*d|%.*s|%lld|%zu|%x|%c|%%|%hhd]", 42, "ab", "xyz", 3, 7, 1,
-                     "qrs", -9000000000LL, static_cast<std::size_t>(12), 255u, 'z', 300);
+    reportDiagnostic("[%5d|%-4s|%.2s|%*d|%.*s|%lld|%zu|%x|%%|%05u|%lu|%lf]", 42, "ab", "xyz", 3, 7,
+                     1, "qrs", -9000000000LL, static_cast<std::size_t>(12), 255u, 7u, 9ul, 0.5);
     reportDiagnostic("%5s|%.3s", static_cast<const char*>(nullptr),
                      static_cast<const char*>(nullptr));
     reportDiagnostic("trailing %");
     reportDiagnostic("[%.*s|%*d|%--------4d|%5%]", -1, "abc", -4, 7, 3);
-    EXPECT_EQ(lines(), (Lines{"[   42|ab  |xy|  7|q|-9000000000|12|ff|z|%|44]", "(null)|(nu",
-                              "trailing %", "[abc|7   |3   |%]"}));
+    EXPECT_EQ(lines(), (Lines{"[   42|ab  |xy|  7|q|-9000000000|12|ff|%|00007|9|0.500000]",
+                              "(null)|(nu", "trailing %", "[abc|7   |3   |%]"}));
+}
+
+TEST_F(PluginTest, ADirectiveOutsideTheSetEndsTheFormatting) {
+    reportDiagnostic("%d then %c then %s", 5, 'z', "text");
+    reportDiagnostic("%s: %hhd %d", "short", 300, 1);
+    reportDiagnostic("%p%n", static_cast<void*>(nullptr), static_cast<int*>(nullptr));
+    reportDiagnostic("%+d|%Lf", 1, 2.0L);
+    EXPECT_EQ(lines(), (Lines{"5 then %c then %s", "short: %hhd %d", "%p%n", "%+d|%Lf"}));
 }
 
 } // namespace
