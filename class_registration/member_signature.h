@@ -1,7 +1,9 @@
 // A member's C++ signature, read at compile time from its Xojo declaration,
 // "name(a as T, b() as T) as R": the declaration is the one place its types
 // are written. Table entries made here either take code of exactly that
-// signature or do not compile.
+// signature or do not compile. The reader takes what the tables write: the
+// keyword "as" in lower case, type names in any case, no ByRef, at most eight
+// parameters; a declaration it cannot type stops the build.
 #pragma once
 
 #include "class_registration/class_definition.h"
@@ -9,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -37,65 +38,113 @@ struct DeclaredSignature {
     bool valid = true; // false for text this reader does not take (ByRef, too many)
 };
 
-constexpr bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+// A piece of a declaration. The reader works by index alone: the library
+// routines that search text compare pointers, which some sanitizer builds
+// refuse in a constant expression.
+struct DeclarationPart {
+    const char* text;
+    std::size_t size;
+
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    constexpr DeclarationPart part(std::size_t from, std::size_t count = kNone) const {
+        from = from < size ? from : size;
+        return {text + from, count < size - from ? count : size - from};
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
+    constexpr bool startsWith(DeclarationPart other) const {
+        return other.size <= size && part(0, other.size).equals(other, false);
+    }
+    constexpr bool endsWith(DeclarationPart other) const {
+        return other.size <= size && part(size - other.size).equals(other, false);
+    }
+    // The first position of `other` at or after `from`, or kNone.
+    constexpr std::size_t find(DeclarationPart other, std::size_t from = 0) const {
+        for (std::size_t i = from; i + other.size <= size; ++i) {
+            if (part(i, other.size).equals(other, false)) {
+                return i;
+            }
+        }
+        return kNone;
+    }
+    constexpr bool equals(DeclarationPart other, bool ignoringCase) const {
+        if (size != other.size) {
             return false;
         }
+        const auto fold = [ignoringCase](char c) {
+            return ignoringCase && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        };
+        for (std::size_t i = 0; i < size; ++i) {
+            if (fold(text[i]) != fold(other.text[i])) {
+                return false;
+            }
+        }
+        return true;
     }
-    return true;
+};
+
+template <std::size_t Size> constexpr DeclarationPart literal(const char (&text)[Size]) {
+    return {text, Size - 1};
 }
 
 // Arrays, classes, MemoryBlock and Variant cross as objects.
-constexpr DeclaredKind declaredKind(std::string_view type, bool array) {
-    if (array || type.ends_with("()")) {
+constexpr DeclaredKind declaredKind(DeclarationPart type, bool array) {
+    if (array || type.endsWith(literal("()"))) {
         return DeclaredKind::Object;
     }
-    constexpr std::pair<std::string_view, DeclaredKind> kScalars[] = {
-        {"string", DeclaredKind::String},   {"integer", DeclaredKind::Integer},
-        {"boolean", DeclaredKind::Boolean}, {"double", DeclaredKind::Double},
-        {"single", DeclaredKind::Single},
+    struct Scalar {
+        DeclarationPart name;
+        DeclaredKind kind;
     };
-    for (const auto& [name, kind] : kScalars) {
-        if (sameTextIgnoringCase(type, name)) {
-            return kind;
+    constexpr Scalar kScalars[] = {
+        {literal("string"), DeclaredKind::String},   {literal("integer"), DeclaredKind::Integer},
+        {literal("boolean"), DeclaredKind::Boolean}, {literal("double"), DeclaredKind::Double},
+        {literal("single"), DeclaredKind::Single},
+    };
+    for (const Scalar& scalar : kScalars) {
+        if (type.equals(scalar.name, true)) {
+            return scalar.kind;
         }
     }
     return DeclaredKind::Object;
 }
 
-constexpr DeclaredSignature declaredSignature(std::string_view declaration) {
-    constexpr std::string_view kAs = " as ";
+constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
+    constexpr DeclarationPart kAs = literal(" as ");
     DeclaredSignature signature;
-    std::string_view rest =
-        declaration.substr(declaration.find_first_of("( ") == std::string_view::npos
-                               ? declaration.size()
-                               : declaration.find_first_of("( "));
-    if (rest.starts_with("(")) {
-        const std::size_t close = rest.rfind(')');
-        std::string_view list = rest.substr(1, close - 1);
-        rest = rest.substr(close + 1);
-        while (!list.empty()) {
-            const std::size_t comma = list.find(", ");
-            const std::string_view one = list.substr(0, comma);
-            list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 2);
+    std::size_t nameEnd = 0;
+    while (nameEnd < declaration.size && declaration.text[nameEnd] != '(' &&
+           declaration.text[nameEnd] != ' ') {
+        ++nameEnd;
+    }
+    DeclarationPart rest = declaration.part(nameEnd);
+    if (rest.startsWith(literal("("))) {
+        std::size_t close = rest.size;
+        while (close > 0 && rest.text[close - 1] != ')') {
+            --close;
+        }
+        if (close == 0) {
+            signature.valid = false;
+            return signature;
+        }
+        DeclarationPart list = rest.part(1, close - 2);
+        rest = rest.part(close);
+        while (list.size > 0) {
+            const std::size_t comma = list.find(literal(", "));
+            const DeclarationPart one = list.part(0, comma);
+            list = list.part(comma == DeclarationPart::kNone ? list.size : comma + 2);
             const std::size_t as = one.find(kAs);
-            if (as == std::string_view::npos || one.starts_with("ByRef ") ||
+            if (as == DeclarationPart::kNone || one.startsWith(literal("ByRef ")) ||
                 signature.parameterCount == DeclaredSignature::kMostParameters) {
                 signature.valid = false;
                 return signature;
             }
             signature.parameters[signature.parameterCount++] =
-                declaredKind(one.substr(as + kAs.size()), one.substr(0, as).ends_with("()"));
+                declaredKind(one.part(as + kAs.size), one.part(0, as).endsWith(literal("()")));
         }
     }
-    if (rest.starts_with(kAs)) {
-        signature.result = declaredKind(rest.substr(kAs.size()), false);
-    } else if (!rest.empty()) {
+    if (rest.startsWith(kAs)) {
+        signature.result = declaredKind(rest.part(kAs.size), false);
+    } else if (rest.size > 0) {
         signature.valid = false;
     }
     return signature;
@@ -118,7 +167,7 @@ template <std::size_t Size> struct DeclarationText {
             text[i] = declaration[i];
         }
     }
-    constexpr std::string_view view() const { return {text, Size - 1}; }
+    constexpr DeclarationPart view() const { return {text, Size - 1}; }
 };
 
 // The declaration read once per text.
