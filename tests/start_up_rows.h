@@ -2,11 +2,23 @@
 // against the core, the load tests against the shipped library.
 #pragma once
 
+#include "host/substitute_host.h"
+
 #include <string>
 #include <string_view>
 
 namespace zqvtest {
 namespace {
+
+// A host of `version`, or one without REALGetRBVersion.
+inline zqvhost::HostConfig hostOfVersion(double version, bool hostHasVersion) {
+    zqvhost::HostConfig config;
+    config.version = version;
+    if (!hostHasVersion) {
+        config.missing.insert("REALGetRBVersion");
+    }
+    return config;
+}
 
 // The interface level announced to a host of each version.
 struct VersionCase {

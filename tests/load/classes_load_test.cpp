@@ -3,6 +3,7 @@
 #include "loaded_plugin.h"
 #include "pasteboard_rows.h"
 #include "rows.h"
+#include "start_up_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,7 @@ class ShippedRegistration : public ShippedPluginTest,
 // age receives them from the shipped library.
 TEST_P(ShippedRegistration, AdaptsEveryTabledClassToTheHost) {
     const HostCase& row = GetParam();
-    zqvhost::HostConfig config;
-    config.version = row.version;
-    if (!row.hostHasVersion) {
-        config.missing.insert("REALGetRBVersion");
-    }
-    auto plugin = startShippedPlugin(config);
+    auto plugin = startShippedPlugin(hostOfVersion(row.version, row.hostHasVersion));
     ASSERT_NE(plugin->library, nullptr) << plugin->error;
     EXPECT_EQ(plugin->lines, Lines{}) << row.description << ": start-up writes nothing";
     const std::vector<zqvhost::RegisteredClass>& registered = zqvhost::host().registered();

@@ -16,12 +16,7 @@ class ShippedLevel : public ShippedPluginTest, public ::testing::WithParamInterf
 
 TEST_P(ShippedLevel, IsAnnouncedForTheHostVersion) {
     const VersionCase& row = GetParam();
-    zqvhost::HostConfig config;
-    config.version = row.version;
-    if (!row.hostHasVersion) {
-        config.missing.insert("REALGetRBVersion");
-    }
-    auto plugin = startShippedPlugin(config);
+    auto plugin = startShippedPlugin(hostOfVersion(row.version, row.hostHasVersion));
     ASSERT_NE(plugin->library, nullptr) << plugin->error;
     EXPECT_EQ(zqvhost::host().pluginVersions(), std::vector<std::int32_t>{row.expectedLevel})
         << row.description;

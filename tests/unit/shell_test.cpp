@@ -19,10 +19,7 @@ class VersionNegotiation : public PluginTest, public ::testing::WithParamInterfa
 
 TEST_P(VersionNegotiation, AnnouncesTheLevelForTheHostVersion) {
     const VersionCase& row = GetParam();
-    if (!row.hostHasVersion) {
-        host().config().missing.insert("REALGetRBVersion");
-    }
-    host().config().version = row.version;
+    host().reset(hostOfVersion(row.version, row.hostHasVersion));
     startPlugin();
     EXPECT_EQ(sdkLevel, row.expectedLevel) << row.description;
     EXPECT_EQ(hostVersion, row.hostHasVersion ? row.version : 0.0) << row.description;
