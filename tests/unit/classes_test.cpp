@@ -6,6 +6,7 @@
 
 #include "classes/member_behaviours.h"
 #include "classes/plugin_classes.h"
+#include "host/declaration.h"
 #include "pasteboard_rows.h"
 #include "shell/plugin_state.h"
 
@@ -44,68 +45,40 @@ struct Signature {
     std::optional<Parameter> result;   // none for a sub
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+Parameter parameterOf(const zqvhost::XojoType& type) {
+    const std::string name = type.name + (type.isArray ? "()" : "");
+    switch (type.valueClass) {
+    case zqvhost::ValueClass::String:
+        return {Kind::String, name};
+    case zqvhost::ValueClass::Integer:
+        return {Kind::Integer, name};
+    case zqvhost::ValueClass::Boolean:
+        return {Kind::Boolean, name};
+    case zqvhost::ValueClass::Object:
+    case zqvhost::ValueClass::Floating: // no member of the classes takes one
+        break;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return {Kind::Object, name};
 }
 
-Parameter parameterOf(std::string_view type) {
-    Kind kind = Kind::Object; // classes, arrays, memoryblock, variant
-    if (equalsIgnoringCase(type, "string")) {
-        kind = Kind::String;
-    } else if (equalsIgnoringCase(type, "integer")) {
-        kind = Kind::Integer;
-    } else if (equalsIgnoringCase(type, "boolean")) {
-        kind = Kind::Boolean;
-    }
-    return {kind, std::string(type)};
-}
-
-constexpr std::string_view kAs = " as ";
-
-// "name(a as T, b() as T) as R", each part optional but the name.
-Signature signatureOf(std::string_view declaration, bool instance) {
+// The declaration as zqvhost reads it, to call the member as a host does.
+Signature signatureOf(const char* declaration, bool instance) {
     Signature signature;
     if (instance) {
         signature.parameters.push_back({Kind::Object, "self"});
     }
-    std::string_view rest =
-        declaration.substr(std::min(declaration.find_first_of("( "), declaration.size()));
-    if (rest.starts_with("(")) {
-        std::size_t close = 0;
-        for (int depth = 0; close < rest.size(); ++close) {
-            depth += rest[close] == '(' ? 1 : rest[close] == ')' ? -1 : 0;
-            if (depth == 0) {
-                break;
-            }
-        }
-        std::string_view list = rest.substr(1, close - 1);
-        rest = rest.substr(close + 1);
-        while (!list.empty()) {
-            const std::size_t comma = std::min(list.find(", "), list.size());
-            const std::string_view one = list.substr(0, comma);
-            list = list.substr(std::min(comma + 2, list.size()));
-            const std::size_t as = one.find(kAs);
-            const std::string_view name = one.substr(0, as);
-            const std::string_view type = one.substr(as + kAs.size());
-            signature.parameters.push_back(name.ends_with("()")
-                                               ? Parameter{Kind::Object, std::string(type) + "()"}
-                                               : parameterOf(type));
-        }
+    std::string error;
+    const std::optional<zqvhost::XojoDeclaration> read =
+        zqvhost::parseDeclaration(declaration, error);
+    if (!read) {
+        ADD_FAILURE() << "\"" << declaration << "\": " << error;
+        return signature;
     }
-    if (rest.starts_with(kAs)) {
-        signature.result = parameterOf(rest.substr(kAs.size()));
-        if (rest.ends_with("()")) {
-            signature.result->kind = Kind::Object;
-        }
+    for (const zqvhost::XojoParameter& parameter : read->parameters) {
+        signature.parameters.push_back(parameterOf(parameter.type));
+    }
+    if (read->result) {
+        signature.result = parameterOf(*read->result);
     }
     return signature;
 }
@@ -300,7 +273,7 @@ class EveryMember : public PasteboardClasses, public ::testing::WithParamInterfa
             break;
         }
         if (parameter.type.ends_with("()")) {
-            const bool strings = equalsIgnoringCase(parameter.type, "string()");
+            const bool strings = parameter.type == "string()";
             return host().makeArray(strings ? kStringArrayElementType : kObjectArrayElementType, 1);
         }
         return host().makeObject(parameter.type);
