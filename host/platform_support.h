@@ -64,4 +64,8 @@ void useBinaryStandardStreams();
 // Removes a file made by freshCopy.
 void removeFile(const std::string& path);
 
+// Bytes of the C library's heap handed out and not yet freed (glibc's
+// mallinfo2 on POSIX, a walk of the C runtime's heap on Windows).
+std::size_t heapBytesInUse();
+
 } // namespace zqvhost

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <mutex>
 
 namespace zqvhost {
@@ -115,6 +116,17 @@ void useBinaryStandardStreams() {
 
 void removeFile(const std::string& path) {
     DeleteFileA(path.c_str());
+}
+
+std::size_t heapBytesInUse() {
+    std::size_t total = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) {
+            total += entry._size;
+        }
+    }
+    return total;
 }
 
 } // namespace zqvhost

@@ -1,7 +1,9 @@
 // A substitute for the Xojo host, written from the table of host entry points:
 // it resolves entry points by name, models strings, objects, arrays and
 // exceptions, keeps what the plug-in registers, and audits every reference the
-// plug-in obtains. One host per process; reset() begins a new scenario.
+// plug-in obtains. One host per process; reset() begins a new scenario. The
+// entry points and the methods that make, find or release values hold the
+// host's lock, so that plug-in code may call the host from several threads.
 #pragma once
 
 #include "class_registration/class_definition.h"
@@ -11,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -127,6 +130,10 @@ class SubstituteHost {
     static void* resolve(const char* name);
 
     void reset(HostConfig config = {});
+    // The host's lock; a thread holding it may take it again.
+    std::unique_lock<std::recursive_mutex> lock() const {
+        return std::unique_lock<std::recursive_mutex>(mutex_);
+    }
     HostConfig& config() { return config_; }
 
     // Look-ups made through the resolver, by name.
@@ -177,6 +184,7 @@ class SubstituteHost {
     std::string describe(HostObject object);
 
   private:
+    mutable std::recursive_mutex mutex_;
     HostConfig config_;
     std::map<std::string, int> lookups_;
     std::vector<std::string> calls_;

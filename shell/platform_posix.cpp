@@ -36,3 +36,37 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
     std::memcpy(value, found, length + 1);
     return true;
 }
+
+#if ZQV_STATIC_CXX_RUNTIME
+// The C++ runtime linked into this library keeps its emergency exception pool
+// until told to free it; __gnu_cxx::__freeres (libstdc++'s hook for leak
+// checkers) does that. It runs when the library is unloaded, and never at
+// process exit, where other threads may still be inside the library.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+namespace {
+
+bool processExiting = false;
+
+// exit() runs the handlers registered with atexit before it runs the
+// libraries' destructors; dlclose runs this library's destructors first and
+// its atexit handlers after them. So the flag is set here only on the way out
+// of the process.
+void markProcessExit() {
+    processExiting = true;
+}
+
+[[gnu::constructor]] void watchForProcessExit() {
+    std::atexit(markProcessExit);
+}
+
+[[gnu::destructor]] void releaseRuntimeOnUnload() {
+    if (!processExiting) {
+        __gnu_cxx::__freeres();
+    }
+}
+
+} // namespace
+#endif

@@ -31,10 +31,27 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
     return length < capacity;
 }
 
+#if ZQV_STATIC_CXX_RUNTIME
+// libstdc++'s hook that frees its emergency exception pool.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+#endif
+
 // The library's load notification: per-thread notifications are not wanted.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// When the library is unloaded (a null `reserved`; at the end of the process
+// it is not null and other threads may still run here), the C++ runtime
+// linked in frees what it holds.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
     }
+#if ZQV_STATIC_CXX_RUNTIME
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        __gnu_cxx::__freeres();
+    }
+#else
+    static_cast<void>(reserved);
+#endif
     return TRUE;
 }
