@@ -3,6 +3,8 @@
 set -euo pipefail
 library=$1
 platform=$2
+# "instrumented": a sanitizer build, which needs the sanitizer's runtimes.
+build=${3:-shipped}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ "$platform" = linux ]; then
@@ -13,6 +15,7 @@ if [ "$platform" = linux ]; then
     # loader, which provides __tls_get_addr for the per-thread exception state
     # of the statically linked libstdc++ (its eh_globals), so it cannot go.
     needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u)
+    [ "$build" = instrumented ] && needed=""
     for so in $needed; do
         case "$so" in
             libgcc_s.so.1|libc.so.6|libm.so.6|ld-linux*.so.*) ;;
