@@ -1,5 +1,6 @@
 // Eight threads at once call members of the shipped library on fresh objects,
-// racing on the first use of every lazily bound entry point, on fresh loads.
+// racing on the first use of every lazily bound entry point the members reach,
+// on fresh loads of new and old hosts.
 #include "loaded_plugin.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,11 @@ class ConcurrentMembers : public ShippedPluginTest {};
 
 TEST_F(ConcurrentMembers, RaceOnFirstUseWithoutLossOrLeak) {
     for (int load = 0; load < kLoads && !HasFailure(); ++load) {
-        auto plugin = startShippedPlugin();
+        // Old hosts build plain and then tag the encoding: every other load
+        // races on those entry points instead.
+        zqvhost::HostConfig config;
+        config.version = load % 2 == 0 ? 2021.0 : 2011.5;
+        auto plugin = startShippedPlugin(config);
         ASSERT_NE(plugin->library, nullptr) << plugin->error;
         // The threads wait for each other, so their first host calls overlap.
         std::atomic<int> waiting{kThreads};

@@ -5,16 +5,42 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
+#include <stdexcept>
 
 namespace zqvtest {
 namespace {
 
-// One cycle of the host's use: load, start, members that raise, unload.
+// Whether a thread that caught a C++ exception inside the library keeps
+// nothing of that load once the library is unloaded. Not with mingw's
+// runtime: its emulated thread-local storage (libstdc++'s exception state
+// among it) keeps per-thread blocks of each load that no unload frees.
+#if defined(_WIN32)
+constexpr bool kCaughtExceptionsLeaveNothing = false;
+#else
+constexpr bool kCaughtExceptionsLeaveNothing = true;
+#endif
+constexpr bool kCatchInEachCycle =
+    kHostExceptionsCrossIntoTheLibrary && kCaughtExceptionsLeaveNothing;
+
+// One cycle of the host's use: load, start, members that raise, unload. Where
+// it leaves nothing, the first string build throws too, so that the library
+// also catches a C++ exception.
 void loadRaiseAndUnload() {
-    auto plugin = startShippedPlugin();
+    zqvhost::HostConfig config;
+    if (kCatchInEachCycle) {
+        auto thrown = std::make_shared<bool>(false);
+        config.beforeCall["REALBuildStringWithEncoding"] = [thrown] {
+            if (!*thrown) {
+                *thrown = true;
+                throw std::runtime_error("host failed");
+            }
+        };
+    }
+    auto plugin = startShippedPlugin(config);
     ASSERT_NE(plugin->library, nullptr) << plugin->error;
     callRaisingMembers();
-    EXPECT_EQ(zqvhost::host().raised().size(), kRaisingMembers);
+    EXPECT_EQ(zqvhost::host().raised().size(), kRaisingMembers + (kCatchInEachCycle ? 1 : 0));
 }
 
 TEST(ShippedLibraryUnload, LeavesTheHeapAsItWas) {
