@@ -43,19 +43,23 @@ constexpr double kOldHost = 2011.5; // builds plain, then tags the encoding
 struct FaultEntry {
     const char* entry;
     double version;
+    // Host exceptions each raising member leaves: a failed build still raises
+    // what it threw and then the member's own exception with a nil message; a
+    // failed release comes after the raise; any other failure drops the raise.
+    std::size_t raisedPerMember;
 };
 
 const FaultEntry kRaiseEntries[] = {
-    {"REALBuildStringWithEncoding", kNewHost},
-    {"PluginNewInstance", kNewHost},
-    {"REALSetPropValueString", kNewHost},
-    {"REALSetPropValueInteger", kNewHost},
-    {"RuntimeRaiseException", kNewHost},
-    {"REALUnlockObject", kNewHost},
-    {"REALUnlockString", kNewHost},
-    {"REALBuildString", kOldHost},
-    {"REALSetStringEncoding", kOldHost},
-    {"REALUnlockString", kOldHost},
+    {"REALBuildStringWithEncoding", kNewHost, 2},
+    {"PluginNewInstance", kNewHost, 0},
+    {"REALSetPropValueString", kNewHost, 0},
+    {"REALSetPropValueInteger", kNewHost, 0},
+    {"RuntimeRaiseException", kNewHost, 0},
+    {"REALUnlockObject", kNewHost, 1},
+    {"REALUnlockString", kNewHost, 1},
+    {"REALBuildString", kOldHost, 2},
+    {"REALSetStringEncoding", kOldHost, 2},
+    {"REALUnlockString", kOldHost, 1},
 };
 
 bool isRelease(const std::string& entry) {
@@ -102,19 +106,14 @@ TEST_P(HostThrowsWhileRaising, NothingReachesTheHostAndEveryReferenceIsReleasedO
     EXPECT_EQ(results.setPasteboardItems, 0);
     EXPECT_EQ(results.setDataProviderForType, 0);
     EXPECT_FALSE(host.callsNamed(entry).empty()) << "the members reach " << entry;
-    EXPECT_LE(host.raised().size(), 2 * kRaisingMembers)
-        << "at most the member's exception and the one its failure became";
+    EXPECT_EQ(host.raised().size(), fault.raisedPerMember * kRaisingMembers);
 
-    Lines expected;
-    for (const std::string& handle : *kept) {
-        expected.push_back(handle);
-    }
-    Lines held;
+    std::set<std::string> held;
     for (const std::string& line : host.unreleased()) {
         EXPECT_NE(line.find(" holds 1 unreleased"), std::string::npos) << line;
-        held.push_back(line.substr(0, line.find(' ')));
+        held.insert(line.substr(0, line.find(' ')));
     }
-    EXPECT_EQ(held, expected) << "only the references whose release threw are held";
+    EXPECT_EQ(held, *kept) << "only the references whose release threw are held";
     EXPECT_EQ(host.faults(), Lines{});
     host.reset(); // the host gives up what it kept
 }
