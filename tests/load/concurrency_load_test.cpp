@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,43 @@ TEST_F(ConcurrentMembers, RaceOnFirstUseWithoutLossOrLeak) {
         EXPECT_EQ(host.unreleased(), std::vector<std::string>{}) << "load " << load;
         EXPECT_EQ(host.faults(), std::vector<std::string>{}) << "load " << load;
     }
+}
+
+// A thread that caught a C++ exception inside the library keeps per-thread
+// runtime data of that load; it ends after the library is unloaded, and the
+// process lives on.
+TEST_F(ConcurrentMembers, ThreadThatCaughtAnExceptionOutlivesTheUnload) {
+    if (!kHostExceptionsCrossIntoTheLibrary) {
+        GTEST_SKIP() << "a host's C++ exception cannot be caught inside this target's library";
+    }
+    zqvhost::HostConfig config;
+    config.beforeCall["REALBuildStringWithEncoding"] = [] { throw std::runtime_error("x"); };
+    auto plugin = startShippedPlugin(config);
+    ASSERT_NE(plugin->library, nullptr) << plugin->error;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool called = false;
+    bool unloaded = false;
+    std::thread caller([&] {
+        callRaisingMembers();
+        std::unique_lock<std::mutex> held(lock);
+        called = true;
+        changed.notify_all();
+        changed.wait(held, [&] { return unloaded; });
+    });
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return called; });
+    }
+    EXPECT_EQ(zqvhost::host().raised().size(), 2 * kRaisingMembers);
+    zqvhost::host().reset();
+    plugin.reset();
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        unloaded = true;
+    }
+    changed.notify_all();
+    caller.join();
 }
 
 } // namespace
