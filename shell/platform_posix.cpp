@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 
 void* platformAllocateHeapBlock(std::size_t bytes) {
@@ -37,11 +38,12 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
     return true;
 }
 
-#if ZQV_STATIC_CXX_RUNTIME
-// The C++ runtime linked into this library keeps its emergency exception pool
+// A C++ runtime linked into this library keeps its emergency exception pool
 // until told to free it; __gnu_cxx::__freeres (libstdc++'s hook for leak
 // checkers) does that. It runs when the library is unloaded, and never at
-// process exit, where other threads may still be inside the library.
+// process exit, where other threads may still be inside the library; and
+// only when the runtime is this library's own copy, not the process's shared
+// one (builds for the sanitizers and the test fixtures link that).
 namespace __gnu_cxx {
 void __freeres() noexcept;
 }
@@ -50,23 +52,29 @@ namespace {
 
 bool processExiting = false;
 
-// exit() runs the handlers registered with atexit before it runs the
-// libraries' destructors; dlclose runs this library's destructors first and
-// its atexit handlers after them. So the flag is set here only on the way out
-// of the process.
-void markProcessExit() {
-    processExiting = true;
-}
+// The destructor of a static object runs among the handlers that exit() runs
+// before the libraries' destructors; dlclose runs this library's destructors
+// first and those handlers after them. So the flag is set first only on the
+// way out of the process.
+struct ProcessExitWatch {
+    ProcessExitWatch() = default;
+    ProcessExitWatch(const ProcessExitWatch&) = delete;
+    ProcessExitWatch& operator=(const ProcessExitWatch&) = delete;
+    ~ProcessExitWatch() { processExiting = true; }
+};
+const ProcessExitWatch processExitWatch;
 
-[[gnu::constructor]] void watchForProcessExit() {
-    std::atexit(markProcessExit);
+bool sameModule(const void* first, const void* second) {
+    Dl_info a{};
+    Dl_info b{};
+    return dladdr(first, &a) != 0 && dladdr(second, &b) != 0 && a.dli_fbase == b.dli_fbase;
 }
 
 [[gnu::destructor]] void releaseRuntimeOnUnload() {
-    if (!processExiting) {
+    if (!processExiting && sameModule(reinterpret_cast<const void*>(&__gnu_cxx::__freeres),
+                                      reinterpret_cast<const void*>(&platformDebugOutput))) {
         __gnu_cxx::__freeres();
     }
 }
 
 } // namespace
-#endif

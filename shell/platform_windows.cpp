@@ -31,12 +31,11 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
     return length < capacity;
 }
 
-#if ZQV_STATIC_CXX_RUNTIME
-// libstdc++'s hook that frees its emergency exception pool.
+// libstdc++'s hook that frees its emergency exception pool; every Windows
+// build links the C++ runtime in.
 namespace __gnu_cxx {
 void __freeres() noexcept;
 }
-#endif
 
 // The library's load notification: per-thread notifications are not wanted.
 // When the library is unloaded (a null `reserved`; at the end of the process
@@ -46,12 +45,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
     }
-#if ZQV_STATIC_CXX_RUNTIME
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         __gnu_cxx::__freeres();
     }
-#else
-    static_cast<void>(reserved);
-#endif
     return TRUE;
 }
