@@ -9,6 +9,8 @@
 // The plug-in's lines are captured during each run. Run with -close_fd_mask=2
 // so that libFuzzer's own report of a finding is not captured with them; set
 // ZQVFUZZ_SHOW_LINES=1 to see the lines of each run (for one input, say).
+#include "fuzz_support.h"
+
 #include "class_registration/debugging_property.h"
 #include "class_registration/registration.h"
 #include "host/platform_support.h"
@@ -17,10 +19,8 @@
 #include "shell/plugin_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +30,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -265,15 +264,6 @@ class RecordBuilder {
     std::vector<std::shared_ptr<void>> blocks_;
 };
 
-double fuzzedHostVersion(FuzzedDataProvider& input) {
-    static constexpr double kKnown[] = {0.0,     2010.02, 2010.029, 2012.0, 2013.0,
-                                        2013.04, 2019.0,  2020.02,  2024.03};
-    if (input.ConsumeBool()) {
-        return kKnown[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kKnown) - 1)];
-    }
-    return std::bit_cast<double>(input.ConsumeIntegral<std::uint64_t>());
-}
-
 bool startsWith(const std::string& line, const char* start) {
     return line.compare(0, std::strlen(start), start) == 0;
 }
@@ -286,18 +276,7 @@ bool expectedLine(const std::string& line) {
             startsWith(line, "ZQV Debug: Console-safe ") || startsWith(line, "Loading "));
 }
 
-int reportFd = STDERR_FILENO;
 bool showLines = false;
-
-void show(const std::string& line) {
-    const std::string text = line + "\n";
-    static_cast<void>(write(reportFd, text.data(), text.size()));
-}
-
-[[noreturn]] void finding(const std::string& what) {
-    show("definition_checks_fuzzer: " + what);
-    std::abort();
-}
 
 } // namespace
 
@@ -305,12 +284,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     showLines = std::getenv("ZQVFUZZ_SHOW_LINES") != nullptr;
     // The plug-in's lines are captured during each run; sanitizer reports go
     // to the real standard error all the same.
-    reportFd = dup(STDERR_FILENO);
-    if (reportFd >= 0) {
-        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(reportFd)));
-    } else {
-        reportFd = STDERR_FILENO;
-    }
+    startFuzzReports("definition_checks_fuzzer");
     return 0;
 }
 
@@ -341,22 +315,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const std::string& line : lines) {
         if (showLines) {
-            show(line);
+            showFuzzLine(line);
         }
         if (!expectedLine(line)) {
-            finding("unexpected diagnostic line: " + line.substr(0, 200));
+            fuzzFinding("unexpected diagnostic line: " + line.substr(0, 200));
         }
     }
     const auto& registered = zqvhost::host().registered();
     if (registered.size() != registeredBefore + 1 || registered.back().record != &record) {
-        finding("the record did not reach the host");
+        fuzzFinding("the record did not reach the host");
     }
     if (record.version != static_cast<std::uint32_t>(sdkLevel)) {
-        finding("the record does not carry the negotiated level");
+        fuzzFinding("the record does not carry the negotiated level");
     }
     if (record.dataSize % 16 != 0 ||
         (before.dataSize <= ~std::size_t{0} - 15 && record.dataSize < before.dataSize)) {
-        finding("the data size is not padded");
+        fuzzFinding("the data size is not padded");
     }
     // Registration changes the version, the data size and flag words only.
     ClassDefinition unchanged = record;
@@ -364,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unchanged.dataSize = before.dataSize;
     unchanged.flags = before.flags;
     if (std::memcmp(&unchanged, &before, kRecordBytes) != 0) {
-        finding("registration changed the record beyond version, size and flags");
+        fuzzFinding("registration changed the record beyond version, size and flags");
     }
 
     resetStartupState();

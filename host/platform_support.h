@@ -4,6 +4,7 @@
 
 #include "shell/host_interface.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,5 +68,21 @@ void removeFile(const std::string& path);
 // Runs body(context) on a new thread of the system and waits for its end;
 // false when no thread could be started.
 bool runOnNewThread(void (*body)(void*), void* context);
+
+// The substitute host's one lock; a thread that holds it may take it again.
+// (The win32-threads runtime has no std::recursive_mutex.)
+void acquireHostLock();
+void releaseHostLock();
+
+struct HostLock {
+    HostLock() { acquireHostLock(); }
+    ~HostLock() { releaseHostLock(); }
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+};
+
+// Bytes of the C library's heap handed out and not yet freed (glibc's
+// mallinfo2 on POSIX, a walk of the C runtime's heap on Windows).
+std::size_t heapBytesInUse();
 
 } // namespace zqvhost

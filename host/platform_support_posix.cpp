@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
+#include <mutex>
 #include <pthread.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -144,6 +146,23 @@ bool runOnNewThread(void (*body)(void*), void* context) {
         return false;
     }
     return pthread_join(thread, nullptr) == 0;
+}
+
+std::size_t heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+namespace {
+std::recursive_mutex hostLock;
+} // namespace
+
+void acquireHostLock() {
+    hostLock.lock();
+}
+
+void releaseHostLock() {
+    hostLock.unlock();
 }
 
 } // namespace zqvhost

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 
 namespace zqvhost {
 
@@ -147,6 +148,40 @@ bool runOnNewThread(void (*body)(void*), void* context) {
     const bool ended = WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
     CloseHandle(thread);
     return ended;
+}
+
+std::size_t heapBytesInUse() {
+    std::size_t total = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) {
+            total += entry._size;
+        }
+    }
+    return total;
+}
+
+namespace {
+// A slim reader/writer lock is not recursive: the owner and its depth make it so.
+SRWLOCK hostLock = SRWLOCK_INIT;
+std::atomic<DWORD> hostLockOwner{0};
+int hostLockDepth = 0;
+} // namespace
+
+void acquireHostLock() {
+    const DWORD self = GetCurrentThreadId();
+    if (hostLockOwner.load(std::memory_order_relaxed) != self) {
+        AcquireSRWLockExclusive(&hostLock);
+        hostLockOwner.store(self, std::memory_order_relaxed);
+    }
+    ++hostLockDepth;
+}
+
+void releaseHostLock() {
+    if (--hostLockDepth == 0) {
+        hostLockOwner.store(0, std::memory_order_relaxed);
+        ReleaseSRWLockExclusive(&hostLock);
+    }
 }
 
 } // namespace zqvhost

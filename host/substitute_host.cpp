@@ -86,21 +86,25 @@ namespace entry {
 namespace {
 
 double REALGetRBVersion() {
+    const auto held = h().lock();
     h().enter("REALGetRBVersion", "");
     return h().config().version;
 }
 
 void RegisterPluginVersion(std::int32_t level) {
+    const auto held = h().lock();
     h().enter("RegisterPluginVersion", std::to_string(level));
     h().recordPluginVersion(level);
 }
 
 HostBool REALinRuntime() {
+    const auto held = h().lock();
     h().enter("REALinRuntime", "");
     return h().config().inRuntime ? 1 : 0;
 }
 
 void PluginRegisterClass(ClassDefinition* definition) {
+    const auto held = h().lock();
     h().enter("PluginRegisterClass",
               definition != nullptr ? text(definition->name) : std::string("null"));
     if (definition == nullptr) {
@@ -112,6 +116,7 @@ void PluginRegisterClass(ClassDefinition* definition) {
 
 HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,
                  std::string arguments) {
+    const auto held = h().lock();
     h().enter(name, std::move(arguments));
     if (h().nilResult(name)) {
         return nullptr;
@@ -144,6 +149,7 @@ HostString REALBuildStringWithEncoding(const char* bytes, std::int32_t length,
 }
 
 void REALUnlockString(HostString string) {
+    const auto held = h().lock();
     h().enter("REALUnlockString", h().describe(string));
     if (string == nullptr) {
         return;
@@ -160,6 +166,7 @@ void REALUnlockString(HostString string) {
 }
 
 void REALUnlockObject(HostObject object) {
+    const auto held = h().lock();
     h().enter("REALUnlockObject", h().describe(object));
     if (object == nullptr) {
         return;
@@ -176,6 +183,7 @@ void REALUnlockObject(HostObject object) {
 }
 
 void RuntimeRaiseException(HostObject exception) {
+    const auto held = h().lock();
     h().enter("RuntimeRaiseException", h().describe(exception));
     ObjectRecord* record = h().findObject(exception);
     if (record == nullptr) {
@@ -198,6 +206,7 @@ void RuntimeRaiseException(HostObject exception) {
 }
 
 HostBool REALSetPropValueString(HostObject object, const char* propertyName, HostString value) {
+    const auto held = h().lock();
     h().enter("REALSetPropValueString",
               h().describe(object) + ", " + text(propertyName) + ", " + h().describe(value));
     if (h().nilResult("REALSetPropValueString")) {
@@ -224,6 +233,7 @@ HostBool REALSetPropValueString(HostObject object, const char* propertyName, Hos
 }
 
 HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, std::int64_t value) {
+    const auto held = h().lock();
     h().enter("REALSetPropValueInteger",
               h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
     if (h().nilResult("REALSetPropValueInteger")) {
@@ -242,6 +252,7 @@ HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, st
 
 HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
                                                    std::int64_t upperBound) {
+    const auto held = h().lock();
     h().enter("RuntimeArrayCreateSingleDimBoundedArray",
               std::to_string(elementType) + ", " + std::to_string(upperBound));
     if (h().nilResult("RuntimeArrayCreateSingleDimBoundedArray")) {
@@ -253,6 +264,7 @@ HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
 }
 
 HostString REALConvertString(HostString string, EncodingCode encoding) {
+    const auto held = h().lock();
     h().enter("REALConvertString", h().describe(string) + ", " + hex(encoding));
     if (h().nilResult("REALConvertString") || string == nullptr) {
         return nullptr;
@@ -270,6 +282,7 @@ HostString REALConvertString(HostString string, EncodingCode encoding) {
 }
 
 void REALSetStringEncoding(HostString string, EncodingCode encoding) {
+    const auto held = h().lock();
     h().enter("REALSetStringEncoding", h().describe(string) + ", " + hex(encoding));
     if (StringRecord* record = h().findString(string)) {
         record->encoding = encoding;
@@ -279,6 +292,7 @@ void REALSetStringEncoding(HostString string, EncodingCode encoding) {
 }
 
 HostObject PluginNewInstance(const char* className) {
+    const auto held = h().lock();
     h().enter("PluginNewInstance", text(className));
     if (h().nilResult("PluginNewInstance") || className == nullptr) {
         return nullptr;
@@ -437,6 +451,7 @@ SubstituteHost& SubstituteHost::instance() {
 
 void* SubstituteHost::resolve(const char* name) {
     SubstituteHost& self = instance();
+    const auto held = self.lock();
     const std::string key = name != nullptr ? name : "";
     ++self.lookups_[key];
     if (self.config_.missing.count(key) != 0) {
@@ -451,6 +466,7 @@ void* SubstituteHost::resolve(const char* name) {
 }
 
 void SubstituteHost::reset(HostConfig config) {
+    const auto held = lock();
     config_ = std::move(config);
     lookups_.clear();
     calls_.clear();
@@ -496,6 +512,7 @@ bool SubstituteHost::enter(const char* name, std::string arguments) {
 }
 
 HostString SubstituteHost::newString(std::string bytes, EncodingCode encoding) {
+    const auto held = lock();
     auto record = std::make_unique<StringRecord>();
     record->id = static_cast<int>(strings_.size()) + 1;
     record->bytes = std::move(bytes);
@@ -508,6 +525,7 @@ HostString SubstituteHost::newString(std::string bytes, EncodingCode encoding) {
 }
 
 HostObject SubstituteHost::newObject(const std::string& className, std::size_t dataSize) {
+    const auto held = lock();
     auto record = std::make_unique<ObjectRecord>();
     record->id = static_cast<int>(objects_.size()) + 1;
     record->className = className;
@@ -520,12 +538,14 @@ HostObject SubstituteHost::newObject(const std::string& className, std::size_t d
 }
 
 HostString SubstituteHost::makeString(std::string_view bytes, EncodingCode encoding) {
+    const auto held = lock();
     HostString string = newString(std::string(bytes), encoding);
     findString(string)->pluginReferences = 0;
     return string;
 }
 
 HostObject SubstituteHost::makeObject(const std::string& className) {
+    const auto held = lock();
     std::size_t dataSize = 0;
     if (const RegisteredClass* registered = registeredClass(className)) {
         dataSize = registered->record->dataSize;
@@ -534,6 +554,7 @@ HostObject SubstituteHost::makeObject(const std::string& className) {
 }
 
 HostObject SubstituteHost::makeArray(std::int32_t elementType, std::int64_t upperBound) {
+    const auto held = lock();
     HostObject array =
         newObject(elementType == kStringArrayElementType ? "String()" : "Object()", 0);
     ObjectRecord* record = findObject(array);
@@ -544,16 +565,19 @@ HostObject SubstituteHost::makeArray(std::int32_t elementType, std::int64_t uppe
 }
 
 StringRecord* SubstituteHost::findString(HostString string) {
+    const auto held = lock();
     auto found = stringIndex_.find(string);
     return found != stringIndex_.end() ? found->second : nullptr;
 }
 
 ObjectRecord* SubstituteHost::findObject(HostObject object) {
+    const auto held = lock();
     auto found = objectIndex_.find(object);
     return found != objectIndex_.end() ? found->second : nullptr;
 }
 
 void SubstituteHost::assignObjectField(HostObject object, std::size_t offset, HostObject value) {
+    const auto held = lock();
     storeInstanceField(object, offset, value);
     if (ObjectRecord* record = findObject(value)) {
         ++record->pluginReferences;
@@ -561,6 +585,7 @@ void SubstituteHost::assignObjectField(HostObject object, std::size_t offset, Ho
 }
 
 void SubstituteHost::adopt(HostObject object) {
+    const auto held = lock();
     if (ObjectRecord* record = findObject(object);
         record != nullptr && record->pluginReferences > 0) {
         --record->pluginReferences;
@@ -570,6 +595,7 @@ void SubstituteHost::adopt(HostObject object) {
 }
 
 void SubstituteHost::adopt(HostString string) {
+    const auto held = lock();
     if (StringRecord* record = findString(string);
         record != nullptr && record->pluginReferences > 0) {
         --record->pluginReferences;
@@ -588,6 +614,7 @@ const RegisteredClass* SubstituteHost::registeredClass(const std::string& name) 
 }
 
 std::vector<std::string> SubstituteHost::unreleased() const {
+    const auto held = lock();
     std::vector<std::string> lines;
     for (const auto& string : strings_) {
         if (string->pluginReferences != 0) {

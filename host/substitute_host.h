@@ -1,8 +1,12 @@
 // A substitute for the Xojo host, written from the table of host entry points:
 // it resolves entry points by name, models strings, objects, arrays and
 // exceptions, keeps what the plug-in registers, and audits every reference the
-// plug-in obtains. One host per process; reset() begins a new scenario.
+// plug-in obtains. One host per process; reset() begins a new scenario. The
+// entry points and the methods that make, find or release values hold the
+// host's lock, so that plug-in code may call the host from several threads.
 #pragma once
+
+#include "host/platform_support.h"
 
 #include "class_registration/class_definition.h"
 #include "shell/host_interface.h"
@@ -127,6 +131,8 @@ class SubstituteHost {
     static void* resolve(const char* name);
 
     void reset(HostConfig config = {});
+    // The host's lock; a thread holding it may take it again.
+    HostLock lock() const { return HostLock{}; }
     HostConfig& config() { return config_; }
 
     // Look-ups made through the resolver, by name.

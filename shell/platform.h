@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Called as start-up begins: lets the platform tell the library's unload from
+// the end of the process, when the C++ runtime linked in frees what it holds.
+void platformStartUp();
+
 // Hands one finished line to the debugger output (OutputDebugStringA on
 // Windows; one write of the text and a newline to standard error elsewhere).
 void platformDebugOutput(const char* text);

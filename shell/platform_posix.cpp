@@ -1,7 +1,9 @@
 #include "shell/platform.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 
 void* platformAllocateHeapBlock(std::size_t bytes) {
@@ -51,3 +53,52 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
     std::memcpy(value, found, length + 1);
     return true;
 }
+
+// A C++ runtime linked into this library keeps its emergency exception pool
+// until told to free it; __gnu_cxx::__freeres (libstdc++'s hook for leak
+// checkers) does that. It runs when the library is unloaded, and never at
+// process exit, where other threads may still be inside the library; and
+// only when the runtime is this library's own copy, not the process's shared
+// one (builds for the sanitizers and the test fixtures link that).
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+namespace {
+
+// Set by a handler that exit() runs before the libraries' destructors;
+// dlclose runs this library's destructors first and its exit handlers after
+// them. So the flag is set first only on the way out of the process. The
+// handler is registered at start-up, so nothing runs when the library loads.
+std::atomic<bool> processExiting{false};
+std::atomic<bool> exitWatched{false};
+
+void noteProcessExit() {
+    processExiting.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void platformStartUp() {
+    if (!exitWatched.exchange(true, std::memory_order_relaxed)) {
+        std::atexit(noteProcessExit);
+    }
+}
+
+namespace {
+
+bool sameModule(const void* first, const void* second) {
+    Dl_info a{};
+    Dl_info b{};
+    return dladdr(first, &a) != 0 && dladdr(second, &b) != 0 && a.dli_fbase == b.dli_fbase;
+}
+
+[[gnu::destructor]] void releaseRuntimeOnUnload() {
+    if (!processExiting.load(std::memory_order_relaxed) &&
+        sameModule(reinterpret_cast<const void*>(&__gnu_cxx::__freeres),
+                   reinterpret_cast<const void*>(&platformDebugOutput))) {
+        __gnu_cxx::__freeres();
+    }
+}
+
+} // namespace

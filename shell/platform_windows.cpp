@@ -49,6 +49,9 @@ bool platformSetThreadValue(std::uintptr_t value) {
            TlsSetValue(index, reinterpret_cast<void*>(value)) != FALSE;
 }
 
+// DllMain tells an unload from the end of the process by itself.
+void platformStartUp() {}
+
 void platformDebugOutput(const char* text) {
     OutputDebugStringA(text != nullptr ? text : "");
 }
@@ -70,8 +73,16 @@ bool platformReadEnvironment(const char* name, char* value, std::size_t capacity
     return length < capacity;
 }
 
-// The library's load notification: per-thread notifications are not wanted;
-// an unload by FreeLibrary gives the TLS index back.
+// libstdc++'s hook that frees its emergency exception pool; every Windows
+// build links the C++ runtime in.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+// The library's load notification: per-thread notifications are not wanted.
+// When the library is unloaded (a null `reserved`; at the end of the process
+// it is not null and other threads may still run here), the TLS index goes
+// back and the C++ runtime linked in frees what it holds.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
@@ -80,6 +91,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         if (index != TLS_OUT_OF_INDEXES) {
             TlsFree(index);
         }
+        __gnu_cxx::__freeres();
     }
     return TRUE;
 }

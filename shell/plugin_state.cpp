@@ -81,6 +81,7 @@ void initPluginPart(const char* partName) {
 }
 
 extern "C" void REALPluginMain(EntryResolver resolver) {
+    platformStartUp();
     storedResolver.store(resolver, std::memory_order_relaxed);
     if (auto getVersion =
             reinterpret_cast<REALGetRBVersionFunction>(resolve(resolver, "REALGetRBVersion"))) {

@@ -37,4 +37,20 @@ std::unique_ptr<StartedPlugin> startShippedPlugin(zqvhost::HostConfig config, bo
     return started;
 }
 
+RaisingMemberResults callRaisingMembers() {
+    zqvhost::SubstituteHost& host = zqvhost::host();
+    RaisingMemberResults results;
+    HostObject initialised = host.makeObject("NSPasteboardZQV");
+    storeInstanceField<std::int64_t>(initialised, 0, 5);
+    memberFunction<void(HostObject)>("NSPasteboardZQV", "Constructor")(initialised);
+    results.setPasteboardItems = memberFunction<HostBool(HostObject, HostObject)>(
+        "NSPasteboardZQV", "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean")(
+        host.makeObject("NSPasteboardZQV"), nullptr);
+    results.setDataProviderForType = memberFunction<HostBool(HostObject, HostObject, HostObject)>(
+        "NSPasteboardItemZQV", "setDataProviderForType(dataProvider as "
+                               "NSPasteboardItemDataProviderZQV, types() as string) as boolean")(
+        host.makeObject("NSPasteboardItemZQV"), nullptr, nullptr);
+    return results;
+}
+
 } // namespace zqvtest

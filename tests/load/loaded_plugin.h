@@ -13,6 +13,15 @@
 
 namespace zqvtest {
 
+// Whether a C++ exception the host throws can be caught inside the loaded
+// library. Not on 32-bit Windows: mingw's DWARF unwinder there is registered
+// per module, so a host's exception ends in std::terminate inside the DLL.
+#if defined(_WIN32) && !defined(_WIN64)
+inline constexpr bool kHostExceptionsCrossIntoTheLibrary = false;
+#else
+inline constexpr bool kHostExceptionsCrossIntoTheLibrary = true;
+#endif
+
 struct StartedPlugin {
     std::string copy;
     std::unique_ptr<zqvhost::PluginLibrary> library;
@@ -26,6 +35,32 @@ struct StartedPlugin {
 // and runs its REALPluginMain with the host's resolver (or with a null one).
 std::unique_ptr<StartedPlugin> startShippedPlugin(zqvhost::HostConfig config = {},
                                                   bool nullResolver = false);
+
+// The function of the member declared as `declaration` in a registered class,
+// as the host calls it; null when there is none.
+template <typename Function>
+Function* memberFunction(const std::string& className, const std::string& declaration) {
+    const zqvhost::RegisteredClass* registered = zqvhost::host().registeredClass(className);
+    if (registered != nullptr) {
+        for (const zqvhost::MethodSnapshot& method : registered->snapshot.methods) {
+            if (method.declaration == declaration) {
+                return reinterpret_cast<Function*>(method.function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The members that raise a host exception, each run once on a fresh object:
+// the pasteboard's Constructor on an initialised object, its
+// SetPasteboardItems(nil) and the item's setDataProviderForType(nil, nil).
+// Returns the results of the two that answer (false is expected).
+struct RaisingMemberResults {
+    HostBool setPasteboardItems = 1;
+    HostBool setDataProviderForType = 1;
+};
+RaisingMemberResults callRaisingMembers();
+inline constexpr std::size_t kRaisingMembers = 3;
 
 // Each case starts with the debug switch off and ends with every reference the
 // plug-in obtained released and no host misuse seen.
