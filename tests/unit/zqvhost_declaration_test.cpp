@@ -1,5 +1,5 @@
 // zqvhost reads a member's calling shape from its Xojo declaration.
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 
 #include <gtest/gtest.h>
 

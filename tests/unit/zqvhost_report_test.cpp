@@ -1,5 +1,5 @@
 // zqvhost's listing and help page show the records as the host received them.
-#include "host/plugin_report.h"
+#include "tools/zqvhost/plugin_report.h"
 
 #include <gtest/gtest.h>
 

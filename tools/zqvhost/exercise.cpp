@@ -1,8 +1,8 @@
-#include "host/exercise.h"
+#include "tools/zqvhost/exercise.h"
 
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 #include "host/platform_support.h"
-#include "host/plugin_report.h"
+#include "tools/zqvhost/plugin_report.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 // REALPluginMain into the substitute host, starts it, and shows what it
 // registered, the diagnostic lines it wrote and whether it released every host
 // reference it obtained.
-#include "host/exercise.h"
+#include "tools/zqvhost/exercise.h"
 #include "host/platform_support.h"
-#include "host/plugin_report.h"
+#include "tools/zqvhost/plugin_report.h"
 #include "host/substitute_host.h"
 
 #include <cmath>
