@@ -1,7 +1,7 @@
 #include "tools/zqvhost/exercise.h"
 
-#include "tools/zqvhost/declaration.h"
 #include "host/platform_support.h"
+#include "tools/zqvhost/declaration.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <algorithm>
@@ -127,82 +127,164 @@ std::string skipped(const std::string& reason) {
     return "[skipped: " + reason + "]";
 }
 
-MemberOutcome exerciseMethod(const std::string& className, const MethodSnapshot& method,
-                             bool shared, bool assign) {
-    MemberOutcome outcome;
+std::string methodLabel(const MethodSnapshot& method, bool shared, bool assign) {
     const char* keyword = method.hasDeclaration ? declarationKeyword(method.declaration) : "Method";
-    outcome.member = std::string(shared ? "Shared " : "") + (assign ? "Assign" : keyword) + " " +
-                     methodDeclaration(method);
+    return std::string(shared ? "Shared " : "") + (assign ? "Assign" : keyword) + " " +
+           methodDeclaration(method);
+}
+
+// The call's shape: the function, the type of the result (if any) and the
+// number of words passed, or why it cannot be called.
+struct CallShape {
+    void* function = nullptr;
+    std::optional<XojoType> result;
+    std::size_t words = 0;
+    std::string problem;
+};
+
+CallShape methodShape(const MethodSnapshot& method, bool shared, bool assign) {
+    CallShape shape;
     if (!method.hasDeclaration) {
-        outcome.result = skipped("no declaration");
-        return outcome;
+        shape.problem = "no declaration";
+        return shape;
     }
     std::string error;
     const std::optional<XojoDeclaration> declaration = parseDeclaration(method.declaration, error);
     if (!declaration) {
-        outcome.result = skipped("declaration does not parse (" + error + ")");
-        return outcome;
+        shape.problem = "declaration does not parse (" + error + ")";
+        return shape;
     }
-    void* function = assign ? method.assignFunction : method.function;
-    if (function == nullptr) {
-        outcome.result = skipped("no function");
-        return outcome;
+    shape.function = assign ? method.assignFunction : method.function;
+    if (shape.function == nullptr) {
+        shape.problem = "no function";
+        return shape;
     }
-    if (const std::string shape = unsupportedShape(*declaration, assign); !shape.empty()) {
-        outcome.result = skipped(shape);
-        return outcome;
+    shape.problem = unsupportedShape(*declaration, assign);
+    shape.words = (shared ? 0 : 1) + declaration->parameters.size() + (assign ? 1 : 0);
+    if (shape.problem.empty() && shape.words > kMaxArguments) {
+        shape.problem = "more than " + std::to_string(kMaxArguments) + " arguments";
     }
-    const std::size_t count = (shared ? 0 : 1) + declaration->parameters.size() + (assign ? 1 : 0);
-    if (count > kMaxArguments) {
-        outcome.result = skipped("more than " + std::to_string(kMaxArguments) + " arguments");
-        return outcome;
+    if (!assign) {
+        shape.result = declaration->result;
     }
-
-    std::vector<Word> words(count, 0);
-    if (!shared) {
-        words[0] = reinterpret_cast<Word>(host().makeObject(className));
-    }
-    SubstituteHost& h = host();
-    const std::size_t raisedBefore = h.raised().size();
-    const std::size_t faultsBefore = h.faults().size();
-    const std::vector<std::string> unreleasedBefore = h.unreleased();
-
-    Word value = 0;
-    {
-        DiagnosticCapture capture;
-        value = kCallers[count](function, words.data());
-        outcome.lines = capture.lines();
-    }
-    outcome.result = (assign || !declaration->result)
-                         ? "-> done"
-                         : "-> " + resultText(value, *declaration->result);
-
-    for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
-        outcome.notes.push_back(raisedText(h.raised()[i]));
-    }
-    for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
-        outcome.notes.push_back("host misuse: " + h.faults()[i]);
-    }
-    const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
-    for (const std::string& line : h.unreleased()) {
-        if (before.count(line) == 0) {
-            outcome.notes.push_back("left unreleased: " + line);
-        }
-    }
-    return outcome;
+    return shape;
 }
 
-void exerciseTable(ClassExercise& exercise, const std::vector<MethodSnapshot>& methods,
-                   bool shared) {
-    for (const MethodSnapshot& method : methods) {
-        exercise.members.push_back(exerciseMethod(exercise.className, method, shared, false));
-        if (method.assignFunction != nullptr) {
-            exercise.members.push_back(exerciseMethod(exercise.className, method, shared, true));
+// A getter takes (instance, parameter), a setter (instance, parameter, value);
+// shared accessors have no instance.
+CallShape accessorShape(const PropertySnapshot& property, bool shared, bool setter) {
+    CallShape shape;
+    shape.function = setter ? property.setter : property.getter;
+    const std::optional<XojoType> type = parseTypeText(property.type);
+    if (!type) {
+        shape.problem = "type does not parse";
+    } else if (type->valueClass == ValueClass::Floating) {
+        shape.problem = "value is " + type->name + ", passed in floating-point registers";
+    }
+    shape.words = (shared ? 0 : 1) + (setter ? 2 : 1);
+    if (!setter) {
+        shape.result = type;
+    }
+    return shape;
+}
+
+CallShape memberShape(const ClassSnapshot& snapshot, const MemberRef& member) {
+    const auto& methods = member.shared ? snapshot.sharedMethods : snapshot.methods;
+    const auto& properties = member.shared ? snapshot.sharedProperties : snapshot.properties;
+    switch (member.kind) {
+    case MemberKind::Method:
+    case MemberKind::Assign:
+        return methodShape(methods[member.index], member.shared, member.kind == MemberKind::Assign);
+    case MemberKind::Getter:
+    case MemberKind::Setter:
+        return accessorShape(properties[member.index], member.shared,
+                             member.kind == MemberKind::Setter);
+    case MemberKind::Constructor:
+    case MemberKind::Destructor:
+        break;
+    }
+    CallShape shape;
+    shape.function =
+        member.kind == MemberKind::Constructor ? snapshot.constructor : snapshot.destructor;
+    shape.words = 1;
+    return shape;
+}
+
+bool hasCode(const void* accessor) {
+    return accessor != nullptr && accessor != StandardAccessor;
+}
+
+void addAccessors(std::vector<MemberRef>& out, std::size_t classIndex,
+                  const std::vector<PropertySnapshot>& properties, bool shared) {
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        const std::string name =
+            std::string(shared ? "Shared " : "") + "Property " + propertyDeclaration(properties[i]);
+        if (hasCode(properties[i].getter)) {
+            out.push_back({classIndex, MemberKind::Getter, shared, i, name + " getter"});
+        }
+        if (hasCode(properties[i].setter)) {
+            out.push_back({classIndex, MemberKind::Setter, shared, i, name + " setter"});
+        }
+    }
+}
+
+void addMethods(std::vector<MemberRef>& out, std::size_t classIndex,
+                const std::vector<MethodSnapshot>& methods, bool shared) {
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        out.push_back(
+            {classIndex, MemberKind::Method, shared, i, methodLabel(methods[i], shared, false)});
+        if (methods[i].assignFunction != nullptr) {
+            out.push_back(
+                {classIndex, MemberKind::Assign, shared, i, methodLabel(methods[i], shared, true)});
         }
     }
 }
 
 } // namespace
+
+std::vector<MemberRef> callableMembers(const std::vector<ClassSnapshot>& classes, bool everything) {
+    std::vector<MemberRef> members;
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        const ClassSnapshot& snapshot = classes[c];
+        if (everything && snapshot.constructor != nullptr) {
+            members.push_back({c, MemberKind::Constructor, false, 0, "Class constructor hook"});
+        }
+        if (everything) {
+            addAccessors(members, c, snapshot.properties, false);
+        }
+        addMethods(members, c, snapshot.methods, false);
+        if (everything) {
+            addAccessors(members, c, snapshot.sharedProperties, true);
+        }
+        addMethods(members, c, snapshot.sharedMethods, true);
+        if (everything && snapshot.destructor != nullptr) {
+            members.push_back({c, MemberKind::Destructor, false, 0, "Class destructor hook"});
+        }
+    }
+    return members;
+}
+
+CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
+    CallOutcome outcome;
+    const CallShape shape = memberShape(snapshot, member);
+    if (!shape.problem.empty()) {
+        outcome.skipped = shape.problem;
+        return outcome;
+    }
+    std::vector<Word> words(shape.words, 0);
+    const bool instance = !member.shared;
+    if (instance) {
+        words[0] = reinterpret_cast<Word>(host().makeObject(snapshot.name));
+    }
+    Word value = 0;
+    {
+        DiagnosticCapture capture;
+        value = kCallers[shape.words](shape.function, words.data());
+        outcome.lines = capture.lines();
+    }
+    outcome.result = shape.result ? "-> " + resultText(value, *shape.result) : "-> done";
+    return outcome;
+}
 
 std::vector<ClassExercise> exerciseRegisteredClasses() {
     // Registration may go on while members run; walk the classes known now.
@@ -212,11 +294,31 @@ std::vector<ClassExercise> exerciseRegisteredClasses() {
     }
     std::vector<ClassExercise> result;
     for (const ClassSnapshot& snapshot : classes) {
-        ClassExercise exercise;
-        exercise.className = snapshot.name;
-        exerciseTable(exercise, snapshot.methods, false);
-        exerciseTable(exercise, snapshot.sharedMethods, true);
-        result.push_back(std::move(exercise));
+        result.push_back({snapshot.name, {}});
+    }
+    SubstituteHost& h = host();
+    for (const MemberRef& member : callableMembers(classes, false)) {
+        const std::size_t raisedBefore = h.raised().size();
+        const std::size_t faultsBefore = h.faults().size();
+        const std::vector<std::string> unreleasedBefore = h.unreleased();
+        const CallOutcome call = callMember(classes[member.classIndex], member);
+        MemberOutcome outcome{member.label,
+                              call.skipped.empty() ? call.result : skipped(call.skipped),
+                              {},
+                              call.lines};
+        for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
+            outcome.notes.push_back(raisedText(h.raised()[i]));
+        }
+        for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
+            outcome.notes.push_back("host misuse: " + h.faults()[i]);
+        }
+        const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
+        for (const std::string& line : h.unreleased()) {
+            if (before.count(line) == 0) {
+                outcome.notes.push_back("left unreleased: " + line);
+            }
+        }
+        result[member.classIndex].members.push_back(std::move(outcome));
     }
     return result;
 }
