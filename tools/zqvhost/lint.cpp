@@ -26,6 +26,16 @@ bool sameSignature(const Signature& a, const Signature& b) {
     return true;
 }
 
+// The name a declaration that does not parse begins with, if any.
+std::string leadingName(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = text.find_first_of(" \t(", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::string typeText(const XojoType& type) {
     return type.name + (type.isArray ? "()" : "");
 }
@@ -79,8 +89,8 @@ class Linter {
         std::string error;
         const std::optional<XojoDeclaration> parsed = parseDeclaration(text, error);
         if (!parsed) {
-            add(Severity::Error, snapshot, "",
-                std::string(what) + " \"" + text + "\" does not parse: " + error);
+            add(Severity::Error, snapshot, leadingName(text),
+                "declaration \"" + text + "\" does not parse: " + error);
             return std::nullopt;
         }
         Signature signature{parsed->name, {}};
