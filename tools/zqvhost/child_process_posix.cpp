@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,11 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     }
     if (child == 0) {
         close(pipeEnds[0]);
+        // What the work itself prints does not mix into the parent's report.
+        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            close(quiet);
+        }
         std::FILE* out = fdopen(pipeEnds[1], "w");
         if (out != nullptr) {
             work.inChild(from, out);
