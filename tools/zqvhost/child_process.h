@@ -27,6 +27,11 @@ std::string runInChild(const ChildWork& work, std::size_t from,
 // Whether runInChild starts `command` (else it forks and runs `inChild`).
 bool childRunsCommand();
 
+// In a worker process: a stream on the real standard output for the results;
+// whatever else writes to standard output from then on (the library) goes
+// nowhere.
+std::FILE* takeStandardOutput();
+
 // In a worker process: a crash ends the process at once with its code,
 // without a debugger or a dialog.
 void endProcessOnCrash();

@@ -26,10 +26,7 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     if (child == 0) {
         close(pipeEnds[0]);
         // What the work itself prints does not mix into the parent's report.
-        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
-            dup2(quiet, STDOUT_FILENO);
-            close(quiet);
-        }
+        std::fclose(takeStandardOutput());
         std::FILE* out = fdopen(pipeEnds[1], "w");
         if (out != nullptr) {
             work.inChild(from, out);
@@ -67,6 +64,16 @@ std::string runInChild(const ChildWork& work, std::size_t from,
         return "exit status " + std::to_string(WEXITSTATUS(status));
     }
     return {};
+}
+
+std::FILE* takeStandardOutput() {
+    std::fflush(stdout);
+    std::FILE* results = fdopen(dup(STDOUT_FILENO), "w");
+    if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        close(quiet);
+    }
+    return results != nullptr ? results : stdout;
 }
 
 bool childRunsCommand() {

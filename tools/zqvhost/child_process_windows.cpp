@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <io.h>
 
 namespace zqvhost {
 
@@ -93,6 +94,19 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     std::snprintf(text, sizeof text, code >= 0xC0000000u ? "exception 0x%08lX" : "exit status %lu",
                   static_cast<unsigned long>(code));
     return text;
+}
+
+std::FILE* takeStandardOutput() {
+    std::fflush(stdout);
+    std::FILE* results = _fdopen(_dup(_fileno(stdout)), "wb");
+    // Libraries loaded from now on find the null device as standard output.
+    HANDLE quiet = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (quiet != INVALID_HANDLE_VALUE) {
+        SetStdHandle(STD_OUTPUT_HANDLE, quiet);
+    }
+    static_cast<void>(std::freopen("NUL", "wb", stdout));
+    return results != nullptr ? results : stdout;
 }
 
 bool childRunsCommand() {

@@ -1,6 +1,7 @@
 #include "tools/zqvhost/run.h"
 
 #include "host/platform_support.h"
+#include "tools/zqvhost/child_process.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
 #include "tools/zqvhost/json_report.h"
@@ -445,7 +446,8 @@ int runTool(const Options& options) {
     }
     FaultSetup setup{options.library, options.host, options.command};
     if (options.workerCases) {
-        return runFaultWorker(setup, *options.workerCases, options.workerFrom, stdout);
+        return runFaultWorker(setup, *options.workerCases, options.workerFrom,
+                              takeStandardOutput());
     }
     host().reset(options.host);
 
