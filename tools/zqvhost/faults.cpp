@@ -140,8 +140,8 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault) {
 }
 
 void writeCases(std::FILE* out, const FaultSetup& setup, const std::vector<FaultCase>& cases,
-                std::size_t from) {
-    for (std::size_t i = from; i < cases.size(); ++i) {
+                std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
         nlohmann::json line = toJson(runCase(setup, cases[i]));
         line["case"] = i;
         const std::string text = line.dump() + "\n";
@@ -164,8 +164,10 @@ std::optional<FaultKind> faultKindNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// Runs every case, each in a child process; a child that ends early is
-// started again after the case it was running, which crashed.
+// Runs every case in a child process: a forked child for each case, or (where
+// starting a process costs more) one worker for the rest of the cases; a
+// child that ends early is started again after the case it was running,
+// which crashed.
 std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<FaultCase>& cases) {
     std::vector<CaseResult> results(cases.size());
     if (cases.empty()) {
@@ -173,8 +175,7 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
     }
     ChildWork work;
     work.inChild = [&](std::size_t from, std::FILE* out) {
-        endProcessOnCrash();
-        writeCases(out, setup, cases, from);
+        writeCases(out, setup, cases, from, from + 1);
     };
     std::string caseFile;
     if (childRunsCommand()) {
@@ -187,7 +188,8 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
         work.command.insert(work.command.end(), {"--fault-worker", caseFile});
     }
     for (std::size_t next = 0; next < cases.size();) {
-        const std::string ended = runInChild(work, next, [&](const std::string& line) {
+        const std::size_t from = next;
+        const std::string ended = runInChild(work, from, [&](const std::string& line) {
             const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
             if (json.is_object() && json.contains("case")) {
                 const std::size_t index = json["case"].get<std::size_t>();
@@ -197,7 +199,8 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
                 }
             }
         });
-        if (next < cases.size()) {
+        // The first case without a result ended its process.
+        if (next < cases.size() && (!ended.empty() || next == from)) {
             results[next].crashed = ended.empty() ? "ended without a result" : ended;
             ++next;
         }
@@ -323,7 +326,7 @@ int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::si
         }
         cases.push_back({member, *parsed, entryPoint == "-" ? std::string() : entryPoint});
     }
-    writeCases(out, setup, cases, from);
+    writeCases(out, setup, cases, from, cases.size());
     return 0;
 }
 
