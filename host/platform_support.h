@@ -54,6 +54,9 @@ class PluginLibrary {
 // the copy's path, or an empty text on failure.
 std::string freshCopy(const std::string& path);
 
+// A new unique file name in the temporary folder, ending in `extension`.
+std::string temporaryPath(const std::string& extension);
+
 // Sets (or, with a null value, removes) an environment variable of this
 // process, where the plug-in's environment lookup sees it.
 void setEnvironmentVariable(const char* name, const char* value);

@@ -98,10 +98,14 @@ PluginLibrary::~PluginLibrary() {
     dlclose(handle_);
 }
 
-std::string freshCopy(const std::string& path) {
+std::string temporaryPath(const std::string& extension) {
     static std::atomic<int> counter{0};
-    const std::string copy = "/tmp/zqv-plugin-" + std::to_string(getpid()) + "-" +
-                             std::to_string(counter.fetch_add(1)) + ".so";
+    return "/tmp/zqv-plugin-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + extension;
+}
+
+std::string freshCopy(const std::string& path) {
+    const std::string copy = temporaryPath(".so");
     std::ifstream in(path, std::ios::binary);
     std::ofstream out(copy, std::ios::binary | std::ios::trunc);
     if (!in || !out) {

@@ -98,16 +98,19 @@ PluginLibrary::~PluginLibrary() {
     FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-std::string freshCopy(const std::string& path) {
+std::string temporaryPath(const std::string& extension) {
     static std::atomic<int> counter{0};
     char folder[MAX_PATH];
     if (GetTempPathA(MAX_PATH, folder) == 0) {
         return {};
     }
-    const std::string copy = std::string(folder) + "zqv-plugin-" +
-                             std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(counter.fetch_add(1)) + ".dll";
-    if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
+    return std::string(folder) + "zqv-plugin-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(counter.fetch_add(1)) + extension;
+}
+
+std::string freshCopy(const std::string& path) {
+    const std::string copy = temporaryPath(".dll");
+    if (copy.empty() || !CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
         return {};
     }
     return copy;

@@ -156,12 +156,13 @@ void REALUnlockString(HostString string) {
     }
     StringRecord* record = h().findString(string);
     if (record == nullptr) {
-        h().fault("REALUnlockString of an unknown string");
+        h().fault("REALUnlockString of an unknown string", Misuse::UnknownHandle);
     } else if (record->pluginReferences <= 0) {
         h().fault("REALUnlockString of " + h().describe(string) +
-                  ", which the plug-in does not hold");
+                      ", which the plug-in does not hold",
+                  Misuse::ReleasedTwice);
     } else {
-        --record->pluginReferences;
+        record->released = --record->pluginReferences == 0;
     }
 }
 
@@ -173,21 +174,23 @@ void REALUnlockObject(HostObject object) {
     }
     ObjectRecord* record = h().findObject(object);
     if (record == nullptr) {
-        h().fault("REALUnlockObject of an unknown object");
+        h().fault("REALUnlockObject of an unknown object", Misuse::UnknownHandle);
     } else if (record->pluginReferences <= 0) {
         h().fault("REALUnlockObject of " + h().describe(object) +
-                  ", which the plug-in does not hold");
+                      ", which the plug-in does not hold",
+                  Misuse::ReleasedTwice);
     } else {
-        --record->pluginReferences;
+        record->released = --record->pluginReferences == 0;
     }
 }
 
 void RuntimeRaiseException(HostObject exception) {
     const auto held = h().lock();
     h().enter("RuntimeRaiseException", h().describe(exception));
+    h().checkUse("RuntimeRaiseException", exception);
     ObjectRecord* record = h().findObject(exception);
     if (record == nullptr) {
-        h().fault("RuntimeRaiseException of an unknown object");
+        h().fault("RuntimeRaiseException of an unknown object", Misuse::UnknownHandle);
         return;
     }
     RaisedException raised;
@@ -209,12 +212,14 @@ HostBool REALSetPropValueString(HostObject object, const char* propertyName, Hos
     const auto held = h().lock();
     h().enter("REALSetPropValueString",
               h().describe(object) + ", " + text(propertyName) + ", " + h().describe(value));
+    h().checkUse("REALSetPropValueString", object);
+    h().checkUse("REALSetPropValueString", value);
     if (h().nilResult("REALSetPropValueString")) {
         return 0;
     }
     ObjectRecord* record = h().findObject(object);
     if (record == nullptr || propertyName == nullptr) {
-        h().fault("REALSetPropValueString on an unknown object or property");
+        h().fault("REALSetPropValueString on an unknown object or property", Misuse::UnknownHandle);
         return 0;
     }
     PropertyValue property;
@@ -225,7 +230,7 @@ HostBool REALSetPropValueString(HostObject object, const char* propertyName, Hos
         property.bytes = string->bytes;
         property.encoding = string->encoding;
     } else {
-        h().fault("REALSetPropValueString with an unknown string");
+        h().fault("REALSetPropValueString with an unknown string", Misuse::UnknownHandle);
         return 0;
     }
     record->properties[propertyName] = property;
@@ -236,12 +241,14 @@ HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, st
     const auto held = h().lock();
     h().enter("REALSetPropValueInteger",
               h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
+    h().checkUse("REALSetPropValueInteger", object);
     if (h().nilResult("REALSetPropValueInteger")) {
         return 0;
     }
     ObjectRecord* record = h().findObject(object);
     if (record == nullptr || propertyName == nullptr) {
-        h().fault("REALSetPropValueInteger on an unknown object or property");
+        h().fault("REALSetPropValueInteger on an unknown object or property",
+                  Misuse::UnknownHandle);
         return 0;
     }
     PropertyValue property;
@@ -266,12 +273,13 @@ HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
 HostString REALConvertString(HostString string, EncodingCode encoding) {
     const auto held = h().lock();
     h().enter("REALConvertString", h().describe(string) + ", " + hex(encoding));
+    h().checkUse("REALConvertString", string);
     if (h().nilResult("REALConvertString") || string == nullptr) {
         return nullptr;
     }
     StringRecord* record = h().findString(string);
     if (record == nullptr) {
-        h().fault("REALConvertString of an unknown string");
+        h().fault("REALConvertString of an unknown string", Misuse::UnknownHandle);
         return nullptr;
     }
     std::string converted = record->bytes;
@@ -284,10 +292,11 @@ HostString REALConvertString(HostString string, EncodingCode encoding) {
 void REALSetStringEncoding(HostString string, EncodingCode encoding) {
     const auto held = h().lock();
     h().enter("REALSetStringEncoding", h().describe(string) + ", " + hex(encoding));
+    h().checkUse("REALSetStringEncoding", string);
     if (StringRecord* record = h().findString(string)) {
         record->encoding = encoding;
     } else {
-        h().fault("REALSetStringEncoding of an unknown string");
+        h().fault("REALSetStringEncoding of an unknown string", Misuse::UnknownHandle);
     }
 }
 
@@ -399,6 +408,18 @@ const std::vector<std::string>& entryPointNames() {
     return names;
 }
 
+const std::vector<std::string>& newReferenceEntryPoints() {
+    static const std::vector<std::string> names = {"REALBuildString", "REALBuildStringWithEncoding",
+                                                   "REALConvertString", "PluginNewInstance",
+                                                   "RuntimeArrayCreateSingleDimBoundedArray"};
+    return names;
+}
+
+const std::vector<std::string>& releaseEntryPoints() {
+    static const std::vector<std::string> names = {"REALUnlockString", "REALUnlockObject"};
+    return names;
+}
+
 const std::set<std::string>& standardExceptionClasses() {
     static const std::set<std::string> classes = {
         "RuntimeException",     "OutOfMemoryException", "OutOfBoundsException",
@@ -478,6 +499,23 @@ void SubstituteHost::reset(HostConfig config) {
     raised_.clear();
     pluginVersions_.clear();
     faults_.clear();
+    misuses_.clear();
+}
+
+void SubstituteHost::checkUse(const char* name, HostString string) {
+    if (const StringRecord* record = findString(string);
+        record != nullptr && record->released && record->pluginReferences == 0) {
+        fault(std::string(name) + " of " + describe(string) + " after the plug-in released it",
+              Misuse::UsedAfterRelease);
+    }
+}
+
+void SubstituteHost::checkUse(const char* name, HostObject object) {
+    if (const ObjectRecord* record = findObject(object);
+        record != nullptr && record->released && record->pluginReferences == 0) {
+        fault(std::string(name) + " of " + describe(object) + " after the plug-in released it",
+              Misuse::UsedAfterRelease);
+    }
 }
 
 int SubstituteHost::lookups(const std::string& name) const {
@@ -581,6 +619,7 @@ void SubstituteHost::assignObjectField(HostObject object, std::size_t offset, Ho
     storeInstanceField(object, offset, value);
     if (ObjectRecord* record = findObject(value)) {
         ++record->pluginReferences;
+        record->released = false;
     }
 }
 
@@ -590,7 +629,8 @@ void SubstituteHost::adopt(HostObject object) {
         record != nullptr && record->pluginReferences > 0) {
         --record->pluginReferences;
     } else if (object != nullptr) {
-        fault("the host took over " + describe(object) + ", which the plug-in did not hold");
+        fault("the host took over " + describe(object) + ", which the plug-in did not hold",
+              findObject(object) != nullptr ? Misuse::ReleasedTwice : Misuse::UnknownHandle);
     }
 }
 
@@ -600,7 +640,8 @@ void SubstituteHost::adopt(HostString string) {
         record != nullptr && record->pluginReferences > 0) {
         --record->pluginReferences;
     } else if (string != nullptr) {
-        fault("the host took over " + describe(string) + ", which the plug-in did not hold");
+        fault("the host took over " + describe(string) + ", which the plug-in did not hold",
+              findString(string) != nullptr ? Misuse::ReleasedTwice : Misuse::UnknownHandle);
     }
 }
 

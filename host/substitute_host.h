@@ -26,6 +26,13 @@ namespace zqvhost {
 // Every host entry point the substitute provides, by name.
 const std::vector<std::string>& entryPointNames();
 
+// The entry points that hand the plug-in a new reference (strings, objects,
+// arrays, instances), which a host may answer with nil.
+const std::vector<std::string>& newReferenceEntryPoints();
+
+// The entry points through which the plug-in releases a reference.
+const std::vector<std::string>& releaseEntryPoints();
+
 // The exception classes a host knows unless a scenario removes some.
 const std::set<std::string>& standardExceptionClasses();
 
@@ -47,6 +54,7 @@ struct StringRecord {
     std::string bytes;
     EncodingCode encoding = 0;
     int pluginReferences = 0;
+    bool released = false; // the plug-in let go of its last reference
 };
 
 // A property value set on an object through the host.
@@ -67,6 +75,7 @@ struct ObjectRecord {
     std::size_t dataSize = 0;
     std::unique_ptr<std::byte[]> memory; // 48-byte header, then the data block
     int pluginReferences = 0;
+    bool released = false; // the plug-in let go of its last reference
     std::map<std::string, PropertyValue> properties;
 };
 
@@ -124,6 +133,14 @@ struct RegisteredClass {
     ClassSnapshot snapshot;
 };
 
+// The kinds of misuse the host sees.
+enum class Misuse {
+    ReleasedTwice,    // a release of a reference the plug-in does not hold
+    UsedAfterRelease, // a handle passed after the plug-in released it
+    UnknownHandle,    // a handle the host never handed out
+    Other,
+};
+
 class SubstituteHost {
   public:
     // The process-wide host and its resolver.
@@ -138,6 +155,7 @@ class SubstituteHost {
     // Look-ups made through the resolver, by name.
     int lookups(const std::string& name) const;
     int totalLookups() const;
+    const std::map<std::string, int>& lookupCounts() const { return lookups_; }
     // Host calls made by the plug-in, in order, as readable text.
     const std::vector<std::string>& calls() const { return calls_; }
     std::vector<std::string> callsNamed(const std::string& name) const;
@@ -169,13 +187,21 @@ class SubstituteHost {
     std::vector<std::string> unreleased() const;
     // Misuse seen: releases of references not held, unknown handles.
     const std::vector<std::string>& faults() const { return faults_; }
+    // The kind of each of faults(), in the same order.
+    const std::vector<Misuse>& misuses() const { return misuses_; }
 
     // Entry-point implementations call these.
     bool enter(const char* name, std::string arguments);
     bool nilResult(const char* name) const { return config_.nilResults.count(name) != 0; }
     HostString newString(std::string bytes, EncodingCode encoding);
     HostObject newObject(const std::string& className, std::size_t dataSize);
-    void fault(std::string text) { faults_.push_back(std::move(text)); }
+    void fault(std::string text, Misuse kind = Misuse::Other) {
+        faults_.push_back(std::move(text));
+        misuses_.push_back(kind);
+    }
+    // Records a use after release of a handle passed to the entry point `name`.
+    void checkUse(const char* name, HostString string);
+    void checkUse(const char* name, HostObject object);
     void record(RegisteredClass registration) { registered_.push_back(std::move(registration)); }
     void record(RaisedException exception) { raised_.push_back(std::move(exception)); }
     void recordPluginVersion(std::int32_t level) { pluginVersions_.push_back(level); }
@@ -194,6 +220,7 @@ class SubstituteHost {
     std::vector<RaisedException> raised_;
     std::vector<std::int32_t> pluginVersions_;
     std::vector<std::string> faults_;
+    std::vector<Misuse> misuses_;
 };
 
 inline SubstituteHost& host() {

@@ -6,7 +6,7 @@
 
 #include "classes/member_behaviours.h"
 #include "classes/plugin_classes.h"
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 #include "pasteboard_rows.h"
 #include "shell/plugin_state.h"
 

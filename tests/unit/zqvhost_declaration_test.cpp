@@ -1,5 +1,5 @@
 // zqvhost reads a member's calling shape from its Xojo declaration.
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 
 #include "rows.h"
 
@@ -103,6 +103,58 @@ TEST(ZqvhostDeclarationKeyword, FollowsTheResult) {
     EXPECT_STREQ(zqvhost::declarationKeyword("Constructor(name as string)"), "Sub");
     EXPECT_STREQ(zqvhost::declarationKeyword("name as string"), "Function");
     EXPECT_STREQ(zqvhost::declarationKeyword("broken(x integer)"), "Method");
+}
+
+TEST(ZqvhostDeclaration, KeepsOptionalParamArrayAndDefaultValues) {
+    std::string error;
+    const auto declaration = zqvhost::parseDeclaration(
+        "fill(Optional count as UInt8 = (1 + 2) , ParamArray names as String, ByVal x as Integer)",
+        error);
+    ASSERT_TRUE(declaration.has_value()) << error;
+    const auto& parameters = declaration->parameters;
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_TRUE(parameters[0].optional);
+    EXPECT_EQ(parameters[0].defaultValue, "(1 + 2)");
+    EXPECT_TRUE(parameters[1].paramArray);
+    EXPECT_TRUE(parameters[1].type.isArray);
+    EXPECT_FALSE(parameters[2].optional || parameters[2].paramArray || parameters[2].byRef);
+    EXPECT_FALSE(parameters[2].defaultValue.has_value());
+    EXPECT_EQ(zqvhost::parseDeclaration("f(x as Integer = )", error), std::nullopt);
+    EXPECT_EQ(error, "no default value after '=' for argument x");
+}
+
+// A stored value's width on this target: integers by their width, Integer,
+// addresses and every reference by the pointer width.
+struct WidthRow {
+    const char* type;
+    std::size_t bytes;
+};
+
+class ZqvhostStorage : public testing::TestWithParam<WidthRow> {};
+
+TEST_P(ZqvhostStorage, WidthFollowsTheTypeAndTheTarget) {
+    const std::optional<XojoType> type = zqvhost::parseTypeText(GetParam().type);
+    ASSERT_TRUE(type.has_value());
+    EXPECT_EQ(zqvhost::storageBytes(*type), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ZqvhostStorage,
+    testing::Values(WidthRow{"Integer", sizeof(void*)}, WidthRow{"uinteger", sizeof(void*)},
+                    WidthRow{"Int8", 1}, WidthRow{"UInt16", 2}, WidthRow{"Int32", 4},
+                    WidthRow{"Int64", 8}, WidthRow{"Boolean", 1}, WidthRow{"Color", 4},
+                    WidthRow{"Currency", 8}, WidthRow{"Single", 4}, WidthRow{"Double", 8},
+                    WidthRow{"String", sizeof(void*)}, WidthRow{"Ptr", sizeof(void*)},
+                    WidthRow{"FolderItem", sizeof(void*)}, WidthRow{"Int8()", sizeof(void*)}),
+    [](const testing::TestParamInfo<WidthRow>& row) {
+        std::string name = row.param.type;
+        return name.back() == ')' ? name.substr(0, name.size() - 2) + "Array" : name;
+    });
+
+TEST(ZqvhostDeclaration, PropertyTypeIsOneTypeName) {
+    EXPECT_TRUE(zqvhost::parseTypeText("string()").has_value());
+    EXPECT_FALSE(zqvhost::parseTypeText("").has_value());
+    EXPECT_FALSE(zqvhost::parseTypeText("Integer extra").has_value());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // zqvhost's listing and help page show the records as the host received them.
-#include "host/plugin_report.h"
+#include "tools/zqvhost/plugin_report.h"
 
 #include <gtest/gtest.h>
 
@@ -49,5 +49,46 @@ TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
               "  Shared Property <no name> as Boolean  ' flags 0x0, no getter, read-only\n"
               "End Class\n");
 }
+
+// Each kind of member has its section on the help page, holding its members.
+struct SectionRow {
+    const char* name;
+    const char* heading;
+    const char* item;
+};
+
+class ZqvhostHelpSection : public testing::TestWithParam<SectionRow> {};
+
+TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
+    zqvhost::ClassSnapshot snapshot;
+    snapshot.name = "SectionsZQV";
+    snapshot.properties.push_back({.name = "Count", .type = "Integer"});
+    snapshot.methods.push_back({.function = codeAddress(member),
+                                .declaration = "reset(level as integer)",
+                                .hasDeclaration = true});
+    snapshot.sharedProperties.push_back({.name = "Limit", .type = "Int32"});
+    snapshot.sharedMethods.push_back({.function = codeAddress(member),
+                                      .declaration = "make as SectionsZQV",
+                                      .hasDeclaration = true});
+    snapshot.events.push_back("Changed(count as integer)");
+    snapshot.constants.push_back("Version = 2");
+    const std::string page = zqvhost::helpPage("Sections", {snapshot});
+    const std::string heading = "<h3>" + std::string(GetParam().heading) + "</h3>";
+    const std::size_t at = page.find(heading);
+    ASSERT_NE(at, std::string::npos) << heading << " is missing";
+    const std::size_t end = page.find("</ul>", at);
+    EXPECT_NE(page.substr(at, end - at).find(GetParam().item), std::string::npos)
+        << GetParam().item << " is not in its section";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, ZqvhostHelpSection,
+    testing::Values(SectionRow{"Properties", "Properties", "Count as Integer"},
+                    SectionRow{"Methods", "Methods", "reset(level as integer)"},
+                    SectionRow{"SharedProperties", "Shared properties", "Limit as Int32"},
+                    SectionRow{"SharedMethods", "Shared methods", "make as SectionsZQV"},
+                    SectionRow{"Events", "Events", "Changed(count as integer)"},
+                    SectionRow{"Constants", "Constants", "Version = 2"}),
+    [](const testing::TestParamInfo<SectionRow>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "host/plugin_report.h"
+#include "tools/zqvhost/plugin_report.h"
 
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "host/declaration.h"
+#include "tools/zqvhost/declaration.h"
 
 #include <array>
 
@@ -30,30 +30,47 @@ bool isIdentifierPart(char c) {
     return isIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
-struct IntegerType {
+// Pointer-wide values: Integer, UInteger, addresses and every reference.
+constexpr int kPointerBits = static_cast<int>(sizeof(void*) * 8);
+
+struct IntrinsicType {
     std::string_view name;
+    ValueClass valueClass;
     int bits;
     bool isSigned;
 };
 
-// Types passed in an integer register; CString, WString and Ptr are addresses.
-constexpr std::array<IntegerType, 16> kIntegerTypes = {{
-    {"Integer", 64, true},
-    {"Int64", 64, true},
-    {"UInteger", 64, false},
-    {"UInt64", 64, false},
-    {"Int32", 32, true},
-    {"UInt32", 32, false},
-    {"Int16", 16, true},
-    {"UInt16", 16, false},
-    {"Int8", 8, true},
-    {"UInt8", 8, false},
-    {"Byte", 8, false},
-    {"Color", 32, false},
-    {"Currency", 64, true},
-    {"Ptr", 64, false},
-    {"CString", 64, false},
-    {"WString", 64, false},
+// The language's own types, with how each is passed; CString, WString,
+// PString, Ptr and the platform handles are addresses.
+constexpr std::array<IntrinsicType, 28> kIntrinsicTypes = {{
+    {"Integer", ValueClass::Integer, kPointerBits, true},
+    {"UInteger", ValueClass::Integer, kPointerBits, false},
+    {"Int64", ValueClass::Integer, 64, true},
+    {"UInt64", ValueClass::Integer, 64, false},
+    {"Int32", ValueClass::Integer, 32, true},
+    {"UInt32", ValueClass::Integer, 32, false},
+    {"Int16", ValueClass::Integer, 16, true},
+    {"UInt16", ValueClass::Integer, 16, false},
+    {"Int8", ValueClass::Integer, 8, true},
+    {"UInt8", ValueClass::Integer, 8, false},
+    {"Byte", ValueClass::Integer, 8, false},
+    {"Color", ValueClass::Integer, 32, false},
+    {"OSType", ValueClass::Integer, 32, false},
+    {"Currency", ValueClass::Integer, 64, true},
+    {"Ptr", ValueClass::Integer, kPointerBits, false},
+    {"CString", ValueClass::Integer, kPointerBits, false},
+    {"WString", ValueClass::Integer, kPointerBits, false},
+    {"PString", ValueClass::Integer, kPointerBits, false},
+    {"CFStringRef", ValueClass::Integer, kPointerBits, false},
+    {"WindowPtr", ValueClass::Integer, kPointerBits, false},
+    {"Boolean", ValueClass::Boolean, 8, false},
+    {"Single", ValueClass::Floating, 32, true},
+    {"Double", ValueClass::Floating, 64, true},
+    {"String", ValueClass::String, kPointerBits, false},
+    {"Text", ValueClass::Object, kPointerBits, false},
+    {"Variant", ValueClass::Object, kPointerBits, false},
+    {"Object", ValueClass::Object, kPointerBits, false},
+    {"Auto", ValueClass::Object, kPointerBits, false},
 }};
 
 // A cursor over the declaration text.
@@ -83,6 +100,14 @@ class Parser {
                         "unexpected text at \"" + std::string(text_.substr(position_)) + "\"");
         }
         return result;
+    }
+
+    std::optional<XojoType> typeOnly() {
+        XojoType type;
+        if (!typeName(type) || !atEnd()) {
+            return std::nullopt;
+        }
+        return type;
     }
 
   private:
@@ -164,7 +189,18 @@ class Parser {
         return true;
     }
 
-    // Skips a default value up to the next ',' or ')' outside parentheses and quotes.
+    // Reads a default value up to the next ',' or ')' outside parentheses and quotes.
+    std::string defaultValue() {
+        skipSpace();
+        const std::size_t start = position_;
+        skipDefault();
+        std::size_t end = position_;
+        while (end > start && (text_[end - 1] == ' ' || text_[end - 1] == '\t')) {
+            --end;
+        }
+        return std::string(text_.substr(start, end - start));
+    }
+
     void skipDefault() {
         int depth = 0;
         bool quoted = false;
@@ -193,15 +229,15 @@ class Parser {
         }
         for (;;) {
             XojoParameter parameter;
-            bool paramArray = false;
             for (bool keyword = true; keyword;) {
                 if (word("ByRef")) {
                     parameter.byRef = true;
                 } else if (word("ParamArray")) {
-                    paramArray = true;
+                    parameter.paramArray = true;
+                } else if (word("Optional")) {
+                    parameter.optional = true;
                 } else {
-                    keyword =
-                        word("ByVal") || word("Assigns") || word("Optional") || word("Extends");
+                    keyword = word("ByVal") || word("Assigns") || word("Extends");
                 }
             }
             if (!identifier(parameter.name)) {
@@ -217,11 +253,15 @@ class Parser {
                 error = "no type for argument " + parameter.name;
                 return false;
             }
-            if (namedArray || paramArray) {
+            if (namedArray || parameter.paramArray) {
                 parameter.type = classifyType(parameter.type.name, true);
             }
             if (take('=')) {
-                skipDefault();
+                parameter.defaultValue = defaultValue();
+                if (parameter.defaultValue->empty()) {
+                    error = "no default value after '=' for argument " + parameter.name;
+                    return false;
+                }
             }
             out.push_back(std::move(parameter));
             if (take(')')) {
@@ -245,29 +285,32 @@ XojoType classifyType(std::string_view name, bool isArray) {
     XojoType type;
     type.name = std::string(name);
     type.isArray = isArray;
-    if (isArray) {
-        type.valueClass = ValueClass::Object;
-        return type;
-    }
-    if (sameWord(name, "Boolean")) {
-        type.valueClass = ValueClass::Boolean;
-        type.bits = 8;
-        type.isSigned = false;
-    } else if (sameWord(name, "Double") || sameWord(name, "Single")) {
-        type.valueClass = ValueClass::Floating;
-    } else if (sameWord(name, "String")) {
-        type.valueClass = ValueClass::String;
-    } else {
-        type.valueClass = ValueClass::Object;
-        for (const IntegerType& integer : kIntegerTypes) {
-            if (sameWord(name, integer.name)) {
-                type.valueClass = ValueClass::Integer;
-                type.bits = integer.bits;
-                type.isSigned = integer.isSigned;
+    type.valueClass = ValueClass::Object;
+    type.bits = kPointerBits;
+    type.isSigned = false;
+    for (const IntrinsicType& intrinsic : kIntrinsicTypes) {
+        if (sameWord(name, intrinsic.name)) {
+            type.isIntrinsic = true;
+            if (!isArray) {
+                type.valueClass = intrinsic.valueClass;
+                type.bits = intrinsic.bits;
+                type.isSigned = intrinsic.isSigned;
             }
         }
     }
     return type;
+}
+
+std::size_t storageBytes(const XojoType& type) {
+    return static_cast<std::size_t>(type.bits / 8);
+}
+
+std::optional<XojoType> parseTypeText(std::string_view text) {
+    return Parser(text).typeOnly();
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return sameWord(a, b);
 }
 
 std::optional<XojoDeclaration> parseDeclaration(std::string_view text, std::string& error) {

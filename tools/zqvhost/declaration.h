@@ -3,6 +3,7 @@
 // needs both to call a member it knows only from its record.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,14 +24,18 @@ struct XojoType {
     std::string name; // as written, without the array parentheses
     bool isArray = false;
     ValueClass valueClass = ValueClass::Object;
-    int bits = 64; // width of an Integer value
+    int bits = 64; // width of an Integer or floating-point value
     bool isSigned = true;
+    bool isIntrinsic = false; // one of the language's own types
 };
 
 struct XojoParameter {
     std::string name;
     XojoType type;
     bool byRef = false;
+    bool optional = false;
+    bool paramArray = false;
+    std::optional<std::string> defaultValue; // the text after '=', trimmed
 };
 
 struct XojoDeclaration {
@@ -41,6 +46,17 @@ struct XojoDeclaration {
 
 // The passing class of a type written as `name` (arrays are objects).
 XojoType classifyType(std::string_view name, bool isArray);
+
+// Bytes a stored value of the type takes in an object's data block on this
+// target: integers by their width, Integer and every reference by the
+// target's pointer width.
+std::size_t storageBytes(const XojoType& type);
+
+// Parses a property's type, "name" or "name()"; nullopt when it is not one.
+std::optional<XojoType> parseTypeText(std::string_view text);
+
+// Letter case does not matter in the language's names.
+bool sameName(std::string_view a, std::string_view b);
 
 // Parses a declaration; on failure returns nullopt and sets `error` to a short
 // reason.

@@ -1,0 +1,42 @@
+// Reads a JSON document from standard input and checks claims about it, one
+// argument each: POINTER=VALUE (VALUE as JSON) or POINTER[]=COUNT (the number
+// of elements). Prints each failed claim; exits 1 when any failed.
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv) {
+    const std::string input{std::istreambuf_iterator<char>(std::cin), {}};
+    const nlohmann::json document = nlohmann::json::parse(input, nullptr, false);
+    if (document.is_discarded()) {
+        std::cout << "not a JSON document\n";
+        return 1;
+    }
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string claim = argv[i];
+        const std::size_t equals = claim.find('=');
+        const bool count =
+            equals != std::string::npos && equals >= 2 && claim.compare(equals - 2, 2, "[]") == 0;
+        const nlohmann::json::json_pointer pointer(
+            claim.substr(0, equals == std::string::npos ? equals : equals - (count ? 2 : 0)));
+        const std::string expected = equals == std::string::npos ? "" : claim.substr(equals + 1);
+        if (!document.contains(pointer)) {
+            std::cout << "missing: " << claim << "\n";
+            ++failed;
+            continue;
+        }
+        const nlohmann::json& actual = document.at(pointer);
+        const nlohmann::json want =
+            count ? nlohmann::json(std::stoul(expected)) : nlohmann::json::parse(expected);
+        const nlohmann::json got = count ? nlohmann::json(actual.size()) : actual;
+        if (got != want) {
+            std::cout << "differs: " << claim << ", found " << got.dump() << "\n";
+            ++failed;
+        }
+    }
+    std::cout << (argc - 1 - failed) << " claims hold, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,88 @@
+// The substitute host tells the kinds of misuse apart, as the fault matrix
+// reports them: a second release, a use after release, a handle it never gave.
+#include "host/substitute_host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using zqvhost::Misuse;
+using zqvhost::SubstituteHost;
+
+template <typename Function> Function entry(const char* name) {
+    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
+}
+
+HostString buildString(const char* text) {
+    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+        text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
+}
+
+void unlockString(HostString string) {
+    entry<void (*)(HostString)>("REALUnlockString")(string);
+}
+
+void unlockObject(HostObject object) {
+    entry<void (*)(HostObject)>("REALUnlockObject")(object);
+}
+
+struct MisuseRow {
+    const char* name;
+    std::function<void()> misuse;
+    Misuse kind;
+};
+
+class SubstituteHostMisuse : public testing::TestWithParam<MisuseRow> {
+  protected:
+    void SetUp() override { zqvhost::host().reset(); }
+    void TearDown() override { zqvhost::host().reset(); }
+};
+
+TEST_P(SubstituteHostMisuse, IsRecordedWithItsKind) {
+    GetParam().misuse();
+    ASSERT_EQ(zqvhost::host().misuses().size(), 1u)
+        << testing::PrintToString(zqvhost::host().faults());
+    EXPECT_EQ(zqvhost::host().misuses()[0], GetParam().kind) << zqvhost::host().faults()[0];
+    EXPECT_EQ(zqvhost::host().faults().size(), zqvhost::host().misuses().size());
+}
+
+alignas(16) unsigned char notAnObject[64];
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SubstituteHostMisuse,
+    testing::Values(MisuseRow{"StringReleasedTwice",
+                              [] {
+                                  HostString text = buildString("twice");
+                                  unlockString(text);
+                                  unlockString(text);
+                              },
+                              Misuse::ReleasedTwice},
+                    MisuseRow{"StringUsedAfterRelease",
+                              [] {
+                                  HostString text = buildString("gone");
+                                  unlockString(text);
+                                  entry<void (*)(HostString, EncodingCode)>(
+                                      "REALSetStringEncoding")(text, 0x08000100);
+                              },
+                              Misuse::UsedAfterRelease},
+                    MisuseRow{"ObjectUsedAfterRelease",
+                              [] {
+                                  HostObject object = entry<HostObject (*)(const char*)>(
+                                      "PluginNewInstance")("RuntimeException");
+                                  unlockObject(object);
+                                  entry<void (*)(HostObject)>("RuntimeRaiseException")(object);
+                              },
+                              Misuse::UsedAfterRelease},
+                    MisuseRow{"UnknownObjectReleased",
+                              [] { unlockObject(reinterpret_cast<HostObject>(notAnObject)); },
+                              Misuse::UnknownHandle},
+                    MisuseRow{
+                        "HostTakesOverAnUnheldString",
+                        [] { zqvhost::host().adopt(zqvhost::host().makeString("host's own")); },
+                        Misuse::ReleasedTwice}),
+    [](const testing::TestParamInfo<MisuseRow>& row) { return std::string(row.param.name); });
+
+} // namespace

@@ -1,0 +1,91 @@
+// zqvhost's command line: each option with a bad value is refused with one
+// line that names it; good values land where the run reads them.
+#include "tools/zqvhost/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    std::optional<std::string> fault;
+    zqvhost::Options options;
+};
+
+Parsed parse(const std::vector<const char*>& arguments) {
+    std::vector<std::string> words = {"zqvhost"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    Parsed parsed;
+    parsed.fault =
+        zqvhost::parseOptions(static_cast<int>(argv.size()), argv.data(), parsed.options);
+    return parsed;
+}
+
+struct BadRow {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* option; // the option the message must name
+};
+
+class ZqvhostBadOption : public testing::TestWithParam<BadRow> {};
+
+TEST_P(ZqvhostBadOption, IsRefusedInOneLineNamingIt) {
+    const std::optional<std::string> fault = parse(GetParam().arguments).fault;
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_NE(fault->find(GetParam().option), std::string::npos) << *fault;
+    EXPECT_EQ(fault->find('\n'), std::string::npos) << *fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ZqvhostBadOption,
+    testing::Values(
+        BadRow{"HostVersionWithLetters", {"--host-version", "2019x", "lib"}, "--host-version"},
+        BadRow{"HostVersionEmpty", {"--host-version=", "lib"}, "--host-version"},
+        BadRow{"HostVersionInfinite", {"--host-version", "inf", "lib"}, "--host-version"},
+        BadRow{"HostVersionWithoutValue", {"lib", "--host-version"}, "--host-version"},
+        BadRow{"EnvWithoutEquals", {"--env", "ZQVDEBUG", "lib"}, "--env"},
+        BadRow{"EnvWithoutName", {"--env", "=1", "lib"}, "--env"},
+        BadRow{"EnvWithoutValue", {"lib", "--env"}, "--env"},
+        BadRow{
+            "WithoutUnknownEntryPoint", {"--without", "PluginRegisterControl", "lib"}, "--without"},
+        BadRow{"WithoutWithoutValue", {"lib", "--without"}, "--without"},
+        BadRow{"HelpHtmlEmpty", {"--help-html=", "lib"}, "--help-html"},
+        BadRow{"HelpHtmlWithoutValue", {"lib", "--help-html"}, "--help-html"},
+        BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
+        BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
+        BadRow{"ExerciseWithValue", {"--exercise=1", "lib"}, "--exercise"},
+        BadRow{"LintWithValue", {"--lint=1", "lib"}, "--lint"},
+        BadRow{"FaultsWithValue", {"--faults=all", "lib"}, "--faults"},
+        BadRow{"JsonWithValue", {"--json=pretty", "lib"}, "--json"},
+        BadRow{"HelpWithValue", {"--help=1"}, "--help"},
+        BadRow{"UnknownOption", {"--frobnicate", "lib"}, "--frobnicate"},
+        BadRow{"NoLibrary", {"--lint"}, "LIBRARY"}, BadRow{"TwoLibraries", {"a", "b"}, "LIBRARY"},
+        BadRow{"EmptyLibrary", {""}, "LIBRARY"}),
+    [](const testing::TestParamInfo<BadRow>& row) { return std::string(row.param.name); });
+
+TEST(ZqvhostOptions, EnvironmentSettingsKeepTheirOrderAndDebugIsOneOfThem) {
+    const Parsed parsed = parse({"--env", "A=b=c", "--debug", "--env=EMPTY=", "lib"});
+    ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+    using Setting = std::pair<std::string, std::string>;
+    EXPECT_EQ(parsed.options.environment,
+              (std::vector<Setting>{{"A", "b=c"}, {"ZQVDEBUG", "1"}, {"EMPTY", ""}}));
+}
+
+TEST(ZqvhostOptions, HostSettingsAndModesReachTheRun) {
+    const Parsed parsed = parse({"--host-version=2019.1", "--runtime", "--without",
+                                 "REALBuildString", "--lint", "--faults", "--json", "lib"});
+    ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+    EXPECT_DOUBLE_EQ(parsed.options.host.version, 2019.1);
+    EXPECT_TRUE(parsed.options.host.inRuntime);
+    EXPECT_EQ(parsed.options.host.missing, std::set<std::string>{"REALBuildString"});
+    EXPECT_TRUE(parsed.options.lint && parsed.options.faults && parsed.options.json);
+    EXPECT_EQ(parsed.options.library, "lib");
+}
+
+} // namespace

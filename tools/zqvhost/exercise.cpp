@@ -1,0 +1,326 @@
+#include "tools/zqvhost/exercise.h"
+
+#include "host/platform_support.h"
+#include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/plugin_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+namespace zqvhost {
+
+namespace {
+
+// Every neutral argument is zero and passes as one 8-byte integer value:
+// HostString, HostObject and Integer fill a register or stack slot, and a
+// Boolean is the low byte of one. So a call through a function type of N
+// 64-bit integer parameters is correct on both x86-64 conventions. Results
+// come back in the integer register; a Boolean is its low byte.
+using Word = std::int64_t;
+constexpr std::size_t kMaxArguments = 8;
+
+template <std::size_t Index> using WordParameter = Word;
+
+template <std::size_t... Index>
+Word callWith(void* function, const Word* words, std::index_sequence<Index...>) {
+    using Function = Word (*)(WordParameter<Index>...);
+    return reinterpret_cast<Function>(function)(words[Index]...);
+}
+
+template <std::size_t Count> Word callWithCount(void* function, const Word* words) {
+    return callWith(function, words, std::make_index_sequence<Count>{});
+}
+
+template <std::size_t... Count> constexpr auto callTable(std::index_sequence<Count...>) {
+    return std::array<Word (*)(void*, const Word*), sizeof...(Count)>{&callWithCount<Count>...};
+}
+
+constexpr auto kCallers = callTable(std::make_index_sequence<kMaxArguments + 1>{});
+
+std::string integerText(Word value, const XojoType& type) {
+    if (type.bits >= 64) {
+        return type.isSigned ? std::to_string(value)
+                             : std::to_string(static_cast<std::uint64_t>(value));
+    }
+    const std::uint64_t mask = (std::uint64_t{1} << type.bits) - 1;
+    const std::uint64_t bits = static_cast<std::uint64_t>(value) & mask;
+    if (type.isSigned && (bits >> (type.bits - 1)) != 0) {
+        return std::to_string(-static_cast<std::int64_t>(mask - bits) - 1);
+    }
+    return std::to_string(bits);
+}
+
+// Describes a returned reference and hands it to the host, which now owns it.
+std::string takeString(HostString string) {
+    if (string == nullptr) {
+        return "nil";
+    }
+    const std::optional<std::string> bytes = stringBytes(string);
+    host().adopt(string);
+    return bytes ? "string " + quoted(*bytes) : "unknown string";
+}
+
+std::string takeObject(HostObject object) {
+    if (object == nullptr) {
+        return "nil";
+    }
+    std::string text = "unknown object";
+    if (const ObjectRecord* record = host().findObject(object)) {
+        text = record->isArray
+                   ? record->className + " array, upper bound " + std::to_string(record->upperBound)
+                   : record->className + " object";
+    }
+    host().adopt(object);
+    return text;
+}
+
+std::string resultText(Word value, const XojoType& type) {
+    switch (type.valueClass) {
+    case ValueClass::Boolean:
+        return (value & 0xFF) != 0 ? "true" : "false";
+    case ValueClass::Integer:
+        return integerText(value, type);
+    case ValueClass::String:
+        return takeString(reinterpret_cast<HostString>(value));
+    case ValueClass::Object:
+        return takeObject(reinterpret_cast<HostObject>(value));
+    case ValueClass::Floating:
+        break;
+    }
+    return "?";
+}
+
+std::string raisedText(const RaisedException& raised) {
+    std::string text = "raised " + raised.className + " " +
+                       (raised.message ? quoted(*raised.message) : std::string("with nil message"));
+    if (raised.errorNumber) {
+        text += ", ErrorNumber " + std::to_string(*raised.errorNumber);
+    }
+    return text;
+}
+
+// Why a member cannot be called with neutral integer arguments, or empty.
+std::string unsupportedShape(const XojoDeclaration& declaration, bool assign) {
+    for (const XojoParameter& parameter : declaration.parameters) {
+        if (parameter.type.valueClass == ValueClass::Floating) {
+            return "argument " + parameter.name + " is " + parameter.type.name +
+                   ", passed in floating-point registers";
+        }
+        if (parameter.byRef) {
+            return "argument " + parameter.name + " is ByRef";
+        }
+    }
+    if (assign && !declaration.result) {
+        return "assigns to a member without a type";
+    }
+    if (declaration.result && declaration.result->valueClass == ValueClass::Floating) {
+        return std::string(assign ? "assigned value" : "result") + " is " +
+               declaration.result->name + ", passed in floating-point registers";
+    }
+    return {};
+}
+
+std::string skipped(const std::string& reason) {
+    return "[skipped: " + reason + "]";
+}
+
+std::string methodLabel(const MethodSnapshot& method, bool shared, bool assign) {
+    const char* keyword = method.hasDeclaration ? declarationKeyword(method.declaration) : "Method";
+    return std::string(shared ? "Shared " : "") + (assign ? "Assign" : keyword) + " " +
+           methodDeclaration(method);
+}
+
+// The call's shape: the function, the type of the result (if any) and the
+// number of words passed, or why it cannot be called.
+struct CallShape {
+    void* function = nullptr;
+    std::optional<XojoType> result;
+    std::size_t words = 0;
+    std::string problem;
+};
+
+CallShape methodShape(const MethodSnapshot& method, bool shared, bool assign) {
+    CallShape shape;
+    if (!method.hasDeclaration) {
+        shape.problem = "no declaration";
+        return shape;
+    }
+    std::string error;
+    const std::optional<XojoDeclaration> declaration = parseDeclaration(method.declaration, error);
+    if (!declaration) {
+        shape.problem = "declaration does not parse (" + error + ")";
+        return shape;
+    }
+    shape.function = assign ? method.assignFunction : method.function;
+    if (shape.function == nullptr) {
+        shape.problem = "no function";
+        return shape;
+    }
+    shape.problem = unsupportedShape(*declaration, assign);
+    shape.words = (shared ? 0 : 1) + declaration->parameters.size() + (assign ? 1 : 0);
+    if (shape.problem.empty() && shape.words > kMaxArguments) {
+        shape.problem = "more than " + std::to_string(kMaxArguments) + " arguments";
+    }
+    if (!assign) {
+        shape.result = declaration->result;
+    }
+    return shape;
+}
+
+// A getter takes (instance, parameter), a setter (instance, parameter, value);
+// shared accessors have no instance.
+CallShape accessorShape(const PropertySnapshot& property, bool shared, bool setter) {
+    CallShape shape;
+    shape.function = setter ? property.setter : property.getter;
+    const std::optional<XojoType> type = parseTypeText(property.type);
+    if (!type) {
+        shape.problem = "type does not parse";
+    } else if (type->valueClass == ValueClass::Floating) {
+        shape.problem = "value is " + type->name + ", passed in floating-point registers";
+    }
+    shape.words = (shared ? 0 : 1) + (setter ? 2 : 1);
+    if (!setter) {
+        shape.result = type;
+    }
+    return shape;
+}
+
+CallShape memberShape(const ClassSnapshot& snapshot, const MemberRef& member) {
+    const auto& methods = member.shared ? snapshot.sharedMethods : snapshot.methods;
+    const auto& properties = member.shared ? snapshot.sharedProperties : snapshot.properties;
+    switch (member.kind) {
+    case MemberKind::Method:
+    case MemberKind::Assign:
+        return methodShape(methods[member.index], member.shared, member.kind == MemberKind::Assign);
+    case MemberKind::Getter:
+    case MemberKind::Setter:
+        return accessorShape(properties[member.index], member.shared,
+                             member.kind == MemberKind::Setter);
+    case MemberKind::Constructor:
+    case MemberKind::Destructor:
+        break;
+    }
+    CallShape shape;
+    shape.function =
+        member.kind == MemberKind::Constructor ? snapshot.constructor : snapshot.destructor;
+    shape.words = 1;
+    return shape;
+}
+
+bool hasCode(const void* accessor) {
+    return accessor != nullptr && accessor != StandardAccessor;
+}
+
+void addAccessors(std::vector<MemberRef>& out, std::size_t classIndex,
+                  const std::vector<PropertySnapshot>& properties, bool shared) {
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        const std::string name =
+            std::string(shared ? "Shared " : "") + "Property " + propertyDeclaration(properties[i]);
+        if (hasCode(properties[i].getter)) {
+            out.push_back({classIndex, MemberKind::Getter, shared, i, name + " getter"});
+        }
+        if (hasCode(properties[i].setter)) {
+            out.push_back({classIndex, MemberKind::Setter, shared, i, name + " setter"});
+        }
+    }
+}
+
+void addMethods(std::vector<MemberRef>& out, std::size_t classIndex,
+                const std::vector<MethodSnapshot>& methods, bool shared) {
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        out.push_back(
+            {classIndex, MemberKind::Method, shared, i, methodLabel(methods[i], shared, false)});
+        if (methods[i].assignFunction != nullptr) {
+            out.push_back(
+                {classIndex, MemberKind::Assign, shared, i, methodLabel(methods[i], shared, true)});
+        }
+    }
+}
+
+} // namespace
+
+std::vector<MemberRef> callableMembers(const std::vector<ClassSnapshot>& classes, bool everything) {
+    std::vector<MemberRef> members;
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        const ClassSnapshot& snapshot = classes[c];
+        if (everything && snapshot.constructor != nullptr) {
+            members.push_back({c, MemberKind::Constructor, false, 0, "Class constructor hook"});
+        }
+        if (everything) {
+            addAccessors(members, c, snapshot.properties, false);
+        }
+        addMethods(members, c, snapshot.methods, false);
+        if (everything) {
+            addAccessors(members, c, snapshot.sharedProperties, true);
+        }
+        addMethods(members, c, snapshot.sharedMethods, true);
+        if (everything && snapshot.destructor != nullptr) {
+            members.push_back({c, MemberKind::Destructor, false, 0, "Class destructor hook"});
+        }
+    }
+    return members;
+}
+
+CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
+    CallOutcome outcome;
+    const CallShape shape = memberShape(snapshot, member);
+    if (!shape.problem.empty()) {
+        outcome.skipped = shape.problem;
+        return outcome;
+    }
+    std::vector<Word> words(shape.words, 0);
+    const bool instance = !member.shared;
+    if (instance) {
+        words[0] = reinterpret_cast<Word>(host().makeObject(snapshot.name));
+    }
+    Word value = 0;
+    {
+        DiagnosticCapture capture;
+        value = kCallers[shape.words](shape.function, words.data());
+        outcome.lines = capture.lines();
+    }
+    outcome.result = shape.result ? "-> " + resultText(value, *shape.result) : "-> done";
+    return outcome;
+}
+
+std::vector<ClassExercise> exerciseRegisteredClasses() {
+    // Registration may go on while members run; walk the classes known now.
+    std::vector<ClassSnapshot> classes;
+    for (const RegisteredClass& registered : host().registered()) {
+        classes.push_back(registered.snapshot);
+    }
+    std::vector<ClassExercise> result;
+    for (const ClassSnapshot& snapshot : classes) {
+        result.push_back({snapshot.name, {}});
+    }
+    SubstituteHost& h = host();
+    for (const MemberRef& member : callableMembers(classes, false)) {
+        const std::size_t raisedBefore = h.raised().size();
+        const std::size_t faultsBefore = h.faults().size();
+        const std::vector<std::string> unreleasedBefore = h.unreleased();
+        const CallOutcome call = callMember(classes[member.classIndex], member);
+        MemberOutcome outcome{member.label,
+                              call.skipped.empty() ? call.result : skipped(call.skipped),
+                              {},
+                              call.lines};
+        for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
+            outcome.notes.push_back(raisedText(h.raised()[i]));
+        }
+        for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
+            outcome.notes.push_back("host misuse: " + h.faults()[i]);
+        }
+        const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
+        for (const std::string& line : h.unreleased()) {
+            if (before.count(line) == 0) {
+                outcome.notes.push_back("left unreleased: " + line);
+            }
+        }
+        result[member.classIndex].members.push_back(std::move(outcome));
+    }
+    return result;
+}
+
+} // namespace zqvhost

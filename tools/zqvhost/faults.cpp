@@ -1,0 +1,419 @@
+#include "tools/zqvhost/faults.h"
+
+#include "host/platform_support.h"
+#include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/json_report.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace zqvhost {
+
+namespace {
+
+// What the host throws into the library in a throwing case.
+struct HostFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void applyFault(HostConfig& config, const FaultCase& fault) {
+    switch (fault.kind) {
+    case FaultKind::None:
+        break;
+    case FaultKind::Missing:
+        config.missing.insert(fault.entryPoint);
+        break;
+    case FaultKind::Nil:
+        config.nilResults.insert(fault.entryPoint);
+        break;
+    case FaultKind::Throw:
+        config.beforeCall[fault.entryPoint] = [name = fault.entryPoint] {
+            throw HostFault("the host's " + name + " failed");
+        };
+        break;
+    }
+}
+
+// Entry points named in host calls made since call `first`.
+std::vector<std::string> calledSince(std::size_t first) {
+    std::set<std::string> names;
+    const std::vector<std::string>& calls = host().calls();
+    for (std::size_t i = first; i < calls.size(); ++i) {
+        names.insert(calls[i].substr(0, calls[i].find('(')));
+    }
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::string> lookedUpSince(const std::map<std::string, int>& before) {
+    std::vector<std::string> names;
+    for (const auto& [name, count] : host().lookupCounts()) {
+        const auto found = before.find(name);
+        if (found == before.end() || found->second != count) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// One case on a fresh copy of the library, in this process.
+CaseResult runCase(const FaultSetup& setup, const FaultCase& fault) {
+    CaseResult result;
+    const std::string copy = freshCopy(setup.library);
+    std::string error;
+    std::unique_ptr<PluginLibrary> library =
+        copy.empty() ? nullptr : PluginLibrary::load(copy, error);
+    if (library == nullptr) {
+        result.skipped = copy.empty() ? "cannot copy the library" : error;
+        removeFile(copy);
+        return result;
+    }
+    SubstituteHost& h = host();
+    h.reset(setup.host);
+    {
+        DiagnosticCapture quiet;
+        library->entry()(&SubstituteHost::resolve);
+    }
+    std::vector<ClassSnapshot> classes;
+    for (const RegisteredClass& registered : h.registered()) {
+        classes.push_back(registered.snapshot);
+    }
+    const std::vector<MemberRef> members = callableMembers(classes, true);
+    if (fault.member >= members.size()) {
+        result.skipped = "the library registered other members on this load";
+    } else {
+        applyFault(h.config(), fault);
+        const std::size_t callsBefore = h.calls().size();
+        const std::size_t faultsBefore = h.faults().size();
+        const std::map<std::string, int> lookupsBefore = h.lookupCounts();
+        const std::vector<std::string> unreleasedBefore = h.unreleased();
+        try {
+            result.skipped =
+                callMember(classes[members[fault.member].classIndex], members[fault.member])
+                    .skipped;
+        } catch (const HostFault& thrown) {
+            result.passedBack = thrown.what();
+        } catch (const std::exception& thrown) {
+            result.escaped = thrown.what();
+        } catch (...) {
+            result.escaped = "an exception of a type the host does not know";
+        }
+        result.called = calledSince(callsBefore);
+        result.lookedUp = lookedUpSince(lookupsBefore);
+        for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
+            const std::string& text = h.faults()[i];
+            switch (h.misuses()[i]) {
+            case Misuse::ReleasedTwice:
+                result.releasedTwice.push_back(text);
+                break;
+            case Misuse::UsedAfterRelease:
+                result.usedAfterRelease.push_back(text);
+                break;
+            case Misuse::UnknownHandle:
+                result.unknownHandles.push_back(text);
+                break;
+            case Misuse::Other:
+                break;
+            }
+        }
+        // Without a working release the plug-in cannot help holding on.
+        const bool releaseFails =
+            fault.kind != FaultKind::Nil && contains(releaseEntryPoints(), fault.entryPoint);
+        const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
+        for (const std::string& line : h.unreleased()) {
+            if (before.count(line) == 0 && !releaseFails) {
+                result.leaked.push_back(line);
+            }
+        }
+    }
+    h.reset(setup.host);
+    library.reset();
+    removeFile(copy);
+    return result;
+}
+
+void writeCases(std::FILE* out, const FaultSetup& setup, const std::vector<FaultCase>& cases,
+                std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
+        nlohmann::json line = toJson(runCase(setup, cases[i]));
+        line["case"] = i;
+        const std::string text = line.dump() + "\n";
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fflush(out);
+    }
+}
+
+std::string caseLine(const FaultCase& fault) {
+    return std::to_string(fault.member) + " " + faultKindName(fault.kind) + " " +
+           (fault.entryPoint.empty() ? "-" : fault.entryPoint);
+}
+
+std::optional<FaultKind> faultKindNamed(const std::string& name) {
+    for (FaultKind kind : {FaultKind::None, FaultKind::Missing, FaultKind::Nil, FaultKind::Throw}) {
+        if (name == faultKindName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// Runs every case in a child process: a forked child for each case, or (where
+// starting a process costs more) one worker for the rest of the cases; a
+// child that ends early is started again after the case it was running,
+// which crashed.
+std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<FaultCase>& cases) {
+    std::vector<CaseResult> results(cases.size());
+    if (cases.empty()) {
+        return results;
+    }
+    ChildWork work;
+    work.inChild = [&](std::size_t from, std::FILE* out) {
+        writeCases(out, setup, cases, from, from + 1);
+    };
+    std::string caseFile;
+    if (childRunsCommand()) {
+        caseFile = temporaryPath(".cases");
+        std::ofstream file(caseFile, std::ios::binary | std::ios::trunc);
+        for (const FaultCase& fault : cases) {
+            file << caseLine(fault) << "\n";
+        }
+        work.command = setup.command;
+        work.command.insert(work.command.end(), {"--fault-worker", caseFile});
+    }
+    for (std::size_t next = 0; next < cases.size();) {
+        const std::size_t from = next;
+        const std::string ended = runInChild(work, from, [&](const std::string& line) {
+            const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+            if (json.is_object() && json.contains("case")) {
+                const std::size_t index = json["case"].get<std::size_t>();
+                if (index < results.size()) {
+                    results[index] = caseResultFromJson(json);
+                    next = std::max(next, index + 1);
+                }
+            }
+        });
+        // The first case without a result ended its process.
+        if (next < cases.size() && (!ended.empty() || next == from)) {
+            results[next].crashed = ended.empty() ? "ended without a result" : ended;
+            ++next;
+        }
+    }
+    if (!caseFile.empty()) {
+        removeFile(caseFile);
+    }
+    return results;
+}
+
+} // namespace
+
+const char* faultKindName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::None:
+        return "none";
+    case FaultKind::Missing:
+        return "missing";
+    case FaultKind::Nil:
+        return "nil";
+    case FaultKind::Throw:
+        return "throw";
+    }
+    return "?";
+}
+
+bool CaseResult::failed() const {
+    return !crashed.empty() || !escaped.empty() || !leaked.empty() || !releasedTwice.empty() ||
+           !usedAfterRelease.empty() || !unknownHandles.empty();
+}
+
+std::string CaseResult::failureText() const {
+    std::vector<std::string> parts;
+    if (!crashed.empty()) {
+        parts.push_back("crashed (" + crashed + ")");
+    }
+    if (!escaped.empty()) {
+        parts.push_back("exception escaped into the host: " + escaped);
+    }
+    const auto add = [&](const char* what, const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            parts.push_back(what + line);
+        }
+    };
+    add("leaked: ", leaked);
+    add("released twice: ", releasedTwice);
+    add("used after release: ", usedAfterRelease);
+    add("unknown object handed to the host: ", unknownHandles);
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += (i == 0 ? "" : "; ") + parts[i];
+    }
+    return text;
+}
+
+std::size_t FaultMatrix::failures() const {
+    return static_cast<std::size_t>(std::count_if(results.begin(), results.end(),
+                                                  [](const CaseResult& r) { return r.failed(); }));
+}
+
+bool hostExceptionsCrossIntoLibrary() {
+#if defined(_WIN32) && !defined(_WIN64)
+    return false;
+#else
+    return true;
+#endif
+}
+
+FaultMatrix runFaultMatrix(const std::vector<ClassSnapshot>& classes, const FaultSetup& setup) {
+    FaultMatrix matrix;
+    matrix.members = callableMembers(classes, true);
+    matrix.throwing = hostExceptionsCrossIntoLibrary();
+    // First each member as it is, which tells what it calls; then each fault
+    // of an entry point it reached.
+    std::vector<FaultCase> plain;
+    for (std::size_t i = 0; i < matrix.members.size(); ++i) {
+        plain.push_back({i, FaultKind::None, {}});
+    }
+    const std::vector<CaseResult> plainResults = runCases(setup, plain);
+    std::vector<FaultCase> faulted;
+    const std::vector<std::string>& offered = entryPointNames();
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const CaseResult& result = plainResults[i];
+        if (!result.skipped.empty() || !result.crashed.empty()) {
+            continue;
+        }
+        for (const std::string& name : result.lookedUp) {
+            if (contains(offered, name)) {
+                faulted.push_back({i, FaultKind::Missing, name});
+            }
+        }
+        for (const std::string& name : result.called) {
+            if (contains(newReferenceEntryPoints(), name)) {
+                faulted.push_back({i, FaultKind::Nil, name});
+            }
+        }
+        if (matrix.throwing) {
+            for (const std::string& name : result.called) {
+                faulted.push_back({i, FaultKind::Throw, name});
+            }
+        }
+    }
+    const std::vector<CaseResult> faultedResults = runCases(setup, faulted);
+    matrix.cases = plain;
+    matrix.cases.insert(matrix.cases.end(), faulted.begin(), faulted.end());
+    matrix.results = plainResults;
+    matrix.results.insert(matrix.results.end(), faultedResults.begin(), faultedResults.end());
+    return matrix;
+}
+
+int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
+                   std::FILE* out) {
+    endProcessOnCrash();
+    std::ifstream file(caseFile, std::ios::binary);
+    std::vector<FaultCase> cases;
+    std::size_t member = 0;
+    std::string kind;
+    std::string entryPoint;
+    while (file >> member >> kind >> entryPoint) {
+        const std::optional<FaultKind> parsed = faultKindNamed(kind);
+        if (!parsed) {
+            return 2;
+        }
+        cases.push_back({member, *parsed, entryPoint == "-" ? std::string() : entryPoint});
+    }
+    writeCases(out, setup, cases, from, cases.size());
+    return 0;
+}
+
+std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix) {
+    constexpr std::array<FaultKind, 3> kFaulted = {FaultKind::Missing, FaultKind::Nil,
+                                                   FaultKind::Throw};
+    struct Row {
+        std::string plain = "-";
+        std::array<std::size_t, 3> total{};
+        std::array<std::size_t, 3> failed{};
+    };
+    std::vector<Row> rows(matrix.members.size());
+    for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
+        const FaultCase& fault = matrix.cases[i];
+        const CaseResult& result = matrix.results[i];
+        Row& row = rows[fault.member];
+        if (fault.kind == FaultKind::None) {
+            row.plain = result.failed()          ? (result.crashed.empty() ? "FAIL" : "CRASH")
+                        : result.skipped.empty() ? "ok"
+                                                 : "skip";
+            continue;
+        }
+        const auto column = static_cast<std::size_t>(
+            std::find(kFaulted.begin(), kFaulted.end(), fault.kind) - kFaulted.begin());
+        ++row.total[column];
+        row.failed[column] += result.failed() ? 1 : 0;
+    }
+    const auto pad = [](std::string text, std::size_t width) {
+        text.resize(std::max(text.size() + 1, width), ' ');
+        return text;
+    };
+    std::string out = "\nFaults: " + std::to_string(matrix.members.size()) + " members, " +
+                      std::to_string(matrix.cases.size()) + " cases, " +
+                      std::to_string(matrix.failures()) + " failed" +
+                      (matrix.throwing ? "" : "; no throwing cases on this platform") + "\n";
+    out +=
+        "  " + pad("plain", 7) + pad("missing", 9) + pad("nil", 9) + pad("throw", 9) + "member\n";
+    for (std::size_t m = 0; m < matrix.members.size(); ++m) {
+        const Row& row = rows[m];
+        std::string line = "  " + pad(row.plain, 7);
+        for (std::size_t c = 0; c < kFaulted.size(); ++c) {
+            std::string cell = "-";
+            if (row.total[c] != 0) {
+                cell = row.failed[c] == 0 ? std::to_string(row.total[c]) + " ok"
+                                          : std::to_string(row.failed[c]) + "/" +
+                                                std::to_string(row.total[c]) + " FAIL";
+            }
+            line += pad(cell, 9);
+        }
+        const MemberRef& member = matrix.members[m];
+        out += line + classes[member.classIndex].name + ": " + member.label + "\n";
+    }
+    // One line a case: the member, the fault, and what came of it.
+    const auto caseLine = [&](std::size_t i, const std::string& outcome) {
+        const FaultCase& fault = matrix.cases[i];
+        const MemberRef& member = matrix.members[fault.member];
+        std::string condition = "as it is";
+        if (fault.kind == FaultKind::Missing) {
+            condition = "without " + fault.entryPoint;
+        } else if (fault.kind == FaultKind::Nil) {
+            condition = "when " + fault.entryPoint + " gives nil";
+        } else if (fault.kind == FaultKind::Throw) {
+            condition = "when " + fault.entryPoint + " throws";
+        }
+        return "  " + classes[member.classIndex].name + ": " + member.label + ", " + condition +
+               ": " + outcome + "\n";
+    };
+    std::string passedBack;
+    for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
+        if (!matrix.results[i].passedBack.empty()) {
+            passedBack += caseLine(i, matrix.results[i].passedBack);
+        }
+    }
+    if (!passedBack.empty()) {
+        out += "Host exceptions passed back to the host unchanged (not failures):\n" + passedBack;
+    }
+    if (matrix.failures() != 0) {
+        out += "Fault failures:\n";
+        for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
+            if (matrix.results[i].failed()) {
+                out += caseLine(i, matrix.results[i].failureText());
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace zqvhost

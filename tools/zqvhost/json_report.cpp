@@ -1,0 +1,135 @@
+#include "tools/zqvhost/json_report.h"
+
+#include "tools/zqvhost/plugin_report.h"
+
+namespace zqvhost {
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> strings(const json& object, const char* key) {
+    return object.contains(key) ? object[key].get<std::vector<std::string>>()
+                                : std::vector<std::string>{};
+}
+
+std::string text(const json& object, const char* key) {
+    return object.contains(key) ? object[key].get<std::string>() : std::string();
+}
+
+const char* accessorText(const void* accessor) {
+    if (accessor == nullptr) {
+        return "none";
+    }
+    return accessor == StandardAccessor ? "stored" : "code";
+}
+
+json property(const PropertySnapshot& p) {
+    return {{"name", p.name},
+            {"type", p.type},
+            {"flags", p.flags},
+            {"getter", accessorText(p.getter)},
+            {"setter", accessorText(p.setter)},
+            {"offset", p.dataOffset}};
+}
+
+json method(const MethodSnapshot& m) {
+    json out = {{"declaration", methodDeclaration(m)},
+                {"flags", m.flags},
+                {"function", m.function != nullptr},
+                {"assignable", m.assignFunction != nullptr}};
+    return out;
+}
+
+template <typename T, typename F> json each(const std::vector<T>& items, F make) {
+    json out = json::array();
+    for (const T& item : items) {
+        out.push_back(make(item));
+    }
+    return out;
+}
+
+} // namespace
+
+json toJson(const CaseResult& r) {
+    json out = json::object();
+    const auto set = [&](const char* key, const std::string& value) {
+        if (!value.empty()) {
+            out[key] = value;
+        }
+    };
+    const auto list = [&](const char* key, const std::vector<std::string>& value) {
+        if (!value.empty()) {
+            out[key] = value;
+        }
+    };
+    set("skipped", r.skipped);
+    set("crashed", r.crashed);
+    set("exceptionEscaped", r.escaped);
+    set("hostExceptionPassedBack", r.passedBack);
+    list("leaked", r.leaked);
+    list("releasedTwice", r.releasedTwice);
+    list("usedAfterRelease", r.usedAfterRelease);
+    list("unknownObjects", r.unknownHandles);
+    list("called", r.called);
+    list("lookedUp", r.lookedUp);
+    return out;
+}
+
+CaseResult caseResultFromJson(const json& j) {
+    CaseResult r;
+    r.skipped = text(j, "skipped");
+    r.crashed = text(j, "crashed");
+    r.escaped = text(j, "exceptionEscaped");
+    r.passedBack = text(j, "hostExceptionPassedBack");
+    r.leaked = strings(j, "leaked");
+    r.releasedTwice = strings(j, "releasedTwice");
+    r.usedAfterRelease = strings(j, "usedAfterRelease");
+    r.unknownHandles = strings(j, "unknownObjects");
+    r.called = strings(j, "called");
+    r.lookedUp = strings(j, "lookedUp");
+    return r;
+}
+
+json toJson(const ClassSnapshot& s) {
+    json out = {{"name", s.name},
+                {"flags", s.flags},
+                {"dataSize", s.dataSize},
+                {"version", s.version},
+                {"properties", each(s.properties, property)},
+                {"methods", each(s.methods, method)},
+                {"sharedProperties", each(s.sharedProperties, property)},
+                {"sharedMethods", each(s.sharedMethods, method)},
+                {"events", s.events},
+                {"constants", s.constants}};
+    out["superclass"] = s.superclassName ? json(*s.superclassName) : json(nullptr);
+    return out;
+}
+
+json toJson(const LintFinding& f) {
+    return {{"severity", severityName(f.severity)},
+            {"class", f.className},
+            {"member", f.member},
+            {"text", findingLine(f)}};
+}
+
+json toJson(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix) {
+    json cases = json::array();
+    for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
+        const FaultCase& fault = matrix.cases[i];
+        const MemberRef& member = matrix.members[fault.member];
+        json item = toJson(matrix.results[i]);
+        item["class"] = classes[member.classIndex].name;
+        item["member"] = member.label;
+        item["fault"] = faultKindName(fault.kind);
+        item["entryPoint"] = fault.entryPoint.empty() ? json(nullptr) : json(fault.entryPoint);
+        item["failed"] = matrix.results[i].failed();
+        cases.push_back(std::move(item));
+    }
+    return {{"members", matrix.members.size()},
+            {"cases", std::move(cases)},
+            {"failures", matrix.failures()},
+            {"throwing", matrix.throwing}};
+}
+
+} // namespace zqvhost

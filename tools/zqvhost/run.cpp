@@ -1,0 +1,497 @@
+#include "tools/zqvhost/run.h"
+
+#include "host/platform_support.h"
+#include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/exercise.h"
+#include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/json_report.h"
+#include "tools/zqvhost/lint.h"
+#include "tools/zqvhost/plugin_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace zqvhost {
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: zqvhost [options] LIBRARY
+
+Loads LIBRARY, a plug-in library that exports REALPluginMain, into a substitute
+Xojo host and calls REALPluginMain. Lists every class the plug-in registers,
+with its flags as the host received them, its data size and each member as a
+Xojo declaration; then the diagnostic lines the plug-in wrote, the entry points
+it asked for that this host does not offer, and an audit of the host
+references it still holds.
+
+Options:
+  --host-version V   the host's version, e.g. 2019.0 (default 2021.0)
+  --runtime          host a built application instead of the development
+                     environment
+  --env NAME=VALUE   set an environment variable before loading the library
+                     (repeatable)
+  --debug            the same as --env ZQVDEBUG=1
+  --without NAME     leave out the host entry point NAME (repeatable)
+  --exercise         call every method and shared method with nil, 0 and false
+                     arguments (instance members on a fresh object) and report
+                     results, host exceptions raised and references left over
+  --lint             check every declaration: that it parses, that each type
+                     is known, that no member is declared twice and that stored
+                     properties fit the data block
+  --faults           run the fault matrix: every member with code, on a fresh
+                     load each, as it is and with each entry point it reaches
+                     missing, giving nil or throwing; report crashes, escaped
+                     exceptions and reference faults
+  --json             print one JSON document instead of the text report
+  --help-html FILE   write a help page of the classes to FILE in place of the
+                     listing
+  --help             show this text
+
+Exit status: 0 when the library loaded, wrote no "Error: " line, released
+every host reference and, with --lint and --faults, showed no error and no
+failure; 1 when it did not; 2 for bad arguments or a library that cannot be
+loaded; 3 when nothing failed but the library asked for entry points this
+host does not offer or registered no class, so it was hosted in part only.
+)";
+
+bool knownEntryPoint(const std::string& name) {
+    for (const std::string& known : entryPointNames()) {
+        if (known == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string versionText(double version) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", version);
+    std::string result = text;
+    if (result.find_first_of(".e") == std::string::npos) {
+        result += ".0";
+    }
+    return result;
+}
+
+// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
+std::string libraryTitle(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
+        name.size() > 3) {
+        name.erase(0, 3);
+    }
+    return name;
+}
+
+std::string counted(std::size_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+bool isErrorLine(const std::string& line) {
+    return line.rfind("Error: ", 0) == 0;
+}
+
+void appendLines(std::string& out, const char* indent, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        out += indent + line + "\n";
+    }
+}
+
+// Everything one run found, for the text report and the JSON document.
+struct Findings {
+    std::vector<std::int32_t> levels;
+    std::vector<ClassSnapshot> classes;
+    std::vector<std::string> startLines;
+    std::vector<ClassExercise> exercised;
+    std::vector<LintFinding> lint;
+    FaultMatrix matrix;
+    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
+    std::vector<std::string> warnings;                   // of hosting, one line each
+    std::vector<std::string> unreleased;
+    std::vector<std::string> misuse;
+    std::vector<std::string> problems;
+    int status = kStatusOk;
+};
+
+void judge(const Options& options, Findings& f) {
+    std::size_t errorLines = 0;
+    for (const std::string& line : f.startLines) {
+        errorLines += isErrorLine(line) ? 1 : 0;
+    }
+    for (const ClassExercise& exercise : f.exercised) {
+        for (const MemberOutcome& member : exercise.members) {
+            for (const std::string& line : member.lines) {
+                errorLines += isErrorLine(line) ? 1 : 0;
+            }
+        }
+    }
+    std::size_t lintErrors = 0;
+    for (const LintFinding& finding : f.lint) {
+        lintErrors += finding.severity == Severity::Error ? 1 : 0;
+    }
+    const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
+        if (count != 0) {
+            f.problems.push_back(counted(count, singular, plural));
+        }
+    };
+    problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
+    problem(f.unreleased.size(), "unreleased reference", "unreleased references");
+    problem(f.misuse.size(), "host misuse", "host misuses");
+    problem(lintErrors, "lint error", "lint errors");
+    if (options.faults) {
+        problem(f.matrix.failures(), "failed fault case", "failed fault cases");
+    }
+    if (!f.problems.empty()) {
+        f.status = kStatusFailures;
+    } else if (!f.warnings.empty()) {
+        f.status = kStatusHostedInPart;
+    }
+}
+
+std::string resultText(const Findings& f) {
+    if (f.problems.empty()) {
+        return f.warnings.empty()
+                   ? "ok"
+                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < f.problems.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + f.problems[i];
+    }
+    return text;
+}
+
+std::string textReport(const Options& options, const Findings& f) {
+    std::string out = "Host: Xojo " + versionText(options.host.version) + ", " +
+                      (options.host.inRuntime ? "built application" : "development environment") +
+                      "\n";
+    for (const auto& [name, value] : options.environment) {
+        out += "Environment: " + name + "=" + value + "\n";
+    }
+    if (!options.host.missing.empty()) {
+        out += "Left out:";
+        for (const std::string& name : options.host.missing) {
+            out += " " + name;
+        }
+        out += "\n";
+    }
+    out += "Interface level:";
+    if (f.levels.empty()) {
+        out += " not announced";
+    }
+    for (std::size_t i = 0; i < f.levels.size(); ++i) {
+        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
+    }
+    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
+    if (options.helpPage) {
+        out += "Help page: " + libraryTitle(options.library) + ", " +
+               counted(f.classes.size(), "class", "classes") + "\n";
+    } else {
+        for (const ClassSnapshot& snapshot : f.classes) {
+            out += '\n';
+            out += classListing(snapshot);
+        }
+    }
+    out += "\nDiagnostics: " +
+           (f.startLines.empty() ? std::string("none")
+                                 : counted(f.startLines.size(), "line", "lines")) +
+           "\n";
+    appendLines(out, "  ", f.startLines);
+    out += "\nHosting: " +
+           (f.warnings.empty() ? std::string("complete")
+                               : counted(f.warnings.size(), "warning", "warnings")) +
+           "\n";
+    appendLines(out, "  ", f.warnings);
+
+    if (options.exercise) {
+        out += "\nExercise:\n";
+        if (f.exercised.empty()) {
+            out += "  no classes to call\n";
+        }
+        for (const ClassExercise& exercise : f.exercised) {
+            out += "  " + exercise.className + "\n";
+            for (const MemberOutcome& member : exercise.members) {
+                out += "    " + member.member + " " + member.result + "\n";
+                appendLines(out, "      ", member.notes);
+                for (const std::string& line : member.lines) {
+                    out += "      wrote: " + line + "\n";
+                }
+            }
+        }
+    }
+    if (options.lint) {
+        out += "\nLint: " +
+               (f.lint.empty() ? std::string("no findings")
+                               : counted(f.lint.size(), "finding", "findings")) +
+               "\n";
+        for (const LintFinding& finding : f.lint) {
+            out += "  " + findingLine(finding) + "\n";
+        }
+    }
+    if (options.faults) {
+        out += faultReport(f.classes, f.matrix);
+    }
+    out += "\nReferences: " +
+           (f.unreleased.empty() ? std::string("balanced")
+                                 : std::to_string(f.unreleased.size()) + " unreleased") +
+           "\n";
+    appendLines(out, "  ", f.unreleased);
+    if (!f.misuse.empty()) {
+        out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
+        appendLines(out, "  ", f.misuse);
+    }
+    return out + "Result: " + resultText(f) + "\n";
+}
+
+std::string jsonReport(const Options& options, const Findings& f) {
+    using nlohmann::json;
+    json environment = json::object();
+    for (const auto& [name, value] : options.environment) {
+        environment[name] = value;
+    }
+    json document = {
+        {"library", options.library},
+        {"host",
+         {{"version", options.host.version},
+          {"runtime", options.host.inRuntime},
+          {"environment", environment},
+          {"without", options.host.missing}}},
+        {"interfaceLevels", f.levels},
+        {"diagnostics", f.startLines},
+        {"unreleased", f.unreleased},
+        {"misuse", f.misuse},
+        {"status", f.status},
+        {"result", resultText(f)},
+        {"problems", f.problems},
+    };
+    json classes = json::array();
+    for (const ClassSnapshot& snapshot : f.classes) {
+        classes.push_back(toJson(snapshot));
+    }
+    document["classes"] = classes;
+    json notOffered = json::array();
+    for (const auto& [name, count] : f.notOffered) {
+        notOffered.push_back({{"name", name}, {"lookups", count}});
+    }
+    document["notOffered"] = notOffered;
+    document["warnings"] = f.warnings;
+    if (options.exercise) {
+        json exercised = json::array();
+        for (const ClassExercise& exercise : f.exercised) {
+            json members = json::array();
+            for (const MemberOutcome& member : exercise.members) {
+                members.push_back({{"member", member.member},
+                                   {"result", member.result},
+                                   {"notes", member.notes},
+                                   {"wrote", member.lines}});
+            }
+            exercised.push_back({{"class", exercise.className}, {"members", members}});
+        }
+        document["exercise"] = exercised;
+    }
+    if (options.lint) {
+        json findings = json::array();
+        for (const LintFinding& finding : f.lint) {
+            findings.push_back(toJson(finding));
+        }
+        document["lint"] = findings;
+    }
+    if (options.faults) {
+        document["faults"] = toJson(f.classes, f.matrix);
+    }
+    return document.dump(2) + "\n";
+}
+
+void hostingWarnings(Findings& f) {
+    for (const auto& [name, count] : host().lookupCounts()) {
+        if (!knownEntryPoint(name)) {
+            f.notOffered.emplace_back(name, count);
+            f.warnings.push_back("Warning: the library asked for " + name + " (" +
+                                 counted(static_cast<std::size_t>(count), "time", "times") +
+                                 "), which this host does not offer");
+        }
+    }
+    if (f.classes.empty()) {
+        f.warnings.push_back("Warning: the library registered no class");
+    }
+}
+
+int badInput(const std::string& message) {
+    std::fprintf(stderr, "zqvhost: %s\n", message.c_str());
+    return kStatusBadInput;
+}
+
+} // namespace
+
+const char* usageText() {
+    return kUsage;
+}
+
+std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string> libraries;
+    options.command.assign(argv, argv + argc);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        std::optional<std::string> inlineValue;
+        if (argument.rfind("--", 0) == 0) {
+            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+                inlineValue = argument.substr(equals + 1);
+                argument.resize(equals);
+            }
+        }
+        const auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue) {
+                return inlineValue;
+            }
+            if (i + 1 < argc) {
+                return std::string(argv[++i]);
+            }
+            return std::nullopt;
+        };
+        const auto flag = [&](bool& target) -> std::optional<std::string> {
+            if (inlineValue) {
+                return argument + " takes no value";
+            }
+            target = true;
+            return std::nullopt;
+        };
+        std::optional<std::string> fault;
+        bool debug = false;
+        if (argument == "--help" || argument == "-h") {
+            fault = flag(options.help);
+        } else if (argument == "--runtime") {
+            fault = flag(options.host.inRuntime);
+        } else if (argument == "--debug") {
+            fault = flag(debug);
+            if (debug) {
+                options.environment.emplace_back("ZQVDEBUG", "1");
+            }
+        } else if (argument == "--exercise") {
+            fault = flag(options.exercise);
+        } else if (argument == "--lint") {
+            fault = flag(options.lint);
+        } else if (argument == "--faults") {
+            fault = flag(options.faults);
+        } else if (argument == "--json") {
+            fault = flag(options.json);
+        } else if (argument == "--host-version") {
+            const std::optional<std::string> text = value();
+            char* end = nullptr;
+            const double version = text ? std::strtod(text->c_str(), &end) : 0.0;
+            if (!text || text->empty() || *end != '\0' || !std::isfinite(version)) {
+                return "--host-version needs a number such as 2019.0" +
+                       (text ? ", not \"" + *text + "\"" : std::string());
+            }
+            options.host.version = version;
+        } else if (argument == "--env") {
+            const std::optional<std::string> setting = value();
+            const std::size_t equals = setting ? setting->find('=') : std::string::npos;
+            if (!setting || equals == 0 || equals == std::string::npos) {
+                return "--env needs NAME=VALUE" +
+                       (setting ? ", not \"" + *setting + "\"" : std::string());
+            }
+            options.environment.emplace_back(setting->substr(0, equals),
+                                             setting->substr(equals + 1));
+        } else if (argument == "--without") {
+            const std::optional<std::string> name = value();
+            if (!name) {
+                return "--without needs the name of a host entry point";
+            }
+            if (!knownEntryPoint(*name)) {
+                return "--without: the host has no entry point \"" + *name + "\"";
+            }
+            options.host.missing.insert(*name);
+        } else if (argument == "--help-html") {
+            options.helpPage = value();
+            if (!options.helpPage || options.helpPage->empty()) {
+                return "--help-html needs a file name";
+            }
+        } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
+            // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
+            options.workerCases = argv[++i];
+            options.workerFrom = std::strtoull(argv[++i], nullptr, 10);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument + " (see zqvhost --help)";
+        } else if (argument.empty()) {
+            return "an empty LIBRARY path";
+        } else {
+            libraries.push_back(argument);
+        }
+        if (fault) {
+            return fault;
+        }
+    }
+    if (options.help) {
+        return std::nullopt;
+    }
+    if (libraries.size() != 1) {
+        return libraries.empty() ? "no LIBRARY given (see zqvhost --help)"
+                                 : "one LIBRARY expected, got " + std::to_string(libraries.size());
+    }
+    options.library = libraries.front();
+    return std::nullopt;
+}
+
+int runTool(const Options& options) {
+    for (const auto& [name, value] : options.environment) {
+        setEnvironmentVariable(name.c_str(), value.c_str());
+    }
+    FaultSetup setup{options.library, options.host, options.command};
+    if (options.workerCases) {
+        return runFaultWorker(setup, *options.workerCases, options.workerFrom,
+                              takeStandardOutput());
+    }
+    host().reset(options.host);
+
+    std::string error;
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(options.library, error);
+    if (library == nullptr) {
+        return badInput(error);
+    }
+    Findings f;
+    {
+        DiagnosticCapture capture;
+        library->entry()(&SubstituteHost::resolve);
+        f.startLines = capture.lines();
+    }
+    f.levels = host().pluginVersions();
+    for (const RegisteredClass& registered : host().registered()) {
+        f.classes.push_back(registered.snapshot);
+    }
+    if (options.exercise) {
+        f.exercised = exerciseRegisteredClasses();
+    }
+    if (options.helpPage) {
+        std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
+        page << helpPage(libraryTitle(options.library), f.classes);
+        page.close();
+        if (!page) {
+            return badInput("cannot write " + *options.helpPage);
+        }
+    }
+    if (options.lint) {
+        f.lint = lintClasses(f.classes);
+    }
+    if (options.faults) {
+        f.matrix = runFaultMatrix(f.classes, setup);
+    }
+    hostingWarnings(f);
+    f.unreleased = host().unreleased();
+    f.misuse = host().faults();
+    judge(options, f);
+
+    const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return f.status;
+}
+
+} // namespace zqvhost

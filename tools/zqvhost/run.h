@@ -1,0 +1,45 @@
+// zqvhost's command line and one run of it: options, the load, the report.
+#pragma once
+
+#include "host/substitute_host.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zqvhost {
+
+struct Options {
+    std::string library;
+    HostConfig host;
+    std::vector<std::pair<std::string, std::string>> environment; // --env, --debug
+    bool exercise = false;
+    bool lint = false;
+    bool faults = false;
+    bool json = false;
+    bool help = false;
+    std::optional<std::string> helpPage;
+    std::vector<std::string> command; // the command line as given
+    // Set in a fault-matrix worker process.
+    std::optional<std::string> workerCases;
+    std::size_t workerFrom = 0;
+};
+
+// Exit statuses.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusFailures = 1;
+inline constexpr int kStatusBadInput = 2;
+inline constexpr int kStatusHostedInPart = 3;
+
+// The help page of `zqvhost --help`.
+const char* usageText();
+
+// Parses the command line; on a fault returns its one-line message.
+std::optional<std::string> parseOptions(int argc, char** argv, Options& options);
+
+// Runs the tool as the options say and returns its exit status; bad input is
+// reported as one line on standard error.
+int runTool(const Options& options);
+
+} // namespace zqvhost
