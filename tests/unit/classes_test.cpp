@@ -6,9 +6,9 @@
 
 #include "classes/member_behaviours.h"
 #include "classes/plugin_classes.h"
-#include "tools/zqvhost/declaration.h"
 #include "pasteboard_rows.h"
 #include "shell/plugin_state.h"
+#include "tools/zqvhost/declaration.h"
 
 #include <algorithm>
 #include <cstdint>
