@@ -66,23 +66,26 @@ void __freeres() noexcept;
 
 namespace {
 
-// Set by a handler that exit() runs before the libraries' destructors;
-// dlclose runs this library's destructors first and its exit handlers after
-// them. So the flag is set first only on the way out of the process. The
-// handler is registered at start-up, so nothing runs when the library loads.
+// Set by the destructor of a static object, which exit() runs among its
+// handlers before the libraries' destructors; dlclose runs this library's
+// destructors first and its static objects' destructors after them. So the
+// flag is set first only on the way out of the process. The object is made at
+// start-up (a function-local static, tied to this library like any of its
+// statics), so nothing runs when the library loads.
 std::atomic<bool> processExiting{false};
-std::atomic<bool> exitWatched{false};
 
-void noteProcessExit() {
-    processExiting.store(true, std::memory_order_relaxed);
-}
+struct ProcessExitWatch {
+    ProcessExitWatch() = default;
+    ProcessExitWatch(const ProcessExitWatch&) = delete;
+    ProcessExitWatch& operator=(const ProcessExitWatch&) = delete;
+    ~ProcessExitWatch() { processExiting.store(true, std::memory_order_relaxed); }
+};
 
 } // namespace
 
 void platformStartUp() {
-    if (!exitWatched.exchange(true, std::memory_order_relaxed)) {
-        std::atexit(noteProcessExit);
-    }
+    static const ProcessExitWatch watch;
+    static_cast<void>(watch);
 }
 
 namespace {
