@@ -37,6 +37,8 @@ Options:
                      results, host exceptions raised and references left over
   --help-html FILE   write a help page of the classes to FILE in place of the
                      listing
+  --help-target NAME with --help-html: the page says the plug-in is built for
+                     the target NAME (repeatable)
   --help             show this text
 
 Exit status: 0 when the library loaded, wrote no "Error: " line and released
@@ -54,6 +56,7 @@ struct Options {
     bool exercise = false;
     bool help = false;
     std::optional<std::string> helpPage;
+    std::vector<std::string> helpTargets;
 };
 
 // One line on standard error and the bad-input status.
@@ -131,6 +134,12 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             if (!options.helpPage || options.helpPage->empty()) {
                 return "--help-html needs a file name";
             }
+        } else if (argument == "--help-target") {
+            const std::optional<std::string> target = value();
+            if (!target || target->empty()) {
+                return "--help-target needs the name of a target";
+            }
+            options.helpTargets.push_back(*target);
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument + " (see zqvhost --help)";
         } else if (argument.empty()) {
@@ -260,7 +269,7 @@ int run(const Options& options) {
     out += "Classes registered: " + std::to_string(classes.size()) + "\n";
     if (options.helpPage) {
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
-        page << zqvhost::helpPage(libraryTitle(options.library), classes);
+        page << zqvhost::helpPage(libraryTitle(options.library), classes, options.helpTargets);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);
