@@ -3,8 +3,12 @@
 // little-endian; pointers and sizes 8 bytes; texts NUL-terminated).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "shell/host_interface.h"
 
 // Flag bits of classes, methods and properties.
 inline constexpr std::uint32_t ConsoleSafeFlag = 0x4;
@@ -14,16 +18,68 @@ inline constexpr std::uint32_t LegacyConsoleSafeFlag = 0x40000;
 // The combination of compatibility bits the tables use (0x400 clear).
 inline constexpr std::uint32_t kDefaultMemberFlags = 0x308;
 
-// Record version the tables are written for.
-inline constexpr std::uint32_t kCurrentREALControlVersionTag = 15;
+// The C++ signatures of the code the tables hold: an instance member gets the
+// object first, then its declared arguments; a shared member the arguments
+// only; a getter or setter works on its value.
+template <typename... Functions> union CodeAddressOf;
+
+// Any other code, and the reading side: the address as the host sees it.
+template <> union CodeAddressOf<> {
+    void* address;
+    std::uintptr_t bits;
+
+    constexpr CodeAddressOf() : address(nullptr) {}
+    constexpr CodeAddressOf(std::nullptr_t) : address(nullptr) {}
+    constexpr explicit CodeAddressOf(std::uintptr_t value) : bits(value) {}
+    // Code of a signature the list below lacks: its record is no constant data
+    // (the library's own initialiser check reports that).
+    template <typename Function>
+    requires std::is_function_v<Function> CodeAddressOf(Function* function)
+        : address(std::bit_cast<void*>(function)) {}
+};
+
+// A function is stored as the member of its own type: a function's address
+// becomes a void* only outside constant expressions, and the records are
+// constant data.
+template <typename First, typename... Rest> union CodeAddressOf<First, Rest...> {
+    First* code;
+    CodeAddressOf<Rest...> rest;
+
+    constexpr CodeAddressOf() : rest() {}
+    constexpr CodeAddressOf(std::nullptr_t) : rest(nullptr) {}
+    constexpr explicit CodeAddressOf(std::uintptr_t value) : rest(value) {}
+    constexpr CodeAddressOf(First* function) : code(function) {}
+    template <typename Function>
+    requires(std::is_function_v<Function> &&
+             !std::is_same_v<Function, First>) constexpr CodeAddressOf(Function* function)
+        : rest(function) {}
+
+    // The address the host calls, or null.
+    operator void*() const { return std::bit_cast<void*>(*this); }
+};
+
+// The signatures the tables use; code of another signature still works, but
+// its record is initialised when the library loads.
+using CodeAddress = CodeAddressOf<
+    // shared members and the Debugging property's accessors
+    HostObject(), HostString(), HostBool(), void(HostBool), HostObject(HostString),
+    // instance members, hooks and behaviours
+    void(HostObject), HostObject(HostObject), HostString(HostObject), std::int64_t(HostObject),
+    void(HostObject, HostString), HostObject(HostObject, HostString),
+    HostString(HostObject, HostString), std::int64_t(HostObject, HostString),
+    HostString(HostObject, HostObject), std::int64_t(HostObject, HostObject),
+    HostBool(HostObject, HostObject), void(HostObject, HostString, HostObject),
+    void(HostObject, HostString, HostString), HostBool(HostObject, HostObject, HostObject)>;
+
+static_assert(sizeof(CodeAddress) == sizeof(void*));
 
 // A getter or setter with all bits set carries no code: the host reads or
 // writes the value itself at dataOffset inside the instance data.
-inline void* const StandardAccessor = reinterpret_cast<void*>(~std::uintptr_t{0});
+inline constexpr CodeAddress StandardAccessor{~std::uintptr_t{0}};
 
 // A function's address as the records hold it.
-template <typename Function> void* codeAddress(Function* function) {
-    return reinterpret_cast<void*>(function);
+template <typename Function> constexpr CodeAddress codeAddress(Function* function) {
+    return CodeAddress(function);
 }
 
 struct AttributeEntry {
@@ -32,8 +88,8 @@ struct AttributeEntry {
 };
 
 struct MethodDefinition {
-    void* function = nullptr;
-    void* assignFunction = nullptr;
+    CodeAddress function = nullptr;
+    CodeAddress assignFunction = nullptr;
     const char* declaration = nullptr;
     std::uint32_t flags = 0;
     std::uint32_t flagsPadding = 0;
@@ -47,8 +103,8 @@ struct PropertyDefinition {
     const char* type = nullptr;
     std::uint32_t flags = 0;
     std::uint32_t flagsPadding = 0;
-    void* getter = nullptr;
-    void* setter = nullptr;
+    CodeAddress getter = nullptr;
+    CodeAddress setter = nullptr;
     std::size_t dataOffset = 0;
     void* editor = nullptr;
     std::size_t enumCount = 0;
@@ -79,8 +135,8 @@ struct alignas(16) ClassDefinition {
     const char* superclassName = nullptr;
     std::size_t dataSize = 0;
     std::size_t forSystemUse = 0;
-    void* constructor = nullptr;
-    void* destructor = nullptr;
+    CodeAddress constructor = nullptr;
+    CodeAddress destructor = nullptr;
     PropertyDefinition* properties = nullptr;
     std::size_t propertyCount = 0;
     MethodDefinition* methods = nullptr;

@@ -5,9 +5,28 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "shell/diagnostics.h"
+
+#include <cstdint>
+#include <iterator>
 
 inline constexpr const char kDebuggingPropertyName[] = "Debugging";
 
+// The property's flag word as the host receives it; ConsoleSafeFlag among them.
+inline constexpr std::uint32_t kDebuggingPropertyFlags = 0x26;
+
+ZQV_TABLE inline constinit AttributeEntry debuggingAttributes[] = {
+    {.name = "Hidden", .value = ""},
+};
+
 // The property's entry, to be copied into a class's shared property table. Its
 // getter and setter are isDebugEnabled and setDebugEnabled.
-PropertyDefinition debuggingProperty();
+constexpr PropertyDefinition debuggingProperty() {
+    return {.name = kDebuggingPropertyName,
+            .type = "Boolean",
+            .flags = kDebuggingPropertyFlags,
+            .getter = isDebugEnabled,
+            .setter = setDebugEnabled,
+            .attributeCount = std::size(debuggingAttributes),
+            .attributes = debuggingAttributes};
+}

@@ -66,10 +66,9 @@ void checkAttributes(const char* owner, const char* member, const AttributeEntry
 
 void checkClassLevel(const ClassDefinition& record) {
     const char* className = record.name;
-    if (record.version != kCurrentREALControlVersionTag) {
+    if (record.version != static_cast<std::uint32_t>(kCurrentREALControlVersion)) {
         reportDiagnostic("Error: The class %s has the wrong kCurrentREALControlVersion: %d vs. %d",
-                         className, low32(record.version),
-                         static_cast<int>(kCurrentREALControlVersionTag));
+                         className, low32(record.version), kCurrentREALControlVersion);
     }
     if (className == nullptr) {
         reportDiagnostic("Error: A class without name.");

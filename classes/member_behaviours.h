@@ -35,7 +35,7 @@ struct HandleData {
 
 // The Handle property all three classes declare: an Integer the host stores
 // at the start of the instance data.
-inline PropertyDefinition handleProperty() {
+constexpr PropertyDefinition handleProperty() {
     return {.name = "Handle",
             .type = "Integer",
             .flags = kPropertyFlags,

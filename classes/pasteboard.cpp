@@ -8,11 +8,11 @@
 
 namespace {
 
-ZQV_TABLE PropertyDefinition pasteboardProperties[] = {
+ZQV_TABLE constinit PropertyDefinition pasteboardProperties[] = {
     handleProperty(),
 };
 
-ZQV_TABLE MethodDefinition pasteboardMethods[] = {
+ZQV_TABLE constinit MethodDefinition pasteboardMethods[] = {
     {.function = codeAddress(defaultResult<xojo::Object, xojo::Self>),
      .declaration = "_exception as NSExceptionZQV",
      .flags = kMemberFlags | 0x80},
@@ -77,7 +77,7 @@ ZQV_TABLE MethodDefinition pasteboardMethods[] = {
 
 // A shared method that gives the name of a standard pasteboard or pasteboard
 // type: "<name> as string", with the default result.
-MethodDefinition typeNameMethod(const char* declaration) {
+constexpr MethodDefinition typeNameMethod(const char* declaration) {
     return {.function = codeAddress(defaultResult<xojo::String>),
             .declaration = declaration,
             .flags = kMemberFlags};
@@ -85,7 +85,7 @@ MethodDefinition typeNameMethod(const char* declaration) {
 
 // Shared methods: the three ways to a pasteboard, then the names of the
 // standard pasteboards and pasteboard types.
-ZQV_TABLE MethodDefinition pasteboardSharedMethods[] = {
+ZQV_TABLE constinit MethodDefinition pasteboardSharedMethods[] = {
     {.function = codeAddress(defaultResult<xojo::Object, xojo::String>),
      .declaration = "pasteboardWithName(name as string) as NSPasteboardZQV",
      .flags = kMemberFlags},
@@ -136,8 +136,8 @@ ZQV_TABLE MethodDefinition pasteboardSharedMethods[] = {
 
 } // namespace
 
-ClassDefinition NSPasteboardZQVDefinition = {
-    .version = kCurrentREALControlVersionTag,
+constinit ClassDefinition NSPasteboardZQVDefinition = {
+    .version = kCurrentREALControlVersion,
     .name = "NSPasteboardZQV",
     .dataSize = sizeof(HandleData),
     .constructor = codeAddress(noEffect<xojo::Self>),

@@ -38,7 +38,7 @@ xojo::Boolean providerCheck(xojo::Self, xojo::Object dataProvider, xojo::Array) 
     return false;
 }
 
-ZQV_TABLE PropertyDefinition pasteboardItemProperties[] = {
+ZQV_TABLE constinit PropertyDefinition pasteboardItemProperties[] = {
     handleProperty(),
     {.name = "dataProvider",
      .type = "NSPasteboardItemDataProviderZQV",
@@ -48,7 +48,7 @@ ZQV_TABLE PropertyDefinition pasteboardItemProperties[] = {
      .dataOffset = kDataProviderOffset},
 };
 
-ZQV_TABLE MethodDefinition pasteboardItemMethods[] = {
+ZQV_TABLE constinit MethodDefinition pasteboardItemMethods[] = {
     {.function = codeAddress(providerRelease), .declaration = "Destructor", .flags = kMemberFlags},
     {.function = codeAddress(defaultResult<xojo::String, xojo::Self, xojo::Array>),
      .declaration = "availableTypeFromArray(types() as string) as string",
@@ -79,8 +79,8 @@ ZQV_TABLE MethodDefinition pasteboardItemMethods[] = {
 
 } // namespace
 
-ClassDefinition NSPasteboardItemZQVDefinition = {
-    .version = kCurrentREALControlVersionTag,
+constinit ClassDefinition NSPasteboardItemZQVDefinition = {
+    .version = kCurrentREALControlVersion,
     .name = "NSPasteboardItemZQV",
     .dataSize = sizeof(PasteboardItemData),
     .constructor = codeAddress(noEffect<xojo::Self>),

@@ -9,11 +9,11 @@
 
 namespace {
 
-ZQV_TABLE PropertyDefinition dataProviderProperties[] = {
+ZQV_TABLE constinit PropertyDefinition dataProviderProperties[] = {
     handleProperty(),
 };
 
-ZQV_TABLE MethodDefinition dataProviderMethods[] = {
+ZQV_TABLE constinit MethodDefinition dataProviderMethods[] = {
     {.function = codeAddress(constructorGuard),
      .declaration = "Constructor",
      .flags = kMemberFlags},
@@ -22,7 +22,7 @@ ZQV_TABLE MethodDefinition dataProviderMethods[] = {
      .flags = kMemberFlags},
 };
 
-ZQV_TABLE EventDefinition dataProviderEvents[] = {
+ZQV_TABLE constinit EventDefinition dataProviderEvents[] = {
     {.declaration = "provideDataForType(Pasteboard as NSPasteboardZQV, item as "
                     "NSPasteboardItemZQV, type as string)"},
     {.declaration = "Finished(Pasteboard as NSPasteboardZQV)"},
@@ -30,8 +30,8 @@ ZQV_TABLE EventDefinition dataProviderEvents[] = {
 
 } // namespace
 
-ClassDefinition NSPasteboardItemDataProviderZQVDefinition = {
-    .version = kCurrentREALControlVersionTag,
+constinit ClassDefinition NSPasteboardItemDataProviderZQVDefinition = {
+    .version = kCurrentREALControlVersion,
     .name = "NSPasteboardItemDataProviderZQV",
     .dataSize = sizeof(HandleData),
     .constructor = codeAddress(noEffect<xojo::Self>),

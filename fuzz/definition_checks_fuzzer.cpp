@@ -61,8 +61,8 @@ class RecordBuilder {
     RecordBuilder& operator=(const RecordBuilder&) = delete;
 
     void build(ClassDefinition& record) {
-        record.version =
-            unusual() ? input_.ConsumeIntegral<std::uint32_t>() : kCurrentREALControlVersionTag;
+        record.version = unusual() ? input_.ConsumeIntegral<std::uint32_t>()
+                                   : static_cast<std::uint32_t>(kCurrentREALControlVersion);
         record.name = text();
         record.superclassName = unusual() ? text() : nullptr;
         record.dataSize = size();
@@ -129,7 +129,7 @@ class RecordBuilder {
         return texts_.emplace_back(std::move(bytes)).c_str();
     }
 
-    void* code() {
+    CodeAddress code() {
         switch (choice(3)) {
         case 0:
             return codeAddress(&doNothing);

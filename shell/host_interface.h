@@ -8,6 +8,10 @@
 
 struct ClassDefinition;
 
+// The interface level: the version the class records are written for, and the
+// level a plug-in registers with the host unless the host is older.
+inline constexpr std::int32_t kCurrentREALControlVersion = 15;
+
 // Opaque references handed out by the host; nil is a null pointer.
 struct HostStringData;
 struct HostObjectData;

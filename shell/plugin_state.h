@@ -15,9 +15,6 @@
 // The library's one exported function; the host calls it once, before any member.
 extern "C" ZQV_EXPORT void REALPluginMain(EntryResolver resolver);
 
-// Interface level used before start-up has negotiated one.
-inline constexpr std::int32_t kCurrentREALControlVersion = 15;
-
 // Start-up results, written before the host calls any member.
 extern double hostVersion;
 extern std::int32_t sdkLevel;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace zqvtest {
@@ -29,11 +30,11 @@ struct SavedRecord {
     SavedTable<PropertyDefinition> properties;
     SavedTable<PropertyDefinition> sharedProperties;
 
-    explicit SavedRecord(ClassDefinition& saved)
-        : record(&saved), atLoad(saved), methods(saved.methods, saved.methodCount),
-          sharedMethods(saved.sharedMethods, saved.sharedMethodCount),
-          properties(saved.properties, saved.propertyCount),
-          sharedProperties(saved.sharedProperties, saved.sharedPropertyCount) {}
+    SavedRecord(ClassDefinition* saved)
+        : record(saved), atLoad(*saved), methods(saved->methods, saved->methodCount),
+          sharedMethods(saved->sharedMethods, saved->sharedMethodCount),
+          properties(saved->properties, saved->propertyCount),
+          sharedProperties(saved->sharedProperties, saved->sharedPropertyCount) {}
 
     void restore() const {
         *record = atLoad;
@@ -47,9 +48,8 @@ struct SavedRecord {
 } // namespace
 
 void restoreClassRecords() {
-    static const std::vector<SavedRecord> saved = {
-        SavedRecord(NSPasteboardItemZQVDefinition), SavedRecord(NSPasteboardZQVDefinition),
-        SavedRecord(NSPasteboardItemDataProviderZQVDefinition)};
+    static const std::vector<SavedRecord> saved(std::begin(kPluginClasses),
+                                                std::end(kPluginClasses));
     for (const SavedRecord& record : saved) {
         record.restore();
     }

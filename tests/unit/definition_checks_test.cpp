@@ -31,7 +31,8 @@ MethodDefinition method(const char* declaration) {
                             .attributes = nullptr};
 }
 
-PropertyDefinition property(const char* name, void* getter, void* setter, std::size_t dataOffset) {
+PropertyDefinition property(const char* name, CodeAddress getter, CodeAddress setter,
+                            std::size_t dataOffset) {
     return PropertyDefinition{.auxText = nullptr,
                               .name = name,
                               .type = "Integer",
@@ -67,7 +68,7 @@ struct SampleClass {
     ClassDefinition record{};
 
     SampleClass() {
-        record.version = kCurrentREALControlVersionTag;
+        record.version = kCurrentREALControlVersion;
         record.name = "Sample";
         record.dataSize = 8;
         record.constructor = codeAddress(&doNothing);
@@ -634,8 +635,9 @@ TEST_F(PluginTest, DebuggingPropertySwitchesTheLog) {
     EXPECT_STREQ(debugging.attributes[0].value, "");
 
     // The host calls a shared property's accessors with the value alone.
-    const auto get = reinterpret_cast<unsigned char (*)()>(debugging.getter);
-    const auto set = reinterpret_cast<void (*)(unsigned char)>(debugging.setter);
+    const auto get = reinterpret_cast<unsigned char (*)()>(static_cast<void*>(debugging.getter));
+    const auto set =
+        reinterpret_cast<void (*)(unsigned char)>(static_cast<void*>(debugging.setter));
     ASSERT_EQ(get(), 0);
     set(2);
     EXPECT_EQ(isDebugEnabled(), 1);
