@@ -5,10 +5,12 @@
 #include "bridge/host_string.h"
 #include "shell/diagnostics.h"
 #include "shell/host_binding.h"
+#include "shell/platform.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
-#include <string>
 #include <typeinfo>
 
 namespace {
@@ -21,13 +23,19 @@ constexpr const char kUnnamedExceptionMessage[] = "Sorry, but there was an unnam
 // exception caught by a guard is dropped: the message being built becomes nil
 // and the exception already under way is raised with it. Without this a host
 // builder that throws on every call would never let the translation finish.
-thread_local int translationDepth = 0;
-
+// The thread's depth of translations is its per-thread value in the platform
+// layer; where the platform has no slot for it, the rule cannot be kept and
+// the exception is dropped instead.
 struct TranslationScope {
-    TranslationScope() noexcept { ++translationDepth; }
-    ~TranslationScope() { --translationDepth; }
+    TranslationScope() noexcept : entered(platformSetThreadValue(platformThreadValue() + 1)) {}
+    ~TranslationScope() {
+        if (entered) {
+            platformSetThreadValue(platformThreadValue() - 1);
+        }
+    }
     TranslationScope(const TranslationScope&) = delete;
     TranslationScope& operator=(const TranslationScope&) = delete;
+    const bool entered;
 };
 
 struct Translation {
@@ -88,28 +96,39 @@ void raiseException(const char* className, const char* text) noexcept {
 
 void translateStandardException(const std::exception& e) noexcept {
     const TranslationScope scope;
+    if (!scope.entered) {
+        return;
+    }
     const Translation translation = classify(e);
     const char* description = e.what();
-    std::string message;
-    try {
-        message = translation.head;
-        if (description != nullptr && *description != '\0') {
-            message += ": ";
-            message += description;
-        } else {
-            message += ".";
-        }
-    } catch (...) {
+    const bool described = description != nullptr && *description != '\0';
+    const char* suffix = described ? ": " : ".";
+    const std::size_t headLength = std::strlen(translation.head);
+    const std::size_t suffixLength = std::strlen(suffix);
+    const std::size_t descriptionLength = described ? std::strlen(description) : 0;
+    const std::unique_ptr<char[]> message(
+        new (std::nothrow) char[headLength + suffixLength + descriptionLength + 1]);
+    if (!message) {
         // The message could not be put together (memory ran out): the
         // exception is raised with the head alone, which needs no memory.
         raiseException(translation.hostClass, translation.head);
         return;
     }
-    raiseException(translation.hostClass, message.c_str());
+    char* end = message.get();
+    std::memcpy(end, translation.head, headLength);
+    end += headLength;
+    std::memcpy(end, suffix, suffixLength);
+    end += suffixLength;
+    if (described) {
+        std::memcpy(end, description, descriptionLength);
+        end += descriptionLength;
+    }
+    *end = '\0';
+    raiseException(translation.hostClass, message.get());
 }
 
 void handleGuardedException(const std::exception* caught) noexcept {
-    if (translationDepth > 0) {
+    if (platformThreadValue() > 0) {
         return;
     }
     if (caught != nullptr) {
@@ -117,6 +136,9 @@ void handleGuardedException(const std::exception* caught) noexcept {
         return;
     }
     const TranslationScope scope;
+    if (!scope.entered) {
+        return;
+    }
     if (isDebugEnabled() != 0) {
         reportDiagnosticMessage("Unnamed C++ Exception.");
     }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <mutex>
 
 namespace zqvhost {
 
@@ -14,7 +13,16 @@ namespace {
 
 constexpr DWORD kDebugPrintException = 0x40010006; // DBG_PRINTEXCEPTION_C
 
-std::mutex captureLock;
+// A slim reader/writer lock of the system: the win32-threads runtime has no
+// std::mutex.
+SRWLOCK captureLock = SRWLOCK_INIT;
+
+struct CaptureGuard {
+    CaptureGuard() { AcquireSRWLockExclusive(&captureLock); }
+    ~CaptureGuard() { ReleaseSRWLockExclusive(&captureLock); }
+    CaptureGuard(const CaptureGuard&) = delete;
+    CaptureGuard& operator=(const CaptureGuard&) = delete;
+};
 std::vector<std::string>* activeLines = nullptr;
 
 LONG CALLBACK collectDebugOutput(EXCEPTION_POINTERS* pointers) {
@@ -24,7 +32,7 @@ LONG CALLBACK collectDebugOutput(EXCEPTION_POINTERS* pointers) {
     }
     const auto length = static_cast<std::size_t>(record->ExceptionInformation[0]);
     const auto* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
-    std::lock_guard<std::mutex> guard(captureLock);
+    const CaptureGuard guard;
     if (activeLines != nullptr && text != nullptr) {
         // The length counts the terminator.
         activeLines->emplace_back(text, length > 0 ? length - 1 : 0);
@@ -41,7 +49,7 @@ struct DiagnosticCapture::State {
 
 DiagnosticCapture::DiagnosticCapture() : state_(std::make_unique<State>()) {
     {
-        std::lock_guard<std::mutex> guard(captureLock);
+        const CaptureGuard guard;
         activeLines = &state_->lines;
     }
     state_->handler = AddVectoredExceptionHandler(1, collectDebugOutput);
@@ -51,12 +59,12 @@ DiagnosticCapture::~DiagnosticCapture() {
     if (state_->handler != nullptr) {
         RemoveVectoredExceptionHandler(state_->handler);
     }
-    std::lock_guard<std::mutex> guard(captureLock);
+    const CaptureGuard guard;
     activeLines = nullptr;
 }
 
 std::vector<std::string> DiagnosticCapture::lines() {
-    std::lock_guard<std::mutex> guard(captureLock);
+    const CaptureGuard guard;
     return state_->lines;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Hands one finished line to the debugger output (OutputDebugStringA on
 // Windows; one write of the text and a newline to standard error elsewhere).
@@ -20,6 +21,12 @@ void platformFree(void* block);
 // platformFree; the release is never given null.
 void* platformAllocateHeapBlock(std::size_t bytes);
 void platformFreeHeapBlock(void* block);
+
+// The library's one per-thread value: 0 in every thread until the thread sets
+// it. Setting returns false, and the value stays 0, when the platform has no
+// per-thread slot to give (Windows: no TLS index left).
+std::uintptr_t platformThreadValue();
+bool platformSetThreadValue(std::uintptr_t value);
 
 // Test seams for the heap block: refuse every block while set, and count the
 // blocks asked for since load and the blocks handed out and not yet freed.

@@ -12,6 +12,21 @@ void platformFreeHeapBlock(void* block) {
     std::free(block);
 }
 
+namespace {
+// Constant-initialised, so no guard or constructor: the dynamic linker's TLS
+// look-up serves it, as it serves the C++ runtime's own exception state.
+thread_local std::uintptr_t threadValue = 0;
+} // namespace
+
+std::uintptr_t platformThreadValue() {
+    return threadValue;
+}
+
+bool platformSetThreadValue(std::uintptr_t value) {
+    threadValue = value;
+    return true;
+}
+
 void platformDebugOutput(const char* text) {
     // Text and newline leave in one write, so lines from threads never mix.
     char line[4097];
