@@ -17,11 +17,11 @@
 namespace xojo {
 using Self = HostObject; // the object an instance member runs on
 using String = HostString;
-using Integer = std::int64_t;
-using Boolean = HostBool;   // one byte
-using Object = HostObject;  // an instance of any class, MemoryBlock included
-using Variant = HostObject; // an object reference
-using Array = HostObject;   // an array of any element type, e.g. "types() as string"
+using Integer = HostInteger; // 64-bit on 64-bit targets, 32-bit on 32-bit ones
+using Boolean = HostBool;    // one byte
+using Object = HostObject;   // an instance of any class, MemoryBlock included
+using Variant = HostObject;  // an object reference
+using Array = HostObject;    // an array of any element type, e.g. "types() as string"
 } // namespace xojo
 
 // Flag words of the tables.
@@ -60,9 +60,26 @@ template <typename... Arguments> void noEffect(Arguments...) {}
 xojo::Array emptyStringArray(xojo::Self self);
 xojo::Array emptyObjectArray(xojo::Self self);
 
-// constructor guard: an object whose Handle is already set refuses a second
-// construction with an UnsupportedOperationException.
-void constructorGuard(xojo::Self self);
+// A field of an object's data block, found where the host placed the block
+// for objects of the class `record`.
+template <typename T>
+T loadField(xojo::Self self, const ClassDefinition& record, std::size_t offset) {
+    return loadInstanceField<T>(self, record.forSystemUse, offset);
+}
+
+template <typename T>
+void storeField(xojo::Self self, const ClassDefinition& record, std::size_t offset, T value) {
+    storeInstanceField<T>(self, record.forSystemUse, offset, value);
+}
+
+// constructor guard: an object of the class `record` whose Handle is already
+// set refuses a second construction with an UnsupportedOperationException.
+void constructorGuard(xojo::Self self, const ClassDefinition& record);
+
+// The guard as the constructor of the class `Record`.
+template <const ClassDefinition& Record> void guardedConstructor(xojo::Self self) {
+    constructorGuard(self, Record);
+}
 
 // items check: a nil items array gets a NilObjectException; the answer is
 // false in every case.

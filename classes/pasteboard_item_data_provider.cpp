@@ -14,7 +14,7 @@ ZQV_TABLE constinit PropertyDefinition dataProviderProperties[] = {
 };
 
 ZQV_TABLE constinit MethodDefinition dataProviderMethods[] = {
-    {.function = codeAddress(constructorGuard),
+    {.function = codeAddress(guardedConstructor<NSPasteboardItemDataProviderZQVDefinition>),
      .declaration = "Constructor",
      .flags = kMemberFlags},
     {.function = codeAddress(noEffect<xojo::Self>),

@@ -36,11 +36,13 @@ struct IntegerType {
     bool isSigned;
 };
 
-// Types passed in an integer register; CString, WString and Ptr are addresses.
+// Types passed in integer registers or stack words; Integer and UInteger are
+// as wide as an address, like CString, WString and Ptr.
+constexpr int kWordBits = 8 * sizeof(void*);
 constexpr std::array<IntegerType, 16> kIntegerTypes = {{
-    {"Integer", 64, true},
+    {"Integer", kWordBits, true},
     {"Int64", 64, true},
-    {"UInteger", 64, false},
+    {"UInteger", kWordBits, false},
     {"UInt64", 64, false},
     {"Int32", 32, true},
     {"UInt32", 32, false},
@@ -51,9 +53,9 @@ constexpr std::array<IntegerType, 16> kIntegerTypes = {{
     {"Byte", 8, false},
     {"Color", 32, false},
     {"Currency", 64, true},
-    {"Ptr", 64, false},
-    {"CString", 64, false},
-    {"WString", 64, false},
+    {"Ptr", kWordBits, false},
+    {"CString", kWordBits, false},
+    {"WString", kWordBits, false},
 }};
 
 // A cursor over the declaration text.

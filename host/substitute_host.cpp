@@ -108,6 +108,10 @@ void PluginRegisterClass(ClassDefinition* definition) {
         return;
     }
     h().record(RegisteredClass{definition, snapshotClass(*definition)});
+    // A host that places instance data after a header of its own says where.
+    if (h().config().systemUse != 0) {
+        definition->forSystemUse = h().config().systemUse;
+    }
 }
 
 HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,
@@ -223,7 +227,7 @@ HostBool REALSetPropValueString(HostObject object, const char* propertyName, Hos
     return 1;
 }
 
-HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, std::int64_t value) {
+HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, HostInteger value) {
     h().enter("REALSetPropValueInteger",
               h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
     if (h().nilResult("REALSetPropValueInteger")) {
@@ -241,7 +245,7 @@ HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, st
 }
 
 HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
-                                                   std::int64_t upperBound) {
+                                                   HostInteger upperBound) {
     h().enter("RuntimeArrayCreateSingleDimBoundedArray",
               std::to_string(elementType) + ", " + std::to_string(upperBound));
     if (h().nilResult("RuntimeArrayCreateSingleDimBoundedArray")) {
@@ -400,6 +404,7 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
         snapshot.superclassName = record.superclassName;
     }
     snapshot.dataSize = record.dataSize;
+    snapshot.forSystemUse = record.forSystemUse;
     snapshot.flags = record.flags;
     snapshot.constructor = record.constructor;
     snapshot.destructor = record.destructor;
@@ -512,7 +517,7 @@ HostObject SubstituteHost::newObject(const std::string& className, std::size_t d
     record->id = static_cast<int>(objects_.size()) + 1;
     record->className = className;
     record->dataSize = dataSize;
-    record->memory = std::make_unique<std::byte[]>(kInstanceDataOffset + dataSize);
+    record->memory = std::make_unique<std::byte[]>(headerSize() + dataSize);
     auto handle = reinterpret_cast<HostObject>(record->memory.get());
     objectIndex_[record->memory.get()] = record.get();
     objects_.push_back(std::move(record));
@@ -552,8 +557,12 @@ ObjectRecord* SubstituteHost::findObject(HostObject object) {
     return found != objectIndex_.end() ? found->second : nullptr;
 }
 
+std::size_t SubstituteHost::headerSize() const {
+    return config_.systemUse != 0 ? config_.systemUse : kDefaultInstanceDataOffset;
+}
+
 void SubstituteHost::assignObjectField(HostObject object, std::size_t offset, HostObject value) {
-    storeInstanceField(object, offset, value);
+    storeField(object, offset, value);
     if (ObjectRecord* record = findObject(value)) {
         ++record->pluginReferences;
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ using Lines = std::vector<std::string>;
 
 constexpr const char kPasteboard[] = "NSPasteboardZQV";
 constexpr const char kItem[] = "NSPasteboardItemZQV";
+// The data blocks: Handle, an Integer; the item's provider slot after it.
+constexpr std::size_t kHandleDataSize = sizeof(HostInteger);
+constexpr std::size_t kProviderSlot = sizeof(HostInteger);
+constexpr std::size_t kItemDataSize = kProviderSlot + sizeof(HostObject);
 constexpr const char kProvider[] = "NSPasteboardItemDataProviderZQV";
 
 constexpr std::uint32_t kUTF8 = 0x08000100;
@@ -36,7 +41,7 @@ constexpr std::uint32_t kUTF8 = 0x08000100;
 // How a Xojo value crosses: strings as HostString, Integer as 64 bits,
 // Boolean as one byte, objects and arrays as HostObject.
 enum class Kind { String, Integer, Boolean, Object };
-using Value = std::variant<HostString, std::int64_t, HostBool, HostObject>;
+using Value = std::variant<HostString, HostInteger, HostBool, HostObject>;
 
 struct Parameter {
     Kind kind;
@@ -134,7 +139,7 @@ void withTypes(const Signature& signature, Visitor& visitor) {
             case Kind::String:
                 return withTypes<Parameters..., HostString>(signature, visitor);
             case Kind::Integer:
-                return withTypes<Parameters..., std::int64_t>(signature, visitor);
+                return withTypes<Parameters..., HostInteger>(signature, visitor);
             case Kind::Boolean:
                 return withTypes<Parameters..., HostBool>(signature, visitor);
             case Kind::Object:
@@ -153,7 +158,7 @@ void withTypes(const Signature& signature, Visitor& visitor) {
     case Kind::String:
         return visitor.template operator()<HostString, Parameters...>();
     case Kind::Integer:
-        return visitor.template operator()<std::int64_t, Parameters...>();
+        return visitor.template operator()<HostInteger, Parameters...>();
     case Kind::Boolean:
         return visitor.template operator()<HostBool, Parameters...>();
     case Kind::Object:
@@ -201,7 +206,7 @@ Value neutralValue(Kind kind) {
     case Kind::String:
         return HostString{nullptr};
     case Kind::Integer:
-        return std::int64_t{0};
+        return HostInteger{0};
     case Kind::Boolean:
         return HostBool{0};
     case Kind::Object:
@@ -218,7 +223,7 @@ std::string describe(const std::optional<Value>& value) {
     case 0:
         return std::get<HostString>(*value) == nullptr ? "nil string" : "a string";
     case 1:
-        return "integer " + std::to_string(std::get<std::int64_t>(*value));
+        return "integer " + std::to_string(std::get<HostInteger>(*value));
     case 2:
         return "boolean byte " + std::to_string(std::get<HostBool>(*value));
     default:
@@ -289,7 +294,8 @@ class PasteboardClasses : public PluginTest {
     // The instance data block, to see that a member leaves it alone.
     std::vector<unsigned char> data(HostObject object) {
         const zqvhost::ObjectRecord* record = host().findObject(object);
-        const auto* begin = reinterpret_cast<const unsigned char*>(instanceData(object));
+        const auto* begin =
+            reinterpret_cast<const unsigned char*>(instanceData(object, host().config().systemUse));
         return {begin, begin + record->dataSize};
     }
 };
@@ -424,7 +430,7 @@ class EveryMember : public PasteboardClasses, public ::testing::WithParamInterfa
         case Kind::String:
             return host().makeString("public.utf8-plain-text");
         case Kind::Integer:
-            return std::int64_t{7};
+            return HostInteger{7};
         case Kind::Boolean:
             return HostBool{1};
         case Kind::Object:
@@ -558,9 +564,10 @@ TEST_F(PasteboardClasses, RecordsAtLoadHoldWhatTheTablesSay) {
         std::size_t properties, methods, events, sharedMethods;
     };
     for (const Row& row :
-         {Row{&NSPasteboardItemZQVDefinition, kItem, 16, 2, 8, 0, 0},
-          Row{&NSPasteboardZQVDefinition, kPasteboard, 8, 1, 19, 0, 40},
-          Row{&NSPasteboardItemDataProviderZQVDefinition, kProvider, 8, 1, 2, 2, 0}}) {
+         {Row{&NSPasteboardItemZQVDefinition, kItem, kItemDataSize, 2, 8, 0, 0},
+          Row{&NSPasteboardZQVDefinition, kPasteboard, kHandleDataSize, 1, 19, 0, 40},
+          Row{&NSPasteboardItemDataProviderZQVDefinition, kProvider, kHandleDataSize, 1, 2, 2,
+              0}}) {
         const ClassDefinition& r = *row.record;
         EXPECT_EQ(r.version, 15u) << row.name;
         EXPECT_STREQ(r.name, row.name);
@@ -634,7 +641,8 @@ TEST_F(PasteboardClasses, PropertiesAreStoredByTheHostInTheInstanceData) {
     start();
     for (const Row& row :
          {Row{kPasteboard, 0, "Handle", "Integer", 0}, Row{kItem, 0, "Handle", "Integer", 0},
-          Row{kItem, 1, "dataProvider", kProvider, 8}, Row{kProvider, 0, "Handle", "Integer", 0}}) {
+          Row{kItem, 1, "dataProvider", kProvider, kProviderSlot},
+          Row{kProvider, 0, "Handle", "Integer", 0}}) {
         const std::string name = std::string(row.className) + "." + row.name;
         const zqvhost::RegisteredClass* registration = host().registeredClass(row.className);
         ASSERT_NE(registration, nullptr) << name;
@@ -725,20 +733,21 @@ TEST_F(PasteboardClasses, EmptyArraysOrNilWhenTheHostCannotMakeArrays) {
 }
 
 TEST_F(PasteboardClasses, OnlyTheGuardedConstructorsRefuseASetHandle) {
+    constexpr HostInteger kTopBitOnly = std::numeric_limits<HostInteger>::min();
     struct Row {
         const char* className;
         const char* declaration;
-        std::int64_t handle;
+        HostInteger handle;
         bool raises;
     };
     const Row rows[] = {
         {kPasteboard, "Constructor", 0, false},
         {kPasteboard, "Constructor", 5, true},
         {kPasteboard, "Constructor", -1, true},
-        {kPasteboard, "Constructor", std::int64_t{1} << 32, true}, // low 32 bits zero
+        {kPasteboard, "Constructor", kTopBitOnly, true}, // every other bit zero
         {kProvider, "Constructor", 0, false},
         {kProvider, "Constructor", 5, true},
-        {kProvider, "Constructor", std::int64_t{1} << 32, true},
+        {kProvider, "Constructor", kTopBitOnly, true},
         {kPasteboard, "Constructor(name as string)", 5, false},
         {kItem, "Constructor", 5, false},
     };
@@ -747,7 +756,7 @@ TEST_F(PasteboardClasses, OnlyTheGuardedConstructorsRefuseASetHandle) {
         const std::string name = std::string(row.className) + " \"" + row.declaration +
                                  "\" with Handle " + std::to_string(row.handle);
         HostObject object = host().makeObject(row.className);
-        storeInstanceField<std::int64_t>(object, 0, row.handle);
+        host().storeField<HostInteger>(object, 0, row.handle);
         const std::vector<unsigned char> before = data(object);
         if (std::string_view(row.declaration) == "Constructor") {
             auto constructor = method<void(HostObject)>(row.className, row.declaration);
@@ -835,7 +844,7 @@ TEST_F(PasteboardClasses, SetDataProviderForTypeChecksTheProviderAndStoresNothin
         HostObject item = host().makeObject(kItem);
         HostObject earlier = row.assignedBefore ? host().makeObject(kProvider) : nullptr;
         if (earlier != nullptr) {
-            host().assignObjectField(item, 8, earlier);
+            host().assignObjectField(item, kProviderSlot, earlier);
         }
         HostObject provider = row.provider ? host().makeObject(kProvider) : nullptr;
         HostObject types = row.types ? host().makeArray(3, 0) : nullptr;
@@ -848,7 +857,7 @@ TEST_F(PasteboardClasses, SetDataProviderForTypeChecksTheProviderAndStoresNothin
         } else {
             expectNothingRaised(name);
         }
-        EXPECT_EQ(loadInstanceField<HostObject>(item, 8), earlier)
+        EXPECT_EQ(host().loadField<HostObject>(item, kProviderSlot), earlier)
             << name << ": dataProvider keeps its old value";
         destructor(item);
     }
@@ -866,15 +875,16 @@ TEST_F(PasteboardClasses, ItemDestructorGivesUpTheProviderOnce) {
 
     HostObject item = host().makeObject(kItem);
     HostObject provider = host().makeObject(kProvider);
-    host().assignObjectField(item, 8, provider);
-    storeInstanceField<std::int64_t>(item, 0, 5);
+    host().assignObjectField(item, kProviderSlot, provider);
+    host().storeField<HostInteger>(item, 0, 5);
     host().clearCalls();
     destructor(item);
     EXPECT_EQ(host().calls(), Lines{"REALUnlockObject(" + host().describe(provider) + ")"})
         << "exactly one release of the provider";
     EXPECT_EQ(host().findObject(provider)->pluginReferences, 0);
-    EXPECT_EQ(loadInstanceField<HostObject>(item, 8), nullptr) << "the slot is nil afterwards";
-    EXPECT_EQ(loadInstanceField<std::int64_t>(item, 0), 5) << "Handle is left alone";
+    EXPECT_EQ(host().loadField<HostObject>(item, kProviderSlot), nullptr)
+        << "the slot is nil afterwards";
+    EXPECT_EQ(host().loadField<HostInteger>(item, 0), 5) << "Handle is left alone";
 
     host().clearCalls();
     destructor(item);
