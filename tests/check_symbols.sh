@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks what the shipped library exports and imports: REALPluginMain alone
 # leaves it, and it needs system libraries only. ELF libraries of every
-# architecture are read with readelf; a DLL with the toolchain's objdump.
-#   check_symbols.sh LIBRARY OBJDUMP
+# architecture are read with readelf; a DLL with the toolchain's objdump. With
+# "exports", the imports are not checked (sanitizer builds add their runtimes).
+#   check_symbols.sh LIBRARY OBJDUMP [exports]
 set -euo pipefail
 library=$1
 objdump=$2
+scope=${3:-all}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case "$(head -c 4 "$library" | od -An -c | tr -d ' ')" in
@@ -27,6 +29,7 @@ case "$(head -c 4 "$library" | od -An -c | tr -d ' ')" in
 esac
 
 [ "$exports" = "REALPluginMain" ] || fail "exports are: $(echo $exports)"
+[ "$scope" = exports ] && imports=""
 for name in $imports; do
     [[ "${name,,}" =~ $allowed ]] || fail "imports $name"
 done
