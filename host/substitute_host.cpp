@@ -518,6 +518,9 @@ HostObject SubstituteHost::newObject(const std::string& className, std::size_t d
     record->className = className;
     record->dataSize = dataSize;
     record->memory = std::make_unique<std::byte[]>(headerSize() + dataSize);
+    // The header is the host's own and never zero, as a real host's is not: a
+    // plug-in that reads its data in the wrong place sees the difference.
+    std::memset(record->memory.get(), 0xA5, headerSize());
     auto handle = reinterpret_cast<HostObject>(record->memory.get());
     objectIndex_[record->memory.get()] = record.get();
     objects_.push_back(std::move(record));

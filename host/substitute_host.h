@@ -8,6 +8,7 @@
 #include "shell/host_interface.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -153,12 +154,17 @@ class SubstituteHost {
 
     // The size of an object's header: where its data block starts.
     std::size_t headerSize() const;
-    // A field of an object's data block, as the plug-in reads and writes it.
+    std::byte* dataOf(HostObject object) const {
+        return reinterpret_cast<std::byte*>(object) + headerSize();
+    }
+    // A field of an object's data block, where this host put the block.
     template <typename T> T loadField(HostObject object, std::size_t offset) const {
-        return loadInstanceField<T>(object, config_.systemUse, offset);
+        T value;
+        std::memcpy(&value, dataOf(object) + offset, sizeof value);
+        return value;
     }
     template <typename T> void storeField(HostObject object, std::size_t offset, T value) const {
-        storeInstanceField<T>(object, config_.systemUse, offset, value);
+        std::memcpy(dataOf(object) + offset, &value, sizeof value);
     }
 
     StringRecord* findString(HostString string);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Placement {
     std::size_t systemUse; // what the host fills in; 0: nothing
     std::size_t forSystemUse;
 };
+
+void PrintTo(const Placement& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class InstanceData : public ShippedPluginTest, public ::testing::WithParamInterface<Placement> {
   protected:
@@ -60,8 +65,10 @@ TEST_P(InstanceData, IsWhereTheHostSaysAfterRegistration) {
             << registration.snapshot.name;
     }
     HostObject board = host().makeObject(kPasteboard);
-    EXPECT_EQ(instanceData(board, GetParam().forSystemUse),
-              reinterpret_cast<std::byte*>(board) + host().headerSize());
+    EXPECT_EQ(host().headerSize(),
+              GetParam().systemUse != 0 ? GetParam().systemUse : kDefaultInstanceDataOffset);
+    EXPECT_EQ(instanceData(board, GetParam().forSystemUse), host().dataOf(board))
+        << "the library's reading of the record finds the block where the host put it";
 }
 
 TEST_P(InstanceData, ConstructorGuardsReadTheHandle) {

@@ -294,8 +294,7 @@ class PasteboardClasses : public PluginTest {
     // The instance data block, to see that a member leaves it alone.
     std::vector<unsigned char> data(HostObject object) {
         const zqvhost::ObjectRecord* record = host().findObject(object);
-        const auto* begin =
-            reinterpret_cast<const unsigned char*>(instanceData(object, host().config().systemUse));
+        const auto* begin = reinterpret_cast<const unsigned char*>(host().dataOf(object));
         return {begin, begin + record->dataSize};
     }
 };
@@ -442,9 +441,32 @@ class EveryMember : public PasteboardClasses, public ::testing::WithParamInterfa
         }
         return host().makeObject(parameter.type);
     }
+
+    // Runs the row's member as the host calls it and checks what it does.
+    void runAsTabled();
+};
+
+// Every member again, on a host that fills each record's forSystemUse in with a
+// header of its own, so that instance data sits further into the object.
+class EveryMemberOnAHostWithItsOwnHeader : public EveryMember {
+  protected:
+    void SetUp() override {
+        EveryMember::SetUp();
+        host().config().systemUse = zqvhost::kOwnHeaderSize;
+    }
 };
 
 TEST_P(EveryMember, IsDeclaredAndBehavesAsTabled) {
+    runAsTabled();
+}
+
+TEST_P(EveryMemberOnAHostWithItsOwnHeader, IsDeclaredAndBehavesAsTabled) {
+    runAsTabled();
+    EXPECT_EQ(host().registeredClass(GetParam().className)->record->forSystemUse,
+              zqvhost::kOwnHeaderSize);
+}
+
+void EveryMember::runAsTabled() {
     const MemberCase& row = GetParam();
     const std::string name = describe(row);
     start();
@@ -534,6 +556,8 @@ std::string memberCaseName(const ::testing::TestParamInfo<MemberCase>& row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryMember, ::testing::ValuesIn(kMembers), memberCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, EveryMemberOnAHostWithItsOwnHeader, ::testing::ValuesIn(kMembers),
+                         memberCaseName);
 
 TEST_F(PasteboardClasses, TheTableCoversEveryRegisteredMember) {
     start();
