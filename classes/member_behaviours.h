@@ -1,28 +1,18 @@
-// What the tables of the three pasteboard classes share: the Xojo types as they
-// cross into a member, the flag words, and the six inert behaviours every
-// member runs. The host calls an instance member with the object first and
-// then the declared arguments; a shared member gets the declared arguments
-// only. Each table entry names the behaviour with the parameter and result
-// types of its declaration, so that the code the host calls has exactly the
-// signature it expects.
+// What the tables of the three pasteboard classes share: the flag words and
+// the six inert behaviours every member runs. The host calls an instance
+// member with the object first and then the declared arguments; a shared
+// member gets the declared arguments only. Each table entry takes its types
+// from its declaration (class_registration/member_signature.h), so that the
+// code the host calls has exactly the signature it expects: the templates
+// below are instantiated for it, the fixed ones must match it.
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "class_registration/member_signature.h"
 #include "shell/host_interface.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// Xojo values as they cross between the host and a member.
-namespace xojo {
-using Self = HostObject; // the object an instance member runs on
-using String = HostString;
-using Integer = HostInteger; // 64-bit on 64-bit targets, 32-bit on 32-bit ones
-using Boolean = HostBool;    // one byte
-using Object = HostObject;   // an instance of any class, MemoryBlock included
-using Variant = HostObject;  // an object reference
-using Array = HostObject;    // an array of any element type, e.g. "types() as string"
-} // namespace xojo
 
 // Flag words of the tables.
 inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;         // 0x308

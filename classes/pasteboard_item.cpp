@@ -50,32 +50,15 @@ ZQV_TABLE constinit PropertyDefinition pasteboardItemProperties[] = {
 };
 
 ZQV_TABLE constinit MethodDefinition pasteboardItemMethods[] = {
-    {.function = codeAddress(providerRelease), .declaration = "Destructor", .flags = kMemberFlags},
-    {.function = codeAddress(defaultResult<xojo::String, xojo::Self, xojo::Array>),
-     .declaration = "availableTypeFromArray(types() as string) as string",
-     .flags = kMemberFlags},
-    {.function = codeAddress(noEffect<xojo::Self>),
-     .declaration = "Constructor",
-     .flags = kMemberFlags},
-    {.function = codeAddress(emptyStringArray),
-     .declaration = "types as string()",
-     .flags = kMemberFlags},
-    {.function = codeAddress(defaultResult<xojo::Object, xojo::Self, xojo::String>),
-     .assignFunction = codeAddress(noEffect<xojo::Self, xojo::String, xojo::Object>),
-     .declaration = "dataForType(type as string) as memoryblock",
-     .flags = kMemberFlags},
-    {.function = codeAddress(defaultResult<xojo::String, xojo::Self, xojo::String>),
-     .assignFunction = codeAddress(noEffect<xojo::Self, xojo::String, xojo::String>),
-     .declaration = "stringForType(type as string) as string",
-     .flags = kMemberFlags},
-    {.function = codeAddress(defaultResult<xojo::Variant, xojo::Self, xojo::String>),
-     .assignFunction = codeAddress(noEffect<xojo::Self, xojo::String, xojo::Variant>),
-     .declaration = "propertyListForType(type as string) as variant",
-     .flags = kMemberFlags},
-    {.function = codeAddress(providerCheck),
-     .declaration = "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, "
-                    "types() as string) as boolean",
-     .flags = kMemberFlags},
+    instanceMethod<"Destructor">(providerRelease),
+    instanceMethod<"availableTypeFromArray(types() as string) as string">(defaultResult),
+    instanceMethod<"Constructor">(noEffect),
+    instanceMethod<"types as string()">(emptyStringArray),
+    instanceMethod<"dataForType(type as string) as memoryblock">(defaultResult, noEffect),
+    instanceMethod<"stringForType(type as string) as string">(defaultResult, noEffect),
+    instanceMethod<"propertyListForType(type as string) as variant">(defaultResult, noEffect),
+    instanceMethod<"setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, "
+                   "types() as string) as boolean">(providerCheck),
 };
 
 } // namespace

@@ -14,12 +14,8 @@ ZQV_TABLE constinit PropertyDefinition dataProviderProperties[] = {
 };
 
 ZQV_TABLE constinit MethodDefinition dataProviderMethods[] = {
-    {.function = codeAddress(guardedConstructor<NSPasteboardItemDataProviderZQVDefinition>),
-     .declaration = "Constructor",
-     .flags = kMemberFlags},
-    {.function = codeAddress(noEffect<xojo::Self>),
-     .declaration = "Destructor",
-     .flags = kMemberFlags},
+    instanceMethod<"Constructor">(guardedConstructor<NSPasteboardItemDataProviderZQVDefinition>),
+    instanceMethod<"Destructor">(noEffect),
 };
 
 ZQV_TABLE constinit EventDefinition dataProviderEvents[] = {

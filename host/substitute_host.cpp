@@ -542,7 +542,8 @@ HostObject SubstituteHost::makeObject(const std::string& className) {
 }
 
 HostObject SubstituteHost::makeArray(std::int32_t elementType, std::int64_t upperBound) {
-    HostObject array = newObject(elementType == 3 ? "String()" : "Object()", 0);
+    HostObject array =
+        newObject(elementType == kStringArrayElementType ? "String()" : "Object()", 0);
     ObjectRecord* record = findObject(array);
     record->isArray = true;
     record->elementType = elementType;

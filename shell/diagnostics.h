@@ -32,5 +32,16 @@ void reportDiagnosticWithNumber(const char* message, std::uint32_t number);
 // Formats into a buffer of `capacity` bytes the way reportDiagnostic does: the
 // output is cut at capacity - 1 characters and always terminated, and a null
 // text for %s is written as "(null)". Returns the number of characters written.
+//
+// Not the C library's vsnprintf: a null %s must print "(null)" on every C
+// library, and the 4095-character cut must hold on every one.
+//
+// The directives: %s, %d, %u, %f and %%, which the library's own messages use,
+// and what a plug-in author adding a message reaches for: %x, the length
+// modifiers l, ll and z for d, u and x (and l for f), the flags '-' and '0',
+// and a width and a precision, written as digits or '*'. A negative '*' width
+// is the '-' flag; a negative '*' precision counts as none. Any other directive
+// ends the formatting: it and the rest of the format are written as they stand,
+// since the arguments after it can no longer be matched.
 std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* format,
                              std::va_list arguments);

@@ -1,11 +1,15 @@
 // The pasteboard classes as the shipped library registers them with hosts of
 // different versions, and a few of their members run inside that library.
 #include "loaded_plugin.h"
+#include "pasteboard_rows.h"
+#include "rows.h"
+#include "start_up_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,62 +42,65 @@ std::uint32_t flagsFor(std::uint32_t tableFlags, const HostCase& row) {
     return (tableFlags & ~0x308u) | 0x4u;
 }
 
-TEST_F(ShippedClasses, RegistersTheThreeClassesAdaptedToTheHost) {
-    struct Expected {
-        const char* name;
-        std::size_t methods, sharedMethods, properties;
-    };
-    const Expected classes[] = {{"NSPasteboardItemZQV", 8, 0, 2},
-                                {"NSPasteboardZQV", 19, 40, 1},
-                                {"NSPasteboardItemDataProviderZQV", 2, 0, 1}};
-    for (const HostCase& row : {HostCase{"a host without REALGetRBVersion", 0.0, false, 9, true},
-                                HostCase{"a 2012.0 host", 2012.0, true, 10, true},
-                                HostCase{"a 2019.0 host", 2019.0, true, 13, true},
-                                HostCase{"a host just before 2020.02", 2020.0199, true, 13, true},
-                                HostCase{"a 2020.02 host", 2020.02, true, 13, false},
-                                HostCase{"a 2024.0 host", 2024.0, true, 13, false}}) {
-        zqvhost::HostConfig config;
-        config.version = row.version;
-        if (!row.hostHasVersion) {
-            config.missing.insert("REALGetRBVersion");
-        }
-        auto plugin = startShippedPlugin(config);
-        ASSERT_NE(plugin->library, nullptr) << plugin->error;
-        EXPECT_EQ(plugin->lines, Lines{}) << row.description << ": start-up writes nothing";
-        const std::vector<zqvhost::RegisteredClass>& registered = zqvhost::host().registered();
-        ASSERT_EQ(registered.size(), std::size(classes)) << row.description;
-        for (std::size_t c = 0; c < std::size(classes); ++c) {
-            const zqvhost::ClassSnapshot& seen = registered[c].snapshot;
-            const std::string name = std::string(row.description) + ", class " + std::to_string(c) +
-                                     " (" + classes[c].name + ")";
-            EXPECT_EQ(seen.name, classes[c].name) << name;
-            EXPECT_EQ(seen.version, row.level) << name;
-            EXPECT_EQ(seen.dataSize, 16u) << name;
-            EXPECT_EQ(seen.flags, flagsFor(0x308, row)) << name;
-            ASSERT_EQ(seen.methods.size(), classes[c].methods) << name;
-            ASSERT_EQ(seen.sharedMethods.size(), classes[c].sharedMethods) << name;
-            ASSERT_EQ(seen.properties.size(), classes[c].properties) << name;
-            for (std::size_t i = 0; i < seen.methods.size(); ++i) {
-                const bool exceptionMethod = seen.name == "NSPasteboardZQV" && i == 0;
-                EXPECT_EQ(seen.methods[i].flags, flagsFor(exceptionMethod ? 0x388 : 0x308, row))
-                    << name << ", method " << i << " \"" << seen.methods[i].declaration << "\"";
-            }
-            for (std::size_t i = 0; i < seen.sharedMethods.size(); ++i) {
-                EXPECT_EQ(seen.sharedMethods[i].flags, flagsFor(0x308, row))
-                    << name << ", shared method " << i;
-            }
-            for (std::size_t i = 0; i < seen.properties.size(); ++i) {
-                EXPECT_EQ(seen.properties[i].flags, flagsFor(0x30a, row))
-                    << name << ", property " << seen.properties[i].name;
-            }
-        }
-        EXPECT_EQ(zqvhost::host().callsNamed("PluginRegisterClass"),
-                  (Lines{"PluginRegisterClass(\"NSPasteboardItemZQV\")",
-                         "PluginRegisterClass(\"NSPasteboardZQV\")",
-                         "PluginRegisterClass(\"NSPasteboardItemDataProviderZQV\")"}))
-            << row.description;
+class ShippedRegistration : public ShippedPluginTest,
+                            public ::testing::WithParamInterface<HostCase> {};
+
+// Every class, member and property of the unit tests' rows, as a host of that
+// age receives them from the shipped library.
+TEST_P(ShippedRegistration, AdaptsEveryTabledClassToTheHost) {
+    const HostCase& row = GetParam();
+    auto plugin = startShippedPlugin(hostOfVersion(row.version, row.hostHasVersion));
+    ASSERT_NE(plugin->library, nullptr) << plugin->error;
+    EXPECT_EQ(plugin->lines, Lines{}) << row.description << ": start-up writes nothing";
+    const std::vector<zqvhost::RegisteredClass>& registered = zqvhost::host().registered();
+    ASSERT_EQ(registered.size(), std::size(kClasses)) << row.description;
+    Lines registrations;
+    for (std::size_t c = 0; c < std::size(kClasses); ++c) {
+        const ClassCase& expected = kClasses[c];
+        const zqvhost::ClassSnapshot& seen = registered[c].snapshot;
+        const std::string name = std::string(row.description) + ", " + expected.name;
+        registrations.push_back("PluginRegisterClass(\"" + std::string(expected.name) + "\")");
+        EXPECT_EQ(seen.name, expected.name) << name;
+        EXPECT_EQ(seen.version, row.level) << name;
+        EXPECT_EQ(seen.dataSize, 16u) << name;
+        EXPECT_EQ(seen.flags, flagsFor(0x308, row)) << name;
+        EXPECT_EQ(seen.methods.size(), expected.methods) << name;
+        EXPECT_EQ(seen.sharedMethods.size(), expected.sharedMethods) << name;
+        EXPECT_EQ(seen.properties.size(), expected.properties) << name;
     }
+    for (const MemberCase& member : kMembers) {
+        const zqvhost::RegisteredClass* registration =
+            zqvhost::host().registeredClass(member.className);
+        ASSERT_NE(registration, nullptr) << describe(member);
+        const auto& table = member.table == Table::Methods ? registration->snapshot.methods
+                                                           : registration->snapshot.sharedMethods;
+        ASSERT_LT(member.index, table.size()) << describe(member);
+        EXPECT_EQ(table[member.index].declaration, member.declaration) << describe(member);
+        EXPECT_EQ(table[member.index].flags, flagsFor(member.flags, row))
+            << row.description << ", " << describe(member);
+    }
+    for (const PropertyCase& property : kProperties) {
+        const zqvhost::RegisteredClass* registration =
+            zqvhost::host().registeredClass(property.className);
+        ASSERT_NE(registration, nullptr) << describe(property);
+        ASSERT_LT(property.index, registration->snapshot.properties.size()) << describe(property);
+        const zqvhost::PropertySnapshot& seen = registration->snapshot.properties[property.index];
+        EXPECT_EQ(seen.name, property.name) << describe(property);
+        EXPECT_EQ(seen.flags, flagsFor(property.flags, row))
+            << row.description << ", " << describe(property);
+    }
+    EXPECT_EQ(zqvhost::host().callsNamed("PluginRegisterClass"), registrations) << row.description;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShippedRegistration,
+    ::testing::Values(HostCase{"a host without REALGetRBVersion", 0.0, false, 9, true},
+                      HostCase{"a 2012.0 host", 2012.0, true, 10, true},
+                      HostCase{"a 2019.0 host", 2019.0, true, 13, true},
+                      HostCase{"a host just before 2020.02", 2020.0199, true, 13, true},
+                      HostCase{"a 2020.02 host", 2020.02, true, 13, false},
+                      HostCase{"a 2024.0 host", 2024.0, true, 13, false}),
+    rowName<HostCase>);
 
 TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
     auto plugin = startShippedPlugin();
@@ -107,7 +114,7 @@ TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
     HostObject board = host.makeObject("NSPasteboardZQV");
     HostObject types = method<HostObject(HostObject)>(pasteboard, 14)(board);
     ASSERT_NE(host.findObject(types), nullptr) << "types gives a new array";
-    EXPECT_EQ(host.findObject(types)->elementType, 3);
+    EXPECT_EQ(host.findObject(types)->elementType, kStringArrayElementType);
     EXPECT_EQ(host.findObject(types)->upperBound, -1);
     host.adopt(types);
 
@@ -210,8 +217,11 @@ TEST(ShippedRecords, AreRegisteredByAHostWithoutRegisterPluginVersion) {
     for (const zqvhost::RegisteredClass& registration : zqvhost::host().registered()) {
         names.push_back(registration.snapshot.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"NSPasteboardItemZQV", "NSPasteboardZQV",
-                                               "NSPasteboardItemDataProviderZQV"}));
+    std::vector<std::string> expected;
+    for (const ClassCase& row : kClasses) {
+        expected.push_back(row.name);
+    }
+    EXPECT_EQ(names, expected);
 }
 
 } // namespace

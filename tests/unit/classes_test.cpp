@@ -4,9 +4,10 @@
 // arguments; a shared member gets only its declared arguments).
 #include "plugin_test.h"
 
-#include "class_records.h"
 #include "classes/member_behaviours.h"
 #include "classes/plugin_classes.h"
+#include "host/declaration.h"
+#include "pasteboard_rows.h"
 #include "shell/plugin_state.h"
 
 #include <algorithm>
@@ -24,14 +25,6 @@ namespace zqvtest {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-constexpr const char kPasteboard[] = "NSPasteboardZQV";
-constexpr const char kItem[] = "NSPasteboardItemZQV";
-// The data blocks: Handle, an Integer; the item's provider slot after it.
-constexpr std::size_t kHandleDataSize = sizeof(HostInteger);
-constexpr std::size_t kProviderSlot = sizeof(HostInteger);
-constexpr std::size_t kItemDataSize = kProviderSlot + sizeof(HostObject);
-constexpr const char kProvider[] = "NSPasteboardItemDataProviderZQV";
 
 constexpr std::uint32_t kUTF8 = 0x08000100;
 
@@ -53,68 +46,40 @@ struct Signature {
     std::optional<Parameter> result;   // none for a sub
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+Parameter parameterOf(const zqvhost::XojoType& type) {
+    const std::string name = type.name + (type.isArray ? "()" : "");
+    switch (type.valueClass) {
+    case zqvhost::ValueClass::String:
+        return {Kind::String, name};
+    case zqvhost::ValueClass::Integer:
+        return {Kind::Integer, name};
+    case zqvhost::ValueClass::Boolean:
+        return {Kind::Boolean, name};
+    case zqvhost::ValueClass::Object:
+    case zqvhost::ValueClass::Floating: // no member of the classes takes one
+        break;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return {Kind::Object, name};
 }
 
-Parameter parameterOf(std::string_view type) {
-    Kind kind = Kind::Object; // classes, arrays, memoryblock, variant
-    if (equalsIgnoringCase(type, "string")) {
-        kind = Kind::String;
-    } else if (equalsIgnoringCase(type, "integer")) {
-        kind = Kind::Integer;
-    } else if (equalsIgnoringCase(type, "boolean")) {
-        kind = Kind::Boolean;
-    }
-    return {kind, std::string(type)};
-}
-
-constexpr std::string_view kAs = " as ";
-
-// "name(a as T, b() as T) as R", each part optional but the name.
-Signature signatureOf(std::string_view declaration, bool instance) {
+// The declaration as zqvhost reads it, to call the member as a host does.
+Signature signatureOf(const char* declaration, bool instance) {
     Signature signature;
     if (instance) {
         signature.parameters.push_back({Kind::Object, "self"});
     }
-    std::string_view rest =
-        declaration.substr(std::min(declaration.find_first_of("( "), declaration.size()));
-    if (rest.starts_with("(")) {
-        std::size_t close = 0;
-        for (int depth = 0; close < rest.size(); ++close) {
-            depth += rest[close] == '(' ? 1 : rest[close] == ')' ? -1 : 0;
-            if (depth == 0) {
-                break;
-            }
-        }
-        std::string_view list = rest.substr(1, close - 1);
-        rest = rest.substr(close + 1);
-        while (!list.empty()) {
-            const std::size_t comma = std::min(list.find(", "), list.size());
-            const std::string_view one = list.substr(0, comma);
-            list = list.substr(std::min(comma + 2, list.size()));
-            const std::size_t as = one.find(kAs);
-            const std::string_view name = one.substr(0, as);
-            const std::string_view type = one.substr(as + kAs.size());
-            signature.parameters.push_back(name.ends_with("()")
-                                               ? Parameter{Kind::Object, std::string(type) + "()"}
-                                               : parameterOf(type));
-        }
+    std::string error;
+    const std::optional<zqvhost::XojoDeclaration> read =
+        zqvhost::parseDeclaration(declaration, error);
+    if (!read) {
+        ADD_FAILURE() << "\"" << declaration << "\": " << error;
+        return signature;
     }
-    if (rest.starts_with(kAs)) {
-        signature.result = parameterOf(rest.substr(kAs.size()));
-        if (rest.ends_with("()")) {
-            signature.result->kind = Kind::Object;
-        }
+    for (const zqvhost::XojoParameter& parameter : read->parameters) {
+        signature.parameters.push_back(parameterOf(parameter.type));
+    }
+    if (read->result) {
+        signature.result = parameterOf(*read->result);
     }
     return signature;
 }
@@ -264,14 +229,6 @@ class PasteboardClasses : public PluginTest {
         return nullptr;
     }
 
-    // Begins a further scenario inside one case, from the state at load.
-    void restart(zqvhost::HostConfig config = {}) {
-        resetStartupState();
-        restoreClassRecords();
-        host().reset(std::move(config));
-        start();
-    }
-
     // Checks that exactly one host exception was raised, and how; whatever the
     // raise made is released again.
     void expectRaised(const char* className, const char* message, const std::string& row,
@@ -302,125 +259,6 @@ class PasteboardClasses : public PluginTest {
 // ---------------------------------------------------------------------------
 // Every member of the three classes.
 
-enum class Behaviour {
-    DefaultResult,
-    NoEffect,
-    EmptyStringArray,
-    EmptyObjectArray,
-    ConstructorGuard,
-    ItemsCheck,
-    ProviderCheck,
-    ProviderRelease,
-};
-
-enum class Table { Methods, SharedMethods };
-
-struct MemberCase {
-    const char* className;
-    Table table;
-    std::size_t index;
-    const char* declaration;
-    std::uint32_t flags;
-    bool assigns; // has an assignFunction
-    Behaviour behaviour;
-};
-
-std::string describe(const MemberCase& row) {
-    return std::string(row.className) +
-           (row.table == Table::Methods ? " method " : " shared method ") +
-           std::to_string(row.index) + " \"" + row.declaration + "\"";
-}
-
-void PrintTo(const MemberCase& row, std::ostream* out) {
-    *out << describe(row);
-}
-
-using enum Behaviour;
-constexpr Table M = Table::Methods;
-constexpr Table S = Table::SharedMethods;
-
-const MemberCase kMembers[] = {
-    {kPasteboard, M, 0, "_exception as NSExceptionZQV", 0x388, false, DefaultResult},
-    {kPasteboard, M, 1, "pasteboardItems as NSPasteboardItemZQV()", 0x308, false, EmptyObjectArray},
-    {kPasteboard, M, 2, "URLFromPasteboard as string", 0x308, false, DefaultResult},
-    {kPasteboard, M, 3, "writeURLToPasteboard(URL as string)", 0x308, false, NoEffect},
-    {kPasteboard, M, 4, "addTypes(types() as string) as integer", 0x308, false, DefaultResult},
-    {kPasteboard, M, 5, "addType(type as string) as integer", 0x308, false, DefaultResult},
-    {kPasteboard, M, 6, "declareTypes(types() as string) as integer", 0x308, false, DefaultResult},
-    {kPasteboard, M, 7, "declareType(type as string) as integer", 0x308, false, DefaultResult},
-    {kPasteboard, M, 8, "Constructor", 0x308, false, ConstructorGuard},
-    {kPasteboard, M, 9, "Constructor(name as string)", 0x308, false, NoEffect},
-    {kPasteboard, M, 10, "name as string", 0x308, false, DefaultResult},
-    {kPasteboard, M, 11, "changeCount as integer", 0x308, false, DefaultResult},
-    {kPasteboard, M, 12, "releaseGlobally", 0x308, false, NoEffect},
-    {kPasteboard, M, 13, "clearContents as integer", 0x308, false, DefaultResult},
-    {kPasteboard, M, 14, "types as string()", 0x308, false, EmptyStringArray},
-    {kPasteboard, M, 15, "dataForType(type as string) as memoryblock", 0x308, true, DefaultResult},
-    {kPasteboard, M, 16, "stringForType(type as string) as string", 0x308, true, DefaultResult},
-    {kPasteboard, M, 17, "propertyListForType(type as string) as variant", 0x308, true,
-     DefaultResult},
-    {kPasteboard, M, 18, "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean", 0x308,
-     false, ItemsCheck},
-    {kPasteboard, S, 0, "pasteboardWithName(name as string) as NSPasteboardZQV", 0x308, false,
-     DefaultResult},
-    {kPasteboard, S, 1, "generalPasteboard as NSPasteboardZQV", 0x308, false, DefaultResult},
-    {kPasteboard, S, 2, "pasteboardWithUniqueName as NSPasteboardZQV", 0x308, false, DefaultResult},
-    {kPasteboard, S, 3, "NSGeneralPboard as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 4, "NSFontPboard as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 5, "NSRulerPboard as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 6, "NSFindPboard as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 7, "NSDragPboard as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 8, "NSPasteboardTypeString as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 9, "NSPasteboardTypePDF as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 10, "NSPasteboardTypeTIFF as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 11, "NSPasteboardTypePNG as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 12, "NSPasteboardTypeRTF as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 13, "NSPasteboardTypeRTFD as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 14, "NSPasteboardTypeHTML as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 15, "NSPasteboardTypeTabularText as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 16, "NSPasteboardTypeFont as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 17, "NSPasteboardTypeRuler as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 18, "NSPasteboardTypeColor as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 19, "NSPasteboardTypeSound as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 20, "NSPasteboardTypeMultipleTextSelection as string", 0x308, false,
-     DefaultResult},
-    {kPasteboard, S, 21, "NSPasteboardTypeFindPanelSearchOptions as string", 0x308, false,
-     DefaultResult},
-    {kPasteboard, S, 22, "NSStringPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 23, "NSFilenamesPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 24, "NSTIFFPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 25, "NSRTFPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 26, "NSTabularTextPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 27, "NSFontPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 28, "NSRulerPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 29, "NSColorPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 30, "NSRTFDPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 31, "NSHTMLPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 32, "NSURLPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 33, "NSPDFPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 34, "NSMultipleTextSelectionPboardType as string", 0x308, false,
-     DefaultResult},
-    {kPasteboard, S, 35, "NSPostScriptPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 36, "NSVCardPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 37, "NSInkTextPboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 38, "NSFilesPromisePboardType as string", 0x308, false, DefaultResult},
-    {kPasteboard, S, 39, "NSPICTPboardType as string", 0x308, false, DefaultResult},
-    {kItem, M, 0, "Destructor", 0x308, false, ProviderRelease},
-    {kItem, M, 1, "availableTypeFromArray(types() as string) as string", 0x308, false,
-     DefaultResult},
-    {kItem, M, 2, "Constructor", 0x308, false, NoEffect},
-    {kItem, M, 3, "types as string()", 0x308, false, EmptyStringArray},
-    {kItem, M, 4, "dataForType(type as string) as memoryblock", 0x308, true, DefaultResult},
-    {kItem, M, 5, "stringForType(type as string) as string", 0x308, true, DefaultResult},
-    {kItem, M, 6, "propertyListForType(type as string) as variant", 0x308, true, DefaultResult},
-    {kItem, M, 7,
-     "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, types() as string) "
-     "as boolean",
-     0x308, false, ProviderCheck},
-    {kProvider, M, 0, "Constructor", 0x308, false, ConstructorGuard},
-    {kProvider, M, 1, "Destructor", 0x308, false, NoEffect},
-};
-
 class EveryMember : public PasteboardClasses, public ::testing::WithParamInterface<MemberCase> {
   protected:
     // What the host passes for a declared parameter.
@@ -436,8 +274,8 @@ class EveryMember : public PasteboardClasses, public ::testing::WithParamInterfa
             break;
         }
         if (parameter.type.ends_with("()")) {
-            const bool strings = equalsIgnoringCase(parameter.type, "string()");
-            return host().makeArray(strings ? 3 : 4, 1);
+            const bool strings = parameter.type == "string()";
+            return host().makeArray(strings ? kStringArrayElementType : kObjectArrayElementType, 1);
         }
         return host().makeObject(parameter.type);
     }
@@ -502,7 +340,8 @@ void EveryMember::runAsTabled() {
     switch (row.behaviour) {
     case EmptyStringArray:
     case EmptyObjectArray: {
-        const std::int32_t elementType = row.behaviour == EmptyStringArray ? 3 : 4;
+        const std::int32_t elementType =
+            row.behaviour == EmptyStringArray ? kStringArrayElementType : kObjectArrayElementType;
         const HostObject array = std::get<HostObject>(*result);
         const zqvhost::ObjectRecord* record = host().findObject(array);
         ASSERT_NE(record, nullptr) << name << " returns a new array";
@@ -549,19 +388,14 @@ void EveryMember::runAsTabled() {
     }
 }
 
-// Cases are named after the member: NSPasteboardZQV_method8, ..._shared3.
-std::string memberCaseName(const ::testing::TestParamInfo<MemberCase>& row) {
-    return std::string(row.param.className) + (row.param.table == M ? "_method" : "_shared") +
-           std::to_string(row.param.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, EveryMember, ::testing::ValuesIn(kMembers), memberCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, EveryMember, ::testing::ValuesIn(kMembers), rowName<MemberCase>);
 INSTANTIATE_TEST_SUITE_P(Table, EveryMemberOnAHostWithItsOwnHeader, ::testing::ValuesIn(kMembers),
-                         memberCaseName);
+                         rowName<MemberCase>);
 
 TEST_F(PasteboardClasses, TheTableCoversEveryRegisteredMember) {
     start();
-    for (const char* className : {kPasteboard, kItem, kProvider}) {
+    for (const ClassCase& classRow : kClasses) {
+        const char* className = classRow.name;
         for (Table table : {M, S}) {
             std::size_t rows = 0;
             for (const MemberCase& row : kMembers) {
@@ -580,111 +414,126 @@ TEST_F(PasteboardClasses, TheTableCoversEveryRegisteredMember) {
 // ---------------------------------------------------------------------------
 // The records.
 
-TEST_F(PasteboardClasses, RecordsAtLoadHoldWhatTheTablesSay) {
-    struct Row {
-        const ClassDefinition* record;
-        const char* name;
-        std::size_t dataSize;
-        std::size_t properties, methods, events, sharedMethods;
-    };
-    for (const Row& row :
-         {Row{&NSPasteboardItemZQVDefinition, kItem, kItemDataSize, 2, 8, 0, 0},
-          Row{&NSPasteboardZQVDefinition, kPasteboard, kHandleDataSize, 1, 19, 0, 40},
-          Row{&NSPasteboardItemDataProviderZQVDefinition, kProvider, kHandleDataSize, 1, 2, 2,
-              0}}) {
-        const ClassDefinition& r = *row.record;
-        EXPECT_EQ(r.version, 15u) << row.name;
-        EXPECT_STREQ(r.name, row.name);
-        EXPECT_EQ(r.superclassName, nullptr) << row.name;
-        EXPECT_EQ(r.dataSize, row.dataSize) << row.name;
-        EXPECT_EQ(r.forSystemUse, 0u) << row.name;
-        EXPECT_NE(r.constructor, nullptr) << row.name;
-        EXPECT_NE(r.destructor, nullptr) << row.name;
-        EXPECT_EQ(r.flags, 0x308u) << row.name;
-        EXPECT_EQ(r.propertyCount, row.properties) << row.name;
-        EXPECT_EQ(r.methodCount, row.methods) << row.name;
-        EXPECT_EQ(r.eventCount, row.events) << row.name;
-        EXPECT_EQ(r.events == nullptr, row.events == 0) << row.name;
-        EXPECT_EQ(r.sharedMethodCount, row.sharedMethods) << row.name;
-        EXPECT_EQ(r.sharedMethods == nullptr, row.sharedMethods == 0) << row.name;
-        EXPECT_EQ(r.eventInstances, nullptr) << row.name;
-        EXPECT_EQ(r.eventInstanceCount, 0u) << row.name;
-        EXPECT_EQ(r.auxText, nullptr) << row.name;
-        EXPECT_EQ(r.attributes, nullptr) << row.name;
-        EXPECT_EQ(r.attributeCount, 0u) << row.name;
-        EXPECT_EQ(r.constants, nullptr) << row.name;
-        EXPECT_EQ(r.constantCount, 0u) << row.name;
-        EXPECT_EQ(r.sharedProperties, nullptr) << row.name;
-        EXPECT_EQ(r.sharedPropertyCount, 0u) << row.name;
-        EXPECT_EQ(r.delegates, nullptr) << row.name;
-        EXPECT_EQ(r.delegateCount, 0u) << row.name;
-        EXPECT_EQ(r.enums, nullptr) << row.name;
-        EXPECT_EQ(r.enumCount, 0u) << row.name;
-        for (const void* start :
-             {static_cast<const void*>(&r), static_cast<const void*>(r.methods),
-              static_cast<const void*>(r.properties), static_cast<const void*>(r.events),
-              static_cast<const void*>(r.sharedMethods)}) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 16, 0u)
-                << row.name << ": records and tables start on a 16-byte boundary";
-        }
-        for (std::size_t i = 0; i < r.methodCount; ++i) {
-            EXPECT_EQ(r.methods[i].attributeCount, 0u) << row.name << " method " << i;
-            EXPECT_EQ(r.methods[i].attributes, nullptr) << row.name << " method " << i;
-        }
-        for (std::size_t i = 0; i < r.sharedMethodCount; ++i) {
-            EXPECT_EQ(r.sharedMethods[i].attributeCount, 0u) << row.name << " shared " << i;
-            EXPECT_EQ(r.sharedMethods[i].attributes, nullptr) << row.name << " shared " << i;
-        }
+class EveryClass : public PasteboardClasses, public ::testing::WithParamInterface<ClassCase> {};
+
+// The record as the host reads it once registration has handed it over.
+TEST_P(EveryClass, ReachesTheHostAsTabled) {
+    const ClassCase& row = GetParam();
+    start();
+    const zqvhost::RegisteredClass* registration = host().registeredClass(row.name);
+    ASSERT_NE(registration, nullptr) << row.name;
+    const ClassDefinition& r = *registration->record;
+    EXPECT_EQ(r.version, 13u) << row.name;
+    EXPECT_STREQ(r.name, row.name);
+    EXPECT_EQ(r.superclassName, nullptr) << row.name;
+    EXPECT_EQ(r.dataSize, 16u) << row.name;
+    EXPECT_EQ(r.forSystemUse, 0u) << row.name;
+    EXPECT_NE(r.constructor, nullptr) << row.name;
+    EXPECT_NE(r.destructor, nullptr) << row.name;
+    EXPECT_EQ(r.flags, 0x308u) << row.name;
+    EXPECT_EQ(r.propertyCount, row.properties) << row.name;
+    EXPECT_EQ(r.methodCount, row.methods) << row.name;
+    EXPECT_EQ(r.eventCount, row.events) << row.name;
+    EXPECT_EQ(r.events == nullptr, row.events == 0) << row.name;
+    EXPECT_EQ(r.sharedMethodCount, row.sharedMethods) << row.name;
+    EXPECT_EQ(r.sharedMethods == nullptr, row.sharedMethods == 0) << row.name;
+    EXPECT_EQ(r.eventInstances, nullptr) << row.name;
+    EXPECT_EQ(r.eventInstanceCount, 0u) << row.name;
+    EXPECT_EQ(r.auxText, nullptr) << row.name;
+    EXPECT_EQ(r.attributes, nullptr) << row.name;
+    EXPECT_EQ(r.attributeCount, 0u) << row.name;
+    EXPECT_EQ(r.constants, nullptr) << row.name;
+    EXPECT_EQ(r.constantCount, 0u) << row.name;
+    EXPECT_EQ(r.sharedProperties, nullptr) << row.name;
+    EXPECT_EQ(r.sharedPropertyCount, 0u) << row.name;
+    EXPECT_EQ(r.delegates, nullptr) << row.name;
+    EXPECT_EQ(r.delegateCount, 0u) << row.name;
+    EXPECT_EQ(r.enums, nullptr) << row.name;
+    EXPECT_EQ(r.enumCount, 0u) << row.name;
+    for (const void* start :
+         {static_cast<const void*>(&r), static_cast<const void*>(r.methods),
+          static_cast<const void*>(r.properties), static_cast<const void*>(r.events),
+          static_cast<const void*>(r.sharedMethods)}) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 16, 0u)
+            << row.name << ": records and tables start on a 16-byte boundary";
+    }
+    for (std::size_t i = 0; i < r.methodCount; ++i) {
+        EXPECT_EQ(r.methods[i].attributeCount, 0u) << row.name << " method " << i;
+        EXPECT_EQ(r.methods[i].attributes, nullptr) << row.name << " method " << i;
+    }
+    for (std::size_t i = 0; i < r.sharedMethodCount; ++i) {
+        EXPECT_EQ(r.sharedMethods[i].attributeCount, 0u) << row.name << " shared " << i;
+        EXPECT_EQ(r.sharedMethods[i].attributes, nullptr) << row.name << " shared " << i;
     }
 }
 
+TEST_P(EveryClass, HasHooksThatDoNothing) {
+    const char* className = GetParam().name;
+    start();
+    const zqvhost::ClassSnapshot& snapshot = registered(className);
+    HostObject object = host().makeObject(className);
+    host().clearCalls();
+    reinterpret_cast<void (*)(HostObject)>(snapshot.constructor)(object);
+    reinterpret_cast<void (*)(HostObject)>(snapshot.destructor)(object);
+    expectNothingRaised(className);
+    EXPECT_EQ(data(object), std::vector<unsigned char>(16, 0)) << className;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryClass, ::testing::ValuesIn(kClasses), rowName<ClassCase>);
+
+// The rows above and the class list are one list in one order.
 TEST_F(PasteboardClasses, HostReceivesTheClassesInOrderStampedAndPadded) {
     start();
-    std::vector<std::string> names;
-    for (const zqvhost::RegisteredClass& registration : host().registered()) {
-        names.push_back(registration.snapshot.name);
+    ASSERT_EQ(host().registered().size(), std::size(kPluginClasses));
+    ASSERT_EQ(std::size(kClasses), std::size(kPluginClasses));
+    for (std::size_t i = 0; i < std::size(kPluginClasses); ++i) {
+        const zqvhost::RegisteredClass& registration = host().registered()[i];
+        EXPECT_EQ(registration.record, kPluginClasses[i]) << "class " << i;
+        EXPECT_EQ(registration.snapshot.name, kClasses[i].name) << "class " << i;
         EXPECT_EQ(registration.snapshot.version, 13u) << registration.snapshot.name;
         EXPECT_EQ(registration.snapshot.dataSize, 16u) << registration.snapshot.name;
         EXPECT_EQ(registration.snapshot.flags, 0x308u) << registration.snapshot.name;
     }
-    EXPECT_EQ(names, (Lines{kItem, kPasteboard, kProvider}));
-    EXPECT_EQ(host().registered()[0].record, &NSPasteboardItemZQVDefinition);
-    EXPECT_EQ(host().registered()[1].record, &NSPasteboardZQVDefinition);
-    EXPECT_EQ(host().registered()[2].record, &NSPasteboardItemDataProviderZQVDefinition);
     EXPECT_EQ(lines(), Lines{}) << "the records pass the definition checks";
 }
 
-TEST_F(PasteboardClasses, PropertiesAreStoredByTheHostInTheInstanceData) {
-    struct Row {
-        const char* className;
-        std::size_t index;
-        const char* name;
-        const char* type;
-        std::size_t dataOffset;
-    };
+class EveryProperty : public PasteboardClasses,
+                      public ::testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(EveryProperty, IsStoredByTheHostInTheInstanceData) {
+    const PropertyCase& row = GetParam();
+    const std::string name = describe(row);
     start();
-    for (const Row& row :
-         {Row{kPasteboard, 0, "Handle", "Integer", 0}, Row{kItem, 0, "Handle", "Integer", 0},
-          Row{kItem, 1, "dataProvider", kProvider, kProviderSlot},
-          Row{kProvider, 0, "Handle", "Integer", 0}}) {
-        const std::string name = std::string(row.className) + "." + row.name;
-        const zqvhost::RegisteredClass* registration = host().registeredClass(row.className);
-        ASSERT_NE(registration, nullptr) << name;
-        ASSERT_LT(row.index, registration->snapshot.properties.size()) << name;
-        const zqvhost::PropertySnapshot& seen = registration->snapshot.properties[row.index];
-        EXPECT_EQ(seen.name, row.name) << name;
-        EXPECT_EQ(seen.type, row.type) << name;
-        EXPECT_EQ(seen.flags, 0x30au) << name;
-        EXPECT_EQ(seen.getter, StandardAccessor) << name;
-        EXPECT_EQ(seen.setter, StandardAccessor) << name;
-        EXPECT_EQ(seen.dataOffset, row.dataOffset) << name;
-        const PropertyDefinition& entry = registration->record->properties[row.index];
-        EXPECT_EQ(entry.auxText, nullptr) << name;
-        EXPECT_EQ(entry.editor, nullptr) << name;
-        EXPECT_EQ(entry.enumCount, 0u) << name;
-        EXPECT_EQ(entry.enumEntries, nullptr) << name;
-        EXPECT_EQ(entry.attributeCount, 0u) << name;
-        EXPECT_EQ(entry.attributes, nullptr) << name;
+    const zqvhost::RegisteredClass* registration = host().registeredClass(row.className);
+    ASSERT_NE(registration, nullptr) << name;
+    ASSERT_LT(row.index, registration->snapshot.properties.size()) << name;
+    const zqvhost::PropertySnapshot& seen = registration->snapshot.properties[row.index];
+    EXPECT_EQ(seen.name, row.name) << name;
+    EXPECT_EQ(seen.type, row.type) << name;
+    EXPECT_EQ(seen.flags, row.flags) << name;
+    EXPECT_EQ(seen.getter, StandardAccessor) << name;
+    EXPECT_EQ(seen.setter, StandardAccessor) << name;
+    EXPECT_EQ(seen.dataOffset, row.dataOffset) << name;
+    const PropertyDefinition& entry = registration->record->properties[row.index];
+    EXPECT_EQ(entry.auxText, nullptr) << name;
+    EXPECT_EQ(entry.editor, nullptr) << name;
+    EXPECT_EQ(entry.enumCount, 0u) << name;
+    EXPECT_EQ(entry.enumEntries, nullptr) << name;
+    EXPECT_EQ(entry.attributeCount, 0u) << name;
+    EXPECT_EQ(entry.attributes, nullptr) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryProperty, ::testing::ValuesIn(kProperties),
+                         rowName<PropertyCase>);
+
+TEST_F(PasteboardClasses, ThePropertyRowsCoverEveryProperty) {
+    start();
+    for (const ClassCase& row : kClasses) {
+        std::size_t rows = 0;
+        for (const PropertyCase& property : kProperties) {
+            rows += std::string_view(property.className) == row.name ? 1 : 0;
+        }
+        EXPECT_EQ(registered(row.name).properties.size(), rows) << row.name;
     }
 }
 
@@ -704,102 +553,119 @@ TEST_F(PasteboardClasses, DataProviderDeclaresTwoEventsItNeverRaises) {
     EXPECT_EQ(registered(kItem).events, Lines{});
 }
 
-TEST_F(PasteboardClasses, ClassHooksDoNothing) {
-    start();
-    for (const char* className : {kItem, kPasteboard, kProvider}) {
-        const zqvhost::ClassSnapshot& snapshot = registered(className);
-        HostObject object = host().makeObject(className);
-        host().clearCalls();
-        reinterpret_cast<void (*)(HostObject)>(snapshot.constructor)(object);
-        reinterpret_cast<void (*)(HostObject)>(snapshot.destructor)(object);
-        expectNothingRaised(className);
-        EXPECT_EQ(data(object), std::vector<unsigned char>(16, 0)) << className;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The edge cases of the behaviours.
 
-TEST_F(PasteboardClasses, EmptyArraysOrNilWhenTheHostCannotMakeArrays) {
-    struct Row {
-        const char* className;
-        const char* declaration;
-        std::int32_t elementType;
-    };
-    for (bool hostMakesArrays : {true, false}) {
-        for (const Row& row : {Row{kPasteboard, "types as string()", 3},
-                               Row{kPasteboard, "pasteboardItems as NSPasteboardItemZQV()", 4},
-                               Row{kItem, "types as string()", 3}}) {
-            zqvhost::HostConfig config;
-            if (!hostMakesArrays) {
-                config.missing.insert("RuntimeArrayCreateSingleDimBoundedArray");
-            }
-            restart(config);
-            const std::string name = std::string(row.className) + " \"" + row.declaration +
-                                     (hostMakesArrays ? "\"" : "\" in a host without arrays");
-            auto function = method<HostObject(HostObject)>(row.className, row.declaration);
-            ASSERT_NE(function, nullptr) << name;
-            HostObject array = function(host().makeObject(row.className));
-            if (!hostMakesArrays) {
-                EXPECT_EQ(array, nullptr) << name;
-                EXPECT_EQ(host().calls(), Lines{}) << name;
-                continue;
-            }
-            const zqvhost::ObjectRecord* record = host().findObject(array);
-            ASSERT_NE(record, nullptr) << name << " is never nil";
-            EXPECT_EQ(record->elementType, row.elementType) << name;
-            EXPECT_EQ(record->upperBound, -1) << name;
-            EXPECT_EQ(record->pluginReferences, 1) << name << " hands over a new array";
-            host().adopt(array);
-            EXPECT_EQ(host().unreleased(), Lines{}) << name;
-        }
+struct ArrayCase {
+    const char* description;
+    const char* className;
+    const char* declaration;
+    bool hostMakesArrays;
+    std::int32_t elementType;
+};
+
+class EmptyArray : public PasteboardClasses, public ::testing::WithParamInterface<ArrayCase> {};
+
+TEST_P(EmptyArray, OrNilWhenTheHostCannotMakeArrays) {
+    const ArrayCase& row = GetParam();
+    zqvhost::HostConfig config;
+    if (!row.hostMakesArrays) {
+        config.missing.insert("RuntimeArrayCreateSingleDimBoundedArray");
     }
+    host().reset(std::move(config));
+    start();
+    const std::string name = row.description;
+    auto function = method<HostObject(HostObject)>(row.className, row.declaration);
+    ASSERT_NE(function, nullptr) << name;
+    HostObject array = function(host().makeObject(row.className));
+    if (!row.hostMakesArrays) {
+        EXPECT_EQ(array, nullptr) << name;
+        EXPECT_EQ(host().calls(), Lines{}) << name;
+        return;
+    }
+    const zqvhost::ObjectRecord* record = host().findObject(array);
+    ASSERT_NE(record, nullptr) << name << " is never nil";
+    EXPECT_EQ(record->elementType, row.elementType) << name;
+    EXPECT_EQ(record->upperBound, -1) << name;
+    EXPECT_EQ(record->pluginReferences, 1) << name << " hands over a new array";
+    host().adopt(array);
+    EXPECT_EQ(host().unreleased(), Lines{}) << name;
 }
 
-TEST_F(PasteboardClasses, OnlyTheGuardedConstructorsRefuseASetHandle) {
-    constexpr HostInteger kTopBitOnly = std::numeric_limits<HostInteger>::min();
-    struct Row {
-        const char* className;
-        const char* declaration;
-        HostInteger handle;
-        bool raises;
-    };
-    const Row rows[] = {
-        {kPasteboard, "Constructor", 0, false},
-        {kPasteboard, "Constructor", 5, true},
-        {kPasteboard, "Constructor", -1, true},
-        {kPasteboard, "Constructor", kTopBitOnly, true}, // every other bit zero
-        {kProvider, "Constructor", 0, false},
-        {kProvider, "Constructor", 5, true},
-        {kProvider, "Constructor", kTopBitOnly, true},
-        {kPasteboard, "Constructor(name as string)", 5, false},
-        {kItem, "Constructor", 5, false},
-    };
-    for (const Row& row : rows) {
-        restart();
-        const std::string name = std::string(row.className) + " \"" + row.declaration +
-                                 "\" with Handle " + std::to_string(row.handle);
-        HostObject object = host().makeObject(row.className);
-        host().storeField<HostInteger>(object, 0, row.handle);
-        const std::vector<unsigned char> before = data(object);
-        if (std::string_view(row.declaration) == "Constructor") {
-            auto constructor = method<void(HostObject)>(row.className, row.declaration);
-            ASSERT_NE(constructor, nullptr) << name;
-            constructor(object);
-        } else {
-            auto constructor = method<void(HostObject, HostString)>(row.className, row.declaration);
-            ASSERT_NE(constructor, nullptr) << name;
-            constructor(object, host().makeString("Apple CFPasteboard general"));
-        }
-        if (row.raises) {
-            expectRaised("UnsupportedOperationException",
-                         "Constructor called too often. Object is already initialized.", name);
-        } else {
-            expectNothingRaised(name);
-        }
-        EXPECT_EQ(data(object), before) << name << ": Handle is left as it was";
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptyArray,
+    ::testing::Values(ArrayCase{"NSPasteboardZQV types is an empty string array", kPasteboard,
+                                "types as string()", true, kStringArrayElementType},
+                      ArrayCase{"NSPasteboardZQV pasteboardItems is an empty object array",
+                                kPasteboard, "pasteboardItems as NSPasteboardItemZQV()", true,
+                                kObjectArrayElementType},
+                      ArrayCase{"NSPasteboardItemZQV types is an empty string array", kItem,
+                                "types as string()", true, kStringArrayElementType},
+                      ArrayCase{"NSPasteboardZQV types is nil in a host without arrays",
+                                kPasteboard, "types as string()", false, kStringArrayElementType},
+                      ArrayCase{"NSPasteboardZQV pasteboardItems is nil in a host without arrays",
+                                kPasteboard, "pasteboardItems as NSPasteboardItemZQV()", false,
+                                kObjectArrayElementType},
+                      ArrayCase{"NSPasteboardItemZQV types is nil in a host without arrays", kItem,
+                                "types as string()", false, kStringArrayElementType}),
+    rowName<ArrayCase>);
+
+// A Handle with only its top bit set: the guard reads the whole Integer.
+constexpr HostInteger kTopBitOnly = std::numeric_limits<HostInteger>::min();
+
+struct ConstructorCase {
+    const char* className;
+    const char* declaration;
+    HostInteger handle;
+    bool raises;
+};
+
+std::string describe(const ConstructorCase& row) {
+    return std::string(row.className) + " \"" + row.declaration + "\" with Handle " +
+           std::to_string(row.handle) + (row.raises ? " refuses" : " accepts");
 }
+
+class SetHandle : public PasteboardClasses,
+                  public ::testing::WithParamInterface<ConstructorCase> {};
+
+TEST_P(SetHandle, IsRefusedOnlyByTheGuardedConstructors) {
+    const ConstructorCase& row = GetParam();
+    start();
+    const std::string name = describe(row);
+    HostObject object = host().makeObject(row.className);
+    host().storeField<HostInteger>(object, 0, row.handle);
+    const std::vector<unsigned char> before = data(object);
+    if (std::string_view(row.declaration) == "Constructor") {
+        auto constructor = method<void(HostObject)>(row.className, row.declaration);
+        ASSERT_NE(constructor, nullptr) << name;
+        constructor(object);
+    } else {
+        auto constructor = method<void(HostObject, HostString)>(row.className, row.declaration);
+        ASSERT_NE(constructor, nullptr) << name;
+        constructor(object, host().makeString("Apple CFPasteboard general"));
+    }
+    if (row.raises) {
+        expectRaised("UnsupportedOperationException",
+                     "Constructor called too often. Object is already initialized.", name);
+    } else {
+        expectNothingRaised(name);
+    }
+    EXPECT_EQ(data(object), before) << name << ": Handle is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetHandle,
+    ::testing::Values(ConstructorCase{kPasteboard, "Constructor", 0, false},
+                      ConstructorCase{kPasteboard, "Constructor", 5, true},
+                      ConstructorCase{kPasteboard, "Constructor", -1, true},
+                      // every bit but the top one zero
+                      ConstructorCase{kPasteboard, "Constructor", kTopBitOnly, true},
+                      ConstructorCase{kProvider, "Constructor", 0, false},
+                      ConstructorCase{kProvider, "Constructor", 5, true},
+                      ConstructorCase{kProvider, "Constructor", kTopBitOnly, true},
+                      ConstructorCase{kPasteboard, "Constructor(name as string)", 5, false},
+                      ConstructorCase{kItem, "Constructor", 5, false}),
+    rowName<ConstructorCase>);
 
 TEST_F(PasteboardClasses, AFreshObjectCanBeConstructedAnyNumberOfTimes) {
     start();
@@ -814,78 +680,95 @@ TEST_F(PasteboardClasses, AFreshObjectCanBeConstructedAnyNumberOfTimes) {
     }
 }
 
-TEST_F(PasteboardClasses, SetPasteboardItemsLooksOnlyAtTheArrayReference) {
-    struct Row {
-        const char* description;
-        bool nilArray;
-        std::int64_t upperBound; // of the array the host passes
-        bool raises;
-    };
-    for (const Row& row :
-         {Row{"a nil array", true, 0, true}, Row{"an array of two items", false, 1, false},
-          Row{"an array of three nil elements", false, 2, false},
-          Row{"an empty array", false, -1, false}}) {
-        restart();
-        auto setItems = method<HostBool(HostObject, HostObject)>(
-            kPasteboard, "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean");
-        ASSERT_NE(setItems, nullptr);
-        HostObject pasteboard = host().makeObject(kPasteboard);
-        HostObject items = row.nilArray ? nullptr : host().makeArray(4, row.upperBound);
-        host().clearCalls();
-        EXPECT_EQ(setItems(pasteboard, items), 0) << "SetPasteboardItems with " << row.description;
-        if (row.raises) {
-            expectRaised("NilObjectException", "Items is nil",
-                         std::string("SetPasteboardItems with ") + row.description);
-        } else {
-            expectNothingRaised(std::string("SetPasteboardItems with ") + row.description);
-        }
+struct ItemsCase {
+    const char* description;
+    bool nilArray;
+    std::int64_t upperBound; // of the array the host passes
+    bool raises;
+};
+
+class SetPasteboardItems : public PasteboardClasses,
+                           public ::testing::WithParamInterface<ItemsCase> {};
+
+TEST_P(SetPasteboardItems, LooksOnlyAtTheArrayReference) {
+    const ItemsCase& row = GetParam();
+    const std::string name = std::string("SetPasteboardItems with ") + row.description;
+    start();
+    auto setItems = method<HostBool(HostObject, HostObject)>(
+        kPasteboard, "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean");
+    ASSERT_NE(setItems, nullptr);
+    HostObject pasteboard = host().makeObject(kPasteboard);
+    HostObject items =
+        row.nilArray ? nullptr : host().makeArray(kObjectArrayElementType, row.upperBound);
+    host().clearCalls();
+    EXPECT_EQ(setItems(pasteboard, items), 0) << name;
+    if (row.raises) {
+        expectRaised("NilObjectException", "Items is nil", name);
+    } else {
+        expectNothingRaised(name);
     }
 }
 
-TEST_F(PasteboardClasses, SetDataProviderForTypeChecksTheProviderAndStoresNothing) {
-    struct Row {
-        const char* description;
-        bool provider;
-        bool types;
-        bool assignedBefore; // Xojo code assigned dataProvider earlier
-        bool raises;
-    };
-    for (const Row& row :
-         {Row{"a nil provider", false, true, false, true},
-          Row{"a nil provider and nil types", false, false, false, true},
-          Row{"a nil provider on an item with a provider", false, true, true, true},
-          Row{"a provider", true, true, false, false},
-          Row{"a provider and nil types", true, false, false, false},
-          Row{"a provider on an item with another", true, true, true, false}}) {
-        restart();
-        const std::string name = std::string("setDataProviderForType with ") + row.description;
-        auto setProvider = method<HostBool(HostObject, HostObject, HostObject)>(
-            kItem, "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, "
-                   "types() as string) as boolean");
-        auto destructor = method<void(HostObject)>(kItem, "Destructor");
-        ASSERT_NE(setProvider, nullptr);
-        ASSERT_NE(destructor, nullptr);
-        HostObject item = host().makeObject(kItem);
-        HostObject earlier = row.assignedBefore ? host().makeObject(kProvider) : nullptr;
-        if (earlier != nullptr) {
-            host().assignObjectField(item, kProviderSlot, earlier);
-        }
-        HostObject provider = row.provider ? host().makeObject(kProvider) : nullptr;
-        HostObject types = row.types ? host().makeArray(3, 0) : nullptr;
-        const Lines heldByTheItem = host().unreleased();
-        host().clearCalls();
+INSTANTIATE_TEST_SUITE_P(Table, SetPasteboardItems,
+                         ::testing::Values(ItemsCase{"a nil array", true, 0, true},
+                                           ItemsCase{"an array of two items", false, 1, false},
+                                           ItemsCase{"an array of three nil elements", false, 2,
+                                                     false},
+                                           ItemsCase{"an empty array", false, -1, false}),
+                         rowName<ItemsCase>);
 
-        EXPECT_EQ(setProvider(item, provider, types), 0) << name;
-        if (row.raises) {
-            expectRaised("NilObjectException", "dataProvider is nil", name, heldByTheItem);
-        } else {
-            expectNothingRaised(name);
-        }
-        EXPECT_EQ(host().loadField<HostObject>(item, kProviderSlot), earlier)
-            << name << ": dataProvider keeps its old value";
-        destructor(item);
+struct ProviderCase {
+    const char* description;
+    bool provider;
+    bool types;
+    bool assignedBefore; // Xojo code assigned dataProvider earlier
+    bool raises;
+};
+
+class SetDataProviderForType : public PasteboardClasses,
+                               public ::testing::WithParamInterface<ProviderCase> {};
+
+TEST_P(SetDataProviderForType, ChecksTheProviderAndStoresNothing) {
+    const ProviderCase& row = GetParam();
+    start();
+    const std::string name = std::string("setDataProviderForType with ") + row.description;
+    auto setProvider = method<HostBool(HostObject, HostObject, HostObject)>(
+        kItem, "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, "
+               "types() as string) as boolean");
+    auto destructor = method<void(HostObject)>(kItem, "Destructor");
+    ASSERT_NE(setProvider, nullptr);
+    ASSERT_NE(destructor, nullptr);
+    HostObject item = host().makeObject(kItem);
+    HostObject earlier = row.assignedBefore ? host().makeObject(kProvider) : nullptr;
+    if (earlier != nullptr) {
+        host().assignObjectField(item, kProviderSlot, earlier);
     }
+    HostObject provider = row.provider ? host().makeObject(kProvider) : nullptr;
+    HostObject types = row.types ? host().makeArray(kStringArrayElementType, 0) : nullptr;
+    const Lines heldByTheItem = host().unreleased();
+    host().clearCalls();
+
+    EXPECT_EQ(setProvider(item, provider, types), 0) << name;
+    if (row.raises) {
+        expectRaised("NilObjectException", "dataProvider is nil", name, heldByTheItem);
+    } else {
+        expectNothingRaised(name);
+    }
+    EXPECT_EQ(host().loadField<HostObject>(item, kProviderSlot), earlier)
+        << name << ": dataProvider keeps its old value";
+    destructor(item);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetDataProviderForType,
+    ::testing::Values(ProviderCase{"a nil provider", false, true, false, true},
+                      ProviderCase{"a nil provider and nil types", false, false, false, true},
+                      ProviderCase{"a nil provider on an item with a provider", false, true, true,
+                                   true},
+                      ProviderCase{"a provider", true, true, false, false},
+                      ProviderCase{"a provider and nil types", true, false, false, false},
+                      ProviderCase{"a provider on an item with another", true, true, true, false}),
+    rowName<ProviderCase>);
 
 TEST_F(PasteboardClasses, ItemDestructorGivesUpTheProviderOnce) {
     start();

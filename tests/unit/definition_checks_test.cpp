@@ -121,10 +121,6 @@ struct CheckCase {
     Lines expected;
 };
 
-void PrintTo(const CheckCase& row, std::ostream* out) {
-    *out << row.description;
-}
-
 class RegistrationChecks : public PluginTest {
   protected:
     // Starts the plug-in, registers the sample after `breakRecord`, and returns

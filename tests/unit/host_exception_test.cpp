@@ -320,6 +320,11 @@ struct ThrowingRaiseCase {
     bool raised;
 };
 
+std::string describe(const ThrowingRaiseCase& row) {
+    return std::string(row.entry) + " throws during the raise" +
+           (row.raised ? ", the exception is raised" : ", nothing is raised");
+}
+
 class ThrowingRaise : public HostExceptionTest,
                       public ::testing::WithParamInterface<ThrowingRaiseCase> {};
 

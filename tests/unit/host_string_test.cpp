@@ -340,26 +340,35 @@ INSTANTIATE_TEST_SUITE_P(
         DowngradeCase{"UTF-8 is built unchanged, ASCII or not", 0x08000100, "plain", 0x08000100}),
     rowName<DowngradeCase>);
 
-TEST_F(HostStringTest, EmptyOrMissingTextGivesNilWithoutAnyHostCall) {
+struct EmptyCase {
+    const char* description;
+    HostString (*build)();
+};
+
+class EmptyText : public HostStringTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyText, GivesNilWithoutAnyHostCall) {
     startAt(2021.0);
     setDebugEnabled(1);
-    const struct {
-        const char* description;
-        HostString result;
-    } rows[] = {
-        {"null bytes with a length", REALBuildUnicodeString(nullptr, 3, kREALTextEncodingUTF8)},
-        {"length 0", REALBuildUnicodeString("abc", 0, kREALTextEncodingUTF8)},
-        {"a negative length", REALBuildUnicodeString("abc", -1, kREALTextEncodingUTF32)},
-        {"an empty text", CString2RB("", kREALTextEncodingUTF8)},
-        {"an empty UTF-32 text", REALBuildUnicodeString("", 0, kREALTextEncodingUTF32)},
-        {"a null text", CString2RB(nullptr, kREALTextEncodingASCII)},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(row.result, nullptr) << row.description;
-    }
+    EXPECT_EQ(GetParam().build(), nullptr) << GetParam().description;
     EXPECT_EQ(host().calls(), Lines{});
     EXPECT_EQ(lines(), Lines{});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptyText,
+    ::testing::Values(
+        EmptyCase{"null bytes with a length",
+                  [] { return REALBuildUnicodeString(nullptr, 3, kREALTextEncodingUTF8); }},
+        EmptyCase{"length 0",
+                  [] { return REALBuildUnicodeString("abc", 0, kREALTextEncodingUTF8); }},
+        EmptyCase{"a negative length",
+                  [] { return REALBuildUnicodeString("abc", -1, kREALTextEncodingUTF32); }},
+        EmptyCase{"an empty text", [] { return CString2RB("", kREALTextEncodingUTF8); }},
+        EmptyCase{"an empty UTF-32 text",
+                  [] { return REALBuildUnicodeString("", 0, kREALTextEncodingUTF32); }},
+        EmptyCase{"a null text", [] { return CString2RB(nullptr, kREALTextEncodingASCII); }}),
+    rowName<EmptyCase>);
 
 TEST_F(HostStringTest, LengthAbove2147483647GivesNilWithTheRemarkWhenDebugOn) {
     const std::int64_t lengths[] = {2147483648LL, std::numeric_limits<std::int64_t>::max()};
@@ -728,30 +737,41 @@ void* resolve(const char* name) {
 
 } // namespace quiet
 
-TEST_F(PluginTest, ShortUTF32OnAnOldHostAllocatesNothing) {
+struct ShortUTF32Case {
+    std::size_t codeUnits;
+    std::size_t heapBlocks;
+};
+
+std::string describe(const ShortUTF32Case& row) {
+    return std::to_string(row.codeUnits) + " code units take " + std::to_string(row.heapBlocks) +
+           " heap blocks and nothing from new";
+}
+
+class ShortUTF32 : public PluginTest, public ::testing::WithParamInterface<ShortUTF32Case> {};
+
+TEST_P(ShortUTF32, OnAnOldHostAllocatesNothing) {
+    const ShortUTF32Case& row = GetParam();
     REALPluginMain(&quiet::resolve);
     const std::size_t probe = operatorNewCalls();
     host().makeString("probe");
     ASSERT_GT(operatorNewCalls(), probe) << "the counter sees allocations";
-    const struct {
-        std::size_t codeUnits;
-        std::size_t heapBlocks;
-    } rows[] = {{1, 0}, {199, 0}, {200, 1}};
-    for (const auto& row : rows) {
-        const std::string input = utf32(repeated(0x1F600, row.codeUnits));
-        const std::size_t newCalls = operatorNewCalls();
-        const std::size_t requests = platformHeapRequests();
-        const HostString built = REALBuildUnicodeString(
-            input.data(), static_cast<std::int64_t>(input.size()), kREALTextEncodingUTF32);
-        const std::size_t madeByNew = operatorNewCalls() - newCalls;
-        EXPECT_EQ(built, reinterpret_cast<HostString>(&quiet::handles[1]));
-        EXPECT_EQ(madeByNew, 0u) << row.codeUnits << " code units";
-        EXPECT_EQ(platformHeapRequests() - requests, row.heapBlocks)
-            << row.codeUnits << " code units";
-        EXPECT_EQ(quiet::builtLength, static_cast<std::int32_t>(4 * row.codeUnits));
-        EXPECT_EQ(quiet::builtEncoding, kREALTextEncodingUTF16);
-    }
+    const std::string input = utf32(repeated(0x1F600, row.codeUnits));
+    const std::size_t newCalls = operatorNewCalls();
+    const std::size_t requests = platformHeapRequests();
+    const HostString built = REALBuildUnicodeString(
+        input.data(), static_cast<std::int64_t>(input.size()), kREALTextEncodingUTF32);
+    const std::size_t madeByNew = operatorNewCalls() - newCalls;
+    EXPECT_EQ(built, reinterpret_cast<HostString>(&quiet::handles[1]));
+    EXPECT_EQ(madeByNew, 0u) << describe(row);
+    EXPECT_EQ(platformHeapRequests() - requests, row.heapBlocks) << describe(row);
+    EXPECT_EQ(quiet::builtLength, static_cast<std::int32_t>(4 * row.codeUnits));
+    EXPECT_EQ(quiet::builtEncoding, kREALTextEncodingUTF16);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortUTF32,
+                         ::testing::Values(ShortUTF32Case{1, 0}, ShortUTF32Case{199, 0},
+                                           ShortUTF32Case{200, 1}),
+                         rowName<ShortUTF32Case>);
 
 } // namespace
 } // namespace zqvtest

@@ -4,6 +4,7 @@
 
 #include "host/platform_support.h"
 #include "host/substitute_host.h"
+#include "rows.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ namespace zqvtest {
 
 // Sets or removes an environment variable in the way the plug-in reads it.
 void setEnvironment(const char* name, const char* value);
-
-// Names parameterised cases by their row in the table.
-template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return "row" + std::to_string(row.index);
-}
 
 class PluginTest : public ::testing::Test {
   protected:

@@ -5,6 +5,7 @@
 #include "shell/plugin_state.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ struct TestClass {
                                           .reserved2 = reinterpret_cast<void*>(0x40000)};
         events[0] =
             EventDefinition{.declaration = "Changed()", .reserved = reinterpret_cast<void*>(0x308)};
-        record = ClassDefinition{.version = 15,
+        record = ClassDefinition{.version = kCurrentREALControlVersion,
                                  .name = name,
                                  .dataSize = 8,
                                  .constructor = codeAddress(member),
@@ -79,8 +80,11 @@ class Registration : public PluginTest {
 };
 
 TEST(ClassRecordLayout, FieldsSitWhereTheHostReadsThem) {
-    static ClassDefinition record{
-        .version = 15, .name = "N", .dataSize = 24, .flags = 0x308, .enumCount = 3};
+    static ClassDefinition record{.version = kCurrentREALControlVersion,
+                                  .name = "N",
+                                  .dataSize = 24,
+                                  .flags = 0x308,
+                                  .enumCount = 3};
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     const char* name = nullptr;
     std::memcpy(&name, bytes + atWidth(8, 4), sizeof name);
@@ -162,6 +166,10 @@ struct PaddingCase {
     std::size_t expected;
 };
 
+std::string describe(const PaddingCase& row) {
+    return "dataSize " + std::to_string(row.dataSize) + " becomes " + std::to_string(row.expected);
+}
+
 class DataSizePadding : public Registration, public ::testing::WithParamInterface<PaddingCase> {};
 
 TEST_P(DataSizePadding, RoundsUpToSixteen) {
@@ -181,26 +189,39 @@ INSTANTIATE_TEST_SUITE_P(Table, DataSizePadding,
                                            PaddingCase{31, 32}, PaddingCase{33, 48}),
                          rowName<PaddingCase>);
 
-TEST_F(Registration, VersionReadsTheNegotiatedLevelWhateverTheTableHeld) {
-    struct Row {
-        double hostVersion;
-        std::uint32_t tableVersion;
-        std::uint32_t expected;
-    };
-    for (const Row& row : {Row{2013.04, 15, 13}, Row{2024.0, 0, 13}, Row{2013.03, 15, 12},
-                           Row{2012.5, 99, 10}, Row{0.0, 15, 9}}) {
-        resetStartupState();
-        host().reset();
-        start(row.hostVersion);
-        TestClass test(0x308);
-        test.record.version = row.tableVersion;
-        registerClass(&test.record);
-        ASSERT_EQ(host().registered().size(), 1u);
-        EXPECT_EQ(host().registered()[0].snapshot.version, row.expected)
-            << "host " << row.hostVersion << ", table version " << row.tableVersion;
-    }
+struct StampCase {
+    double hostVersion;
+    std::uint32_t tableVersion;
+    std::uint32_t expected;
+};
+
+std::string describe(const StampCase& row) {
+    std::ostringstream text;
+    text << "a " << row.hostVersion << " host stamps table version " << row.tableVersion << " with "
+         << row.expected;
+    return text.str();
+}
+
+class VersionStamp : public Registration, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(VersionStamp, IsTheNegotiatedLevelWhateverTheTableHeld) {
+    const StampCase& row = GetParam();
+    start(row.hostVersion);
+    TestClass test(0x308);
+    test.record.version = row.tableVersion;
+    registerClass(&test.record);
+    ASSERT_EQ(host().registered().size(), 1u);
+    EXPECT_EQ(host().registered()[0].snapshot.version, row.expected) << describe(row);
     static_cast<void>(lines());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionStamp,
+                         ::testing::Values(StampCase{2013.04, kCurrentREALControlVersion, 13},
+                                           StampCase{2024.0, 0, 13},
+                                           StampCase{2013.03, kCurrentREALControlVersion, 12},
+                                           StampCase{2012.5, 99, 10},
+                                           StampCase{0.0, kCurrentREALControlVersion, 9}),
+                         rowName<StampCase>);
 
 TEST_F(Registration, NullRecordIsReportedAndNothingRegistered) {
     start(2021.0);
@@ -259,7 +280,7 @@ TEST_F(Registration, HostWithoutPluginRegisterClassReceivesNothing) {
 
 TEST_F(Registration, NullTablesAreSkippedWhateverTheirCounts) {
     start(2019.0);
-    ClassDefinition record{.version = 15,
+    ClassDefinition record{.version = kCurrentREALControlVersion,
                            .name = "HollowZQV",
                            .dataSize = 0,
                            .propertyCount = 1000,
@@ -278,7 +299,7 @@ TEST_F(Registration, EveryEntryOfALongTableIsRewritten) {
     std::vector<MethodDefinition> methods(
         1000,
         MethodDefinition{.function = codeAddress(member), .declaration = "m", .flags = 0x388});
-    ClassDefinition record{.version = 15,
+    ClassDefinition record{.version = kCurrentREALControlVersion,
                            .name = "LongZQV",
                            .methods = methods.data(),
                            .methodCount = methods.size(),

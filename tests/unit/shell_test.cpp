@@ -1,6 +1,9 @@
 // Start-up, host binding and the diagnostic log.
 #include "plugin_test.h"
 
+#include "classes/plugin_classes.h"
+#include "start_up_rows.h"
+
 #include "shell/diagnostics.h"
 #include "shell/host_binding.h"
 #include "shell/plugin_state.h"
@@ -12,21 +15,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct VersionCase {
-    const char* description;
-    double version;
-    bool hostHasVersion;
-    int expectedLevel;
-};
-
 class VersionNegotiation : public PluginTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionNegotiation, AnnouncesTheLevelForTheHostVersion) {
     const VersionCase& row = GetParam();
-    if (!row.hostHasVersion) {
-        host().config().missing.insert("REALGetRBVersion");
-    }
-    host().config().version = row.version;
+    host().reset(hostOfVersion(row.version, row.hostHasVersion));
     startPlugin();
     EXPECT_EQ(sdkLevel, row.expectedLevel) << row.description;
     EXPECT_EQ(hostVersion, row.hostHasVersion ? row.version : 0.0) << row.description;
@@ -34,27 +27,17 @@ TEST_P(VersionNegotiation, AnnouncesTheLevelForTheHostVersion) {
         << row.description;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, VersionNegotiation,
-    ::testing::Values(VersionCase{"a host without REALGetRBVersion", 2021.0, false, 9},
-                      VersionCase{"version 0.0", 0.0, true, 9},
-                      VersionCase{"just below 2012.0", 2011.9999, true, 9},
-                      VersionCase{"exactly 2012.0", 2012.0, true, 10},
-                      VersionCase{"just below 2013.0", 2012.9999, true, 10},
-                      VersionCase{"exactly 2013.0", 2013.0, true, 11},
-                      VersionCase{"between 2013.0 and 2013.03", 2013.02, true, 11},
-                      VersionCase{"exactly 2013.03", 2013.03, true, 12},
-                      VersionCase{"exactly 2013.04", 2013.04, true, 13},
-                      VersionCase{"a recent host", 2024.03, true, 13}),
-    rowName<VersionCase>);
+INSTANTIATE_TEST_SUITE_P(Table, VersionNegotiation, ::testing::ValuesIn(kVersionCases),
+                         rowName<VersionCase>);
 
 TEST_F(PluginTest, StartUpAsksTheHostInOrder) {
     host().config().version = 2013.04;
     startPlugin();
-    EXPECT_EQ(host().calls(), (Lines{"REALGetRBVersion()", "RegisterPluginVersion(13)",
-                                     "PluginRegisterClass(\"NSPasteboardItemZQV\")",
-                                     "PluginRegisterClass(\"NSPasteboardZQV\")",
-                                     "PluginRegisterClass(\"NSPasteboardItemDataProviderZQV\")"}))
+    Lines expected{"REALGetRBVersion()", "RegisterPluginVersion(13)"};
+    for (const ClassDefinition* record : kPluginClasses) {
+        expected.push_back("PluginRegisterClass(\"" + std::string(record->name) + "\")");
+    }
+    EXPECT_EQ(host().calls(), expected)
         << "with the switch off, nothing but the version exchange and the registrations";
     EXPECT_STREQ(gpartname, "NSPasteboard");
     EXPECT_EQ(lines(), Lines{});
@@ -79,11 +62,6 @@ TEST_F(PluginTest, NullResolverLeavesTheLibraryInert) {
     EXPECT_EQ(lines(), Lines{});
 }
 
-struct SwitchCase {
-    const char* value; // null: variable not set
-    bool switchesOn;
-};
-
 class DebugSwitch : public PluginTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(DebugSwitch, ReadsZQVDEBUGOnce) {
@@ -100,15 +78,7 @@ TEST_P(DebugSwitch, ReadsZQVDEBUGOnce) {
     EXPECT_EQ(lines(), expected) << "ZQVDEBUG=" << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, DebugSwitch,
-                         ::testing::Values(SwitchCase{"1", true}, SwitchCase{"true", true},
-                                           SwitchCase{"TRUE", true}, SwitchCase{"True", true},
-                                           SwitchCase{"yes", true}, SwitchCase{"YES", true},
-                                           SwitchCase{"yEs", true}, SwitchCase{nullptr, false},
-                                           SwitchCase{"", false}, SwitchCase{"0", false},
-                                           SwitchCase{"no", false}, SwitchCase{"on", false},
-                                           SwitchCase{"yes ", false}, SwitchCase{" 1", false},
-                                           SwitchCase{"truetrue", false}, SwitchCase{"11", false}),
+INSTANTIATE_TEST_SUITE_P(Values, DebugSwitch, ::testing::ValuesIn(kSwitchCases),
                          rowName<SwitchCase>);
 
 TEST_F(PluginTest, LoadingLineOnlyInTheDevelopmentEnvironment) {
@@ -178,7 +148,7 @@ TEST_F(PluginTest, MissingEntryPointsGiveNeutralResultsAndCallNothing) {
     RuntimeRaiseException(object);
     EXPECT_FALSE(REALSetPropValueString(object, "Message", text));
     EXPECT_FALSE(REALSetPropValueInteger(object, "ErrorNumber", 1));
-    EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(3, -1), nullptr);
+    EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(kStringArrayElementType, -1), nullptr);
     EXPECT_EQ(REALConvertString(text, 0x08000100), nullptr);
     REALSetStringEncoding(text, 0x0600);
     EXPECT_EQ(PluginNewInstance("RuntimeException"), nullptr);
@@ -264,14 +234,22 @@ TEST_F(PluginTest, NullTextsPrintAsNull) {
 }
 
 TEST_F(PluginTest, FormattingKeepsWidthsPrecisionsAndLengths) {
-    reportDiagnostic("[%5d|%-4s|%.2s|%*d|%.*s|%lld|%zu|%x|%c|%%|%hhd]", 42, "ab", "xyz", 3, 7, 1,
-                     "qrs", -9000000000LL, static_cast<std::size_t>(12), 255u, 'z', 300);
+    reportDiagnostic("[%5d|%-4s|%.2s|%*d|%.*s|%lld|%zu|%x|%%|%05u|%lu|%lf]", 42, "ab", "xyz", 3, 7,
+                     1, "qrs", -9000000000LL, static_cast<std::size_t>(12), 255u, 7u, 9ul, 0.5);
     reportDiagnostic("%5s|%.3s", static_cast<const char*>(nullptr),
                      static_cast<const char*>(nullptr));
     reportDiagnostic("trailing %");
     reportDiagnostic("[%.*s|%*d|%--------4d|%5%]", -1, "abc", -4, 7, 3);
-    EXPECT_EQ(lines(), (Lines{"[   42|ab  |xy|  7|q|-9000000000|12|ff|z|%|44]", "(null)|(nu",
-                              "trailing %", "[abc|7   |3   |%]"}));
+    EXPECT_EQ(lines(), (Lines{"[   42|ab  |xy|  7|q|-9000000000|12|ff|%|00007|9|0.500000]",
+                              "(null)|(nu", "trailing %", "[abc|7   |3   |%]"}));
+}
+
+TEST_F(PluginTest, ADirectiveOutsideTheSetEndsTheFormatting) {
+    reportDiagnostic("%d then %c then %s", 5, 'z', "text");
+    reportDiagnostic("%s: %hhd %d", "short", 300, 1);
+    reportDiagnostic("%p%n", static_cast<void*>(nullptr), static_cast<int*>(nullptr));
+    reportDiagnostic("%+d|%Lf", 1, 2.0L);
+    EXPECT_EQ(lines(), (Lines{"5 then %c then %s", "short: %hhd %d", "%p%n", "%+d|%Lf"}));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // zqvhost reads a member's calling shape from its Xojo declaration.
 #include "host/declaration.h"
 
+#include "rows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+namespace zqvtest {
 namespace {
 
 using zqvhost::ValueClass;
@@ -47,8 +50,8 @@ std::string summary(const std::string& text) {
     return out;
 }
 
-struct Row {
-    const char* sentence;
+struct DeclarationCase {
+    const char* description;
     const char* declaration;
     const char* expected; // %W: the width of an address, 64 or 32
 };
@@ -61,7 +64,7 @@ std::string onThisTarget(std::string expected) {
     return expected;
 }
 
-const Row kRows[] = {
+const DeclarationCase kDeclarationCases[] = {
     {"a Sub without arguments", "Constructor", "Constructor()"},
     {"a leading underscore belongs to the name", "_exception as NSExceptionZQV",
      "_exception() -> Object"},
@@ -95,16 +98,21 @@ const Row kRows[] = {
      "error: unexpected text at \"extra\""},
 };
 
-TEST(ZqvhostDeclaration, ReadsTheCallingShape) {
-    for (const Row& row : kRows) {
-        EXPECT_EQ(summary(row.declaration), onThisTarget(row.expected)) << row.sentence;
-    }
+class ZqvhostDeclaration : public ::testing::TestWithParam<DeclarationCase> {};
+
+TEST_P(ZqvhostDeclaration, ReadsTheCallingShape) {
+    EXPECT_EQ(summary(GetParam().declaration), onThisTarget(GetParam().expected))
+        << GetParam().description;
 }
 
-TEST(ZqvhostDeclaration, KeywordFollowsTheResult) {
+INSTANTIATE_TEST_SUITE_P(Table, ZqvhostDeclaration, ::testing::ValuesIn(kDeclarationCases),
+                         rowName<DeclarationCase>);
+
+TEST(ZqvhostDeclarationKeyword, FollowsTheResult) {
     EXPECT_STREQ(zqvhost::declarationKeyword("Constructor(name as string)"), "Sub");
     EXPECT_STREQ(zqvhost::declarationKeyword("name as string"), "Function");
     EXPECT_STREQ(zqvhost::declarationKeyword("broken(x integer)"), "Method");
 }
 
 } // namespace
+} // namespace zqvtest
