@@ -38,13 +38,15 @@ bool pairFaulty(const void* table, std::size_t count, std::size_t limit) {
     return table == nullptr || count > limit;
 }
 
+// Calls check(entry, index) for each entry; the index is worked out only
+// where a check uses it, which is on the way to a diagnostic.
 template <typename Entry, typename Check>
 void walkTable(const Entry* table, std::size_t count, Check check) {
     if (table == nullptr) {
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        check(table[i], i);
+    for (const Entry* entry = table; entry != table + count; ++entry) {
+        check(*entry, static_cast<std::size_t>(entry - table));
     }
 }
 
@@ -62,6 +64,25 @@ void checkAttributes(const char* owner, const char* member, const AttributeEntry
                              owner, member, attribute.name, low32(i));
         }
     });
+}
+
+void checkAttributePair(const char* className, const char* member, const AttributeEntry* attributes,
+                        std::size_t count, const char* pairLine) {
+    if (pairFaulty(attributes, count, CheckLimit)) {
+        reportDiagnostic(pairLine, className, member, low32(count));
+    }
+    checkAttributes(className, member, attributes, count);
+}
+
+// A member's attributes: the pair (its fault written with `pairLine`: class,
+// member, count), then each entry. Most members have none, which costs one
+// test here, in the loop over the members.
+inline void checkMemberAttributes(const char* className, const char* member,
+                                  const AttributeEntry* attributes, std::size_t count,
+                                  const char* pairLine) {
+    if (count != 0 || attributes != nullptr) {
+        checkAttributePair(className, member, attributes, count, pairLine);
+    }
 }
 
 void checkClassLevel(const ClassDefinition& record) {
@@ -125,12 +146,17 @@ void checkClassLevel(const ClassDefinition& record) {
     checkAttributes("", className, record.attributes, record.attributeCount);
 }
 
-void checkMethods(const char* className, const MethodDefinition* methods, std::size_t count) {
+// The member checks give the union of the members' flag words, for the
+// console-safety check (a member is console-safe only with ConsoleSafeFlag).
+std::uint32_t checkMethods(const char* className, const MethodDefinition* methods,
+                           std::size_t count) {
     if (methods == nullptr && count != 0) {
         reportDiagnostic("Error: method %s.%d is NULL.", className, 0);
-        return;
+        return 0;
     }
+    std::uint32_t flagsSeen = 0;
     walkTable(methods, count, [&](const MethodDefinition& method, std::size_t i) {
+        flagsSeen |= method.flags;
         if (method.declaration == nullptr) {
             reportDiagnostic("Error: The method %s.%d has nil declaration.", className, low32(i));
         }
@@ -138,17 +164,18 @@ void checkMethods(const char* className, const MethodDefinition* methods, std::s
             reportDiagnostic("Error: The method %s.%s has nil function.", className,
                              method.declaration);
         }
-        if (pairFaulty(method.attributes, method.attributeCount, CheckLimit)) {
-            reportDiagnostic("Error: The method %s.%s has the wrong attributeCount value: %d",
-                             className, method.declaration, low32(method.attributeCount));
-        }
-        checkAttributes(className, method.declaration, method.attributes, method.attributeCount);
+        checkMemberAttributes(className, method.declaration, method.attributes,
+                              method.attributeCount,
+                              "Error: The method %s.%s has the wrong attributeCount value: %d");
     });
+    return flagsSeen;
 }
 
-void checkProperties(const char* className, const PropertyDefinition* properties,
-                     std::size_t count) {
+std::uint32_t checkProperties(const char* className, const PropertyDefinition* properties,
+                              std::size_t count) {
+    std::uint32_t flagsSeen = 0;
     walkTable(properties, count, [&](const PropertyDefinition& property, std::size_t i) {
+        flagsSeen |= property.flags;
         if (property.name == nullptr) {
             reportDiagnostic("Error: The property %s.%d has nil name.", className, low32(i));
         }
@@ -165,12 +192,11 @@ void checkProperties(const char* className, const PropertyDefinition* properties
             reportDiagnostic("Error: The property %s.%s has wrong enumCount: %d", className,
                              property.name, low32(property.enumCount));
         }
-        if (pairFaulty(property.attributes, property.attributeCount, CheckLimit)) {
-            reportDiagnostic("Error: The property %s.%s has attributes: %d", className,
-                             property.name, low32(property.attributeCount));
-        }
-        checkAttributes(className, property.name, property.attributes, property.attributeCount);
+        checkMemberAttributes(className, property.name, property.attributes,
+                              property.attributeCount,
+                              "Error: The property %s.%s has attributes: %d");
     });
+    return flagsSeen;
 }
 
 void checkConstants(const char* className, const ConstantDefinition* constants, std::size_t count) {
@@ -182,12 +208,9 @@ void checkConstants(const char* className, const ConstantDefinition* constants, 
         if (constant.declaration == nullptr) {
             reportDiagnostic("Error: The constant %s.%d has nil declaration.", className, low32(i));
         }
-        if (pairFaulty(constant.attributes, constant.attributeCount, CheckLimit)) {
-            reportDiagnostic("Error: The constant %s.%s has the wrong attributeCount value: %d",
-                             className, constant.declaration, low32(constant.attributeCount));
-        }
-        checkAttributes(className, constant.declaration, constant.attributes,
-                        constant.attributeCount);
+        checkMemberAttributes(className, constant.declaration, constant.attributes,
+                              constant.attributeCount,
+                              "Error: The constant %s.%s has the wrong attributeCount value: %d");
     });
 }
 
@@ -196,16 +219,19 @@ void checkEvents(const char* className, const EventDefinition* events, std::size
         if (event.declaration == nullptr) {
             reportDiagnostic("Error: The event %s.%d has nil declaration.", className, low32(i));
         }
-        if (pairFaulty(event.attributes, event.attributeCount, CheckLimit)) {
-            reportDiagnostic("Error: The event %s.%s has the wrong attributeCount value: %d",
-                             className, event.declaration, low32(event.attributeCount));
-        }
-        checkAttributes(className, event.declaration, event.attributes, event.attributeCount);
+        checkMemberAttributes(className, event.declaration, event.attributes, event.attributeCount,
+                              "Error: The event %s.%s has the wrong attributeCount value: %d");
     });
 }
 
 bool consoleSafe(std::uint32_t flags) {
     return (flags & kConsoleSafetyMask) == ConsoleSafeFlag;
+}
+
+// Whether a table whose flag words have this union can hold a console-safe
+// member; tables that cannot are not walked again.
+bool mayHoldConsoleSafe(std::uint32_t flagsSeen) {
+    return (flagsSeen & ConsoleSafeFlag) != 0;
 }
 
 // The framework's own "Debugging" property is meant for every class. A shared
@@ -215,41 +241,43 @@ bool exemptFromConsoleSafety(const PropertyDefinition& property) {
     return property.name != nullptr && std::strcmp(property.name, kDebuggingPropertyName) == 0;
 }
 
+// The members of one table marked console-safe, each named by its `text`
+// field, unless exempt; walked only when the table's flag words allow one.
+template <typename Entry, typename Exempt>
+void checkConsoleSafeMembers(const char* className, const Entry* table, std::size_t count,
+                             std::uint32_t flagsSeen, const char* message, const char* Entry::*text,
+                             Exempt exempt) {
+    if (!mayHoldConsoleSafe(flagsSeen)) {
+        return;
+    }
+    walkTable(table, count, [&](const Entry& entry, std::size_t) {
+        if (consoleSafe(entry.flags) && !exempt(entry)) {
+            reportDiagnosticWithTexts(message, className, entry.*text);
+        }
+    });
+}
+
 // Members marked console-safe in a class that is not.
-void checkConsoleSafety(const ClassDefinition& record) {
+void checkConsoleSafety(const ClassDefinition& record, const MemberFlags& seen) {
     if ((record.flags & ~ConsoleSafeFlag) == 0) {
         return;
     }
     const char* className = record.name;
-    walkTable(record.methods, record.methodCount, [&](const MethodDefinition& method, std::size_t) {
-        if (consoleSafe(method.flags)) {
-            reportDiagnosticWithTexts("Console-safe method in console-unsafe class: ", className,
-                                      method.declaration);
-        }
-    });
-    walkTable(record.sharedMethods, record.sharedMethodCount,
-              [&](const MethodDefinition& method, std::size_t) {
-                  if (consoleSafe(method.flags)) {
-                      reportDiagnosticWithTexts(
-                          "Console-safe shared method in console-unsafe class: ", className,
-                          method.declaration);
-                  }
-              });
-    walkTable(record.properties, record.propertyCount,
-              [&](const PropertyDefinition& property, std::size_t) {
-                  if (consoleSafe(property.flags)) {
-                      reportDiagnosticWithTexts("Console-safe property in console-unsafe class: ",
-                                                className, property.name);
-                  }
-              });
-    walkTable(record.sharedProperties, record.sharedPropertyCount,
-              [&](const PropertyDefinition& property, std::size_t) {
-                  if (consoleSafe(property.flags) && !exemptFromConsoleSafety(property)) {
-                      reportDiagnosticWithTexts(
-                          "Console-safe shared property in console-unsafe class: ", className,
-                          property.name);
-                  }
-              });
+    const auto none = [](const auto&) { return false; };
+    checkConsoleSafeMembers(
+        className, record.methods, record.methodCount, seen.methods,
+        "Console-safe method in console-unsafe class: ", &MethodDefinition::declaration, none);
+    checkConsoleSafeMembers(
+        className, record.sharedMethods, record.sharedMethodCount, seen.sharedMethods,
+        "Console-safe shared method in console-unsafe class: ", &MethodDefinition::declaration,
+        none);
+    checkConsoleSafeMembers(
+        className, record.properties, record.propertyCount, seen.properties,
+        "Console-safe property in console-unsafe class: ", &PropertyDefinition::name, none);
+    checkConsoleSafeMembers(
+        className, record.sharedProperties, record.sharedPropertyCount, seen.sharedProperties,
+        "Console-safe shared property in console-unsafe class: ", &PropertyDefinition::name,
+        exemptFromConsoleSafety);
 }
 
 // Stored properties whose value would not fit in the instance data as the
@@ -273,17 +301,20 @@ void checkDataOffsets(const ClassDefinition& record) {
 
 } // namespace
 
-void checkClassDefinition(const ClassDefinition& record) {
+MemberFlags checkClassDefinition(const ClassDefinition& record) {
     checkClassLevel(record);
 
     const char* className = record.name;
-    checkMethods(className, record.methods, record.methodCount);
-    checkProperties(className, record.properties, record.propertyCount);
+    MemberFlags seen{};
+    seen.methods = checkMethods(className, record.methods, record.methodCount);
+    seen.properties = checkProperties(className, record.properties, record.propertyCount);
     checkConstants(className, record.constants, record.constantCount);
     checkEvents(className, record.events, record.eventCount);
-    checkMethods(className, record.sharedMethods, record.sharedMethodCount);
-    checkProperties(className, record.sharedProperties, record.sharedPropertyCount);
+    seen.sharedMethods = checkMethods(className, record.sharedMethods, record.sharedMethodCount);
+    seen.sharedProperties =
+        checkProperties(className, record.sharedProperties, record.sharedPropertyCount);
 
-    checkConsoleSafety(record);
+    checkConsoleSafety(record, seen);
     checkDataOffsets(record);
+    return seen;
 }

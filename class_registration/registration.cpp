@@ -11,29 +11,56 @@ namespace {
 constexpr double kFirstVersionWithCompatibilityBits = 2020.02;
 constexpr double kFirstVersionWithConsoleSafeFlag = 2010.029;
 
-template <typename Entry> void rewriteFlags(Entry* table, std::size_t count, double version) {
-    if (table == nullptr) {
+// What a host version asks of the flag words, decided once per record rather
+// than once per member.
+struct FlagRules {
+    bool defaultBitsBecomeConsoleSafe;
+    bool legacyConsoleSafeKept;
+};
+
+FlagRules flagRulesFor(double version) {
+    return {version < kFirstVersionWithCompatibilityBits,
+            version >= kFirstVersionWithConsoleSafeFlag};
+}
+
+std::uint32_t adaptFlags(std::uint32_t flags, FlagRules rules) {
+    if (rules.defaultBitsBecomeConsoleSafe && (flags & CompatibilityBits) == kDefaultMemberFlags) {
+        flags = (flags & ~kDefaultMemberFlags) | ConsoleSafeFlag;
+    }
+    if ((flags & LegacyConsoleSafeFlag) != 0) {
+        flags &= ~LegacyConsoleSafeFlag;
+        if (rules.legacyConsoleSafeKept) {
+            flags |= ConsoleSafeFlag;
+        }
+    }
+    return flags;
+}
+
+// Whether some flag word whose bits are among `flagsSeen` changes.
+bool flagsMayChange(std::uint32_t flagsSeen, FlagRules rules) {
+    return rules.defaultBitsBecomeConsoleSafe || (flagsSeen & LegacyConsoleSafeFlag) != 0;
+}
+
+// Writes only the flag words that change (`flagsSeen` is the union of the
+// table's flag words): on current hosts that is none.
+template <typename Entry>
+void rewriteFlags(Entry* table, std::size_t count, std::uint32_t flagsSeen, FlagRules rules) {
+    if (table == nullptr || !flagsMayChange(flagsSeen, rules)) {
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        table[i].flags = flagsForHost(table[i].flags, version);
+        const std::uint32_t flags = table[i].flags;
+        const std::uint32_t adapted = adaptFlags(flags, rules);
+        if (adapted != flags) {
+            table[i].flags = adapted;
+        }
     }
 }
 
 } // namespace
 
 std::uint32_t flagsForHost(std::uint32_t flags, double version) {
-    if (version < kFirstVersionWithCompatibilityBits &&
-        (flags & CompatibilityBits) == kDefaultMemberFlags) {
-        flags = (flags & ~kDefaultMemberFlags) | ConsoleSafeFlag;
-    }
-    if ((flags & LegacyConsoleSafeFlag) != 0) {
-        flags &= ~LegacyConsoleSafeFlag;
-        if (version >= kFirstVersionWithConsoleSafeFlag) {
-            flags |= ConsoleSafeFlag;
-        }
-    }
-    return flags;
+    return adaptFlags(flags, flagRulesFor(version));
 }
 
 void registerClass(ClassDefinition* record) {
@@ -45,14 +72,15 @@ void registerClass(ClassDefinition* record) {
         reportDiagnostic("Error: gpartname is nil!? %s", record->name);
         return;
     }
-    checkClassDefinition(*record);
+    const MemberFlags seen = checkClassDefinition(*record);
 
-    const double version = hostVersion;
-    record->flags = flagsForHost(record->flags, version);
-    rewriteFlags(record->methods, record->methodCount, version);
-    rewriteFlags(record->sharedMethods, record->sharedMethodCount, version);
-    rewriteFlags(record->properties, record->propertyCount, version);
-    rewriteFlags(record->sharedProperties, record->sharedPropertyCount, version);
+    const FlagRules rules = flagRulesFor(hostVersion);
+    record->flags = adaptFlags(record->flags, rules);
+    rewriteFlags(record->methods, record->methodCount, seen.methods, rules);
+    rewriteFlags(record->sharedMethods, record->sharedMethodCount, seen.sharedMethods, rules);
+    rewriteFlags(record->properties, record->propertyCount, seen.properties, rules);
+    rewriteFlags(record->sharedProperties, record->sharedPropertyCount, seen.sharedProperties,
+                 rules);
 
     if (record->dataSize % 16 != 0) {
         record->dataSize += 16 - record->dataSize % 16;

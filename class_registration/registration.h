@@ -11,6 +11,15 @@ void registerClass(ClassDefinition* record);
 // One flag word as a host of the negotiated version expects it.
 std::uint32_t flagsForHost(std::uint32_t flags, double version);
 
+// The union of the flag words of each member table of a record.
+struct MemberFlags {
+    std::uint32_t methods;
+    std::uint32_t sharedMethods;
+    std::uint32_t properties;
+    std::uint32_t sharedProperties;
+};
+
 // Runs the definition checks on a record as the tables hold it; only writes
-// diagnostic lines.
-void checkClassDefinition(const ClassDefinition& record);
+// diagnostic lines. Gives the flag words' unions it saw on the way, so that
+// registration rewrites only tables with flags to rewrite.
+MemberFlags checkClassDefinition(const ClassDefinition& record);

@@ -5,6 +5,7 @@
 #include "shell/platform.h"
 
 #include <atomic>
+#include <cstring>
 
 double hostVersion = 0.0;
 std::int32_t sdkLevel = kCurrentREALControlVersion;
@@ -72,10 +73,10 @@ void initPluginPart(const char* partName) {
         reportDiagnostic("Loading %s in Xojo %f and plugin SDK version %d...", partName,
                          hostVersion, static_cast<int>(sdkLevel));
     }
-    for (const char* c = partName; c != nullptr && *c != '\0'; ++c) {
-        if (*c == ' ') {
-            reportDiagnosticWithText("Warning: plugin name containts space character", partName);
-        }
+    // One warning for each space.
+    for (const char* c = partName != nullptr ? std::strchr(partName, ' ') : nullptr; c != nullptr;
+         c = std::strchr(c + 1, ' ')) {
+        reportDiagnosticWithText("Warning: plugin name containts space character", partName);
     }
 }
 
