@@ -22,12 +22,16 @@ inline constexpr std::uint32_t LegacyConsoleSafeFlag = 0x40000;
 // The combination of compatibility bits the tables use (0x400 clear).
 inline constexpr std::uint32_t kDefaultMemberFlags = 0x308;
 
-// The C++ signatures of the code the tables hold: an instance member gets the
-// object first, then its declared arguments; a shared member the arguments
-// only; a getter or setter works on its value.
+// A code slot of a record (member, assignment, accessor, class hook): one
+// pointer, as the host reads it. A function's address becomes a void* only
+// outside constant expressions, so the slot keeps each function as the member
+// of its own type, one member per signature in the list below, and the
+// records stay constant data.
 template <typename... Functions> union CodeAddressOf;
 
-// Any other code, and the reading side: the address as the host sees it.
+// The end of the list: null, the all-bits value, and code of a signature the
+// list lacks, which only a table built at run time can take (a constinit
+// table does not compile with it).
 template <> union CodeAddressOf<> {
     void* address;
     std::uintptr_t bits;
@@ -35,16 +39,11 @@ template <> union CodeAddressOf<> {
     constexpr CodeAddressOf() : address(nullptr) {}
     constexpr CodeAddressOf(std::nullptr_t) : address(nullptr) {}
     constexpr explicit CodeAddressOf(std::uintptr_t value) : bits(value) {}
-    // Code of a signature the list below lacks: its record is no constant data
-    // (the library's own initialiser check reports that).
     template <typename Function>
     requires std::is_function_v<Function> CodeAddressOf(Function* function)
         : address(std::bit_cast<void*>(function)) {}
 };
 
-// A function is stored as the member of its own type: a function's address
-// becomes a void* only outside constant expressions, and the records are
-// constant data.
 template <typename First, typename... Rest> union CodeAddressOf<First, Rest...> {
     First* code;
     CodeAddressOf<Rest...> rest;
@@ -62,8 +61,8 @@ template <typename First, typename... Rest> union CodeAddressOf<First, Rest...> 
     operator void*() const { return std::bit_cast<void*>(*this); }
 };
 
-// The signatures the tables use; code of another signature still works, but
-// its record is initialised when the library loads.
+// The signatures the library's tables use (an instance member gets the object
+// first, then its declared arguments; a shared member the arguments only).
 using CodeAddress = CodeAddressOf<
     // shared members and the Debugging property's accessors
     HostObject(), HostString(), HostBool(), void(HostBool), HostObject(HostString),

@@ -242,7 +242,7 @@ TEST_F(Registration, RegistrationBeforeThePartIsInitialisedIsRefused) {
     EXPECT_EQ(host().calls(), Lines{});
     EXPECT_EQ(test.record.flags, 0x308u) << "the record is left as the table holds it";
     EXPECT_EQ(test.record.dataSize, 8u);
-    EXPECT_EQ(test.record.version, 15u);
+    EXPECT_EQ(test.record.version, static_cast<std::uint32_t>(kCurrentREALControlVersion));
 }
 
 TEST_F(Registration, RecordsReachTheHostInCallOrderAsTheyAreAtThatMoment) {
