@@ -64,4 +64,8 @@ void useBinaryStandardStreams();
 // Removes a file made by freshCopy.
 void removeFile(const std::string& path);
 
+// Runs body(context) on a new thread of the system and waits for its end;
+// false when no thread could be started.
+bool runOnNewThread(void (*body)(void*), void* context);
+
 } // namespace zqvhost

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +122,28 @@ void useBinaryStandardStreams() {}
 
 void removeFile(const std::string& path) {
     unlink(path.c_str());
+}
+
+namespace {
+struct ThreadBody {
+    void (*body)(void*);
+    void* context;
+};
+
+void* runThreadBody(void* body) {
+    const ThreadBody& run = *static_cast<const ThreadBody*>(body);
+    run.body(run.context);
+    return nullptr;
+}
+} // namespace
+
+bool runOnNewThread(void (*body)(void*), void* context) {
+    ThreadBody run{body, context};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, runThreadBody, &run) != 0) {
+        return false;
+    }
+    return pthread_join(thread, nullptr) == 0;
 }
 
 } // namespace zqvhost

@@ -125,4 +125,28 @@ void removeFile(const std::string& path) {
     DeleteFileA(path.c_str());
 }
 
+namespace {
+struct ThreadBody {
+    void (*body)(void*);
+    void* context;
+};
+
+DWORD WINAPI runThreadBody(void* body) {
+    const ThreadBody& run = *static_cast<const ThreadBody*>(body);
+    run.body(run.context);
+    return 0;
+}
+} // namespace
+
+bool runOnNewThread(void (*body)(void*), void* context) {
+    ThreadBody run{body, context};
+    HANDLE thread = CreateThread(nullptr, 0, runThreadBody, &run, 0, nullptr);
+    if (thread == nullptr) {
+        return false;
+    }
+    const bool ended = WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended;
+}
+
 } // namespace zqvhost
