@@ -68,7 +68,7 @@ Translation classify(const std::exception& e) noexcept {
 } // namespace
 
 void raiseHostException(const char* className, HostString message,
-                        std::int64_t errorNumber) noexcept {
+                        HostInteger errorNumber) noexcept {
     // A host call that throws ends the raise: the error is dropped and the
     // object made so far is released.
     try {

@@ -13,7 +13,7 @@
 // a nil Message. When not even a RuntimeException can be created, nothing is
 // raised.
 void raiseHostException(const char* className, HostString message,
-                        std::int64_t errorNumber) noexcept;
+                        HostInteger errorNumber) noexcept;
 
 // Raises a host exception whose message is the UTF-8 text; a null or empty
 // text gives a nil message.

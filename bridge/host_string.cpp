@@ -8,6 +8,7 @@
 #include "shell/plugin_state.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -76,7 +77,10 @@ HostString buildConvertedToUTF8(const char* bytes, std::int64_t length, Encoding
 
 // A zero-filled block from the platform heap, freed on every path.
 struct HeapBlock {
-    explicit HeapBlock(std::size_t bytes) : address(platformAllocateZeroed(bytes)) {}
+    // A size beyond the address space (on 32-bit targets) is out of memory.
+    explicit HeapBlock(std::uint64_t bytes)
+        : address(bytes <= SIZE_MAX ? platformAllocateZeroed(static_cast<std::size_t>(bytes))
+                                    : nullptr) {}
     ~HeapBlock() { platformFree(address); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;

@@ -1,6 +1,10 @@
 // The class record family shared with the host. The host reads these records
-// and their tables directly, so the layout is fixed byte for byte (64-bit,
-// little-endian; pointers and sizes 8 bytes; texts NUL-terminated).
+// and their tables directly, so the layout is fixed byte for byte: the natural
+// C layout of the platform's record structures, written once for both pointer
+// widths (little-endian; texts NUL-terminated). Pointers, sizes and counts are
+// as wide as an address; the 32-bit flag words and version are followed by 4
+// bytes of padding on 64-bit targets, where the next field needs 8-byte
+// alignment, and by nothing on 32-bit targets.
 #pragma once
 
 #include <bit>
@@ -63,10 +67,10 @@ using CodeAddress = CodeAddressOf<
     // shared members and the Debugging property's accessors
     HostObject(), HostString(), HostBool(), void(HostBool), HostObject(HostString),
     // instance members, hooks and behaviours
-    void(HostObject), HostObject(HostObject), HostString(HostObject), std::int64_t(HostObject),
+    void(HostObject), HostObject(HostObject), HostString(HostObject), HostInteger(HostObject),
     void(HostObject, HostString), HostObject(HostObject, HostString),
-    HostString(HostObject, HostString), std::int64_t(HostObject, HostString),
-    HostString(HostObject, HostObject), std::int64_t(HostObject, HostObject),
+    HostString(HostObject, HostString), HostInteger(HostObject, HostString),
+    HostString(HostObject, HostObject), HostInteger(HostObject, HostObject),
     HostBool(HostObject, HostObject), void(HostObject, HostString, HostObject),
     void(HostObject, HostString, HostString), HostBool(HostObject, HostObject, HostObject)>;
 
@@ -91,7 +95,6 @@ struct MethodDefinition {
     CodeAddress assignFunction = nullptr;
     const char* declaration = nullptr;
     std::uint32_t flags = 0;
-    std::uint32_t flagsPadding = 0;
     std::size_t attributeCount = 0;
     AttributeEntry* attributes = nullptr;
 };
@@ -101,7 +104,6 @@ struct PropertyDefinition {
     const char* name = nullptr;
     const char* type = nullptr;
     std::uint32_t flags = 0;
-    std::uint32_t flagsPadding = 0;
     CodeAddress getter = nullptr;
     CodeAddress setter = nullptr;
     std::size_t dataOffset = 0;
@@ -129,7 +131,6 @@ struct ConstantDefinition {
 
 struct alignas(16) ClassDefinition {
     std::uint32_t version = 0;
-    std::uint32_t versionPadding = 0;
     const char* name = nullptr;
     const char* superclassName = nullptr;
     std::size_t dataSize = 0;
@@ -150,7 +151,6 @@ struct alignas(16) ClassDefinition {
     ConstantDefinition* constants = nullptr;
     std::size_t constantCount = 0;
     std::uint32_t flags = 0;
-    std::uint32_t flagsPadding = 0;
     PropertyDefinition* sharedProperties = nullptr;
     std::size_t sharedPropertyCount = 0;
     MethodDefinition* sharedMethods = nullptr;
@@ -164,60 +164,73 @@ struct alignas(16) ClassDefinition {
 // Tables start on a 16-byte boundary, like the records.
 #define ZQV_TABLE alignas(16)
 
-// Record layout, as the host reads it.
-static_assert(sizeof(void*) == 8, "the host's record layout is 64-bit");
-static_assert(sizeof(AttributeEntry) == 16);
-static_assert(sizeof(MethodDefinition) == 48);
-static_assert(offsetof(MethodDefinition, declaration) == 16);
-static_assert(offsetof(MethodDefinition, flags) == 24);
-static_assert(offsetof(MethodDefinition, attributeCount) == 32);
-static_assert(offsetof(MethodDefinition, attributes) == 40);
-static_assert(sizeof(PropertyDefinition) == 96);
-static_assert(offsetof(PropertyDefinition, name) == 8);
-static_assert(offsetof(PropertyDefinition, type) == 16);
-static_assert(offsetof(PropertyDefinition, flags) == 24);
-static_assert(offsetof(PropertyDefinition, getter) == 32);
-static_assert(offsetof(PropertyDefinition, setter) == 40);
-static_assert(offsetof(PropertyDefinition, dataOffset) == 48);
-static_assert(offsetof(PropertyDefinition, editor) == 56);
-static_assert(offsetof(PropertyDefinition, enumCount) == 64);
-static_assert(offsetof(PropertyDefinition, enumEntries) == 72);
-static_assert(offsetof(PropertyDefinition, attributeCount) == 80);
-static_assert(offsetof(PropertyDefinition, attributes) == 88);
-static_assert(sizeof(EventDefinition) == 32);
-static_assert(offsetof(EventDefinition, attributeCount) == 16);
-static_assert(sizeof(ConstantDefinition) == 40);
-static_assert(offsetof(ConstantDefinition, attributeCount) == 24);
-static_assert(offsetof(ConstantDefinition, attributes) == 32);
-// 29 slots of 8 bytes, then 8 zero bytes of padding to the 16-byte boundary.
-static_assert(offsetof(ClassDefinition, enumCount) + 8 == 232);
-static_assert(sizeof(ClassDefinition) == 240);
+// Record layout, as the host reads it: each offset for 64-bit and for 32-bit
+// targets (every field 4 bytes there, with 4-byte alignment).
+constexpr std::size_t atWidth(std::size_t offset64, std::size_t offset32) {
+    return sizeof(void*) == 8 ? offset64 : offset32;
+}
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4, "records for 64- or 32-bit targets");
+static_assert(sizeof(std::size_t) == sizeof(void*) && sizeof(CodeAddress) == sizeof(void*));
+static_assert(sizeof(AttributeEntry) == atWidth(16, 8));
+static_assert(offsetof(AttributeEntry, value) == atWidth(8, 4));
+static_assert(sizeof(MethodDefinition) == atWidth(48, 24));
+static_assert(offsetof(MethodDefinition, assignFunction) == atWidth(8, 4));
+static_assert(offsetof(MethodDefinition, declaration) == atWidth(16, 8));
+static_assert(offsetof(MethodDefinition, flags) == atWidth(24, 12));
+static_assert(offsetof(MethodDefinition, attributeCount) == atWidth(32, 16));
+static_assert(offsetof(MethodDefinition, attributes) == atWidth(40, 20));
+static_assert(sizeof(PropertyDefinition) == atWidth(96, 48));
+static_assert(offsetof(PropertyDefinition, name) == atWidth(8, 4));
+static_assert(offsetof(PropertyDefinition, type) == atWidth(16, 8));
+static_assert(offsetof(PropertyDefinition, flags) == atWidth(24, 12));
+static_assert(offsetof(PropertyDefinition, getter) == atWidth(32, 16));
+static_assert(offsetof(PropertyDefinition, setter) == atWidth(40, 20));
+static_assert(offsetof(PropertyDefinition, dataOffset) == atWidth(48, 24));
+static_assert(offsetof(PropertyDefinition, editor) == atWidth(56, 28));
+static_assert(offsetof(PropertyDefinition, enumCount) == atWidth(64, 32));
+static_assert(offsetof(PropertyDefinition, enumEntries) == atWidth(72, 36));
+static_assert(offsetof(PropertyDefinition, attributeCount) == atWidth(80, 40));
+static_assert(offsetof(PropertyDefinition, attributes) == atWidth(88, 44));
+static_assert(sizeof(EventDefinition) == atWidth(32, 16));
+static_assert(offsetof(EventDefinition, reserved) == atWidth(8, 4));
+static_assert(offsetof(EventDefinition, attributeCount) == atWidth(16, 8));
+static_assert(offsetof(EventDefinition, attributes) == atWidth(24, 12));
+static_assert(sizeof(ConstantDefinition) == atWidth(40, 20));
+static_assert(offsetof(ConstantDefinition, reserved1) == atWidth(8, 4));
+static_assert(offsetof(ConstantDefinition, reserved2) == atWidth(16, 8));
+static_assert(offsetof(ConstantDefinition, attributeCount) == atWidth(24, 12));
+static_assert(offsetof(ConstantDefinition, attributes) == atWidth(32, 16));
+// 29 address-sized slots (232 or 116 bytes), then zero padding to the 16-byte
+// boundary.
+inline constexpr std::size_t kClassDefinitionExtent = atWidth(232, 116);
+static_assert(offsetof(ClassDefinition, enumCount) + sizeof(std::size_t) == kClassDefinitionExtent);
+static_assert(sizeof(ClassDefinition) == atWidth(240, 128));
 static_assert(alignof(ClassDefinition) == 16);
-static_assert(offsetof(ClassDefinition, name) == 8);
-static_assert(offsetof(ClassDefinition, superclassName) == 16);
-static_assert(offsetof(ClassDefinition, dataSize) == 24);
-static_assert(offsetof(ClassDefinition, forSystemUse) == 32);
-static_assert(offsetof(ClassDefinition, constructor) == 40);
-static_assert(offsetof(ClassDefinition, destructor) == 48);
-static_assert(offsetof(ClassDefinition, properties) == 56);
-static_assert(offsetof(ClassDefinition, propertyCount) == 64);
-static_assert(offsetof(ClassDefinition, methods) == 72);
-static_assert(offsetof(ClassDefinition, methodCount) == 80);
-static_assert(offsetof(ClassDefinition, events) == 88);
-static_assert(offsetof(ClassDefinition, eventCount) == 96);
-static_assert(offsetof(ClassDefinition, eventInstances) == 104);
-static_assert(offsetof(ClassDefinition, eventInstanceCount) == 112);
-static_assert(offsetof(ClassDefinition, auxText) == 120);
-static_assert(offsetof(ClassDefinition, attributes) == 128);
-static_assert(offsetof(ClassDefinition, attributeCount) == 136);
-static_assert(offsetof(ClassDefinition, constants) == 144);
-static_assert(offsetof(ClassDefinition, constantCount) == 152);
-static_assert(offsetof(ClassDefinition, flags) == 160);
-static_assert(offsetof(ClassDefinition, sharedProperties) == 168);
-static_assert(offsetof(ClassDefinition, sharedPropertyCount) == 176);
-static_assert(offsetof(ClassDefinition, sharedMethods) == 184);
-static_assert(offsetof(ClassDefinition, sharedMethodCount) == 192);
-static_assert(offsetof(ClassDefinition, delegates) == 200);
-static_assert(offsetof(ClassDefinition, delegateCount) == 208);
-static_assert(offsetof(ClassDefinition, enums) == 216);
-static_assert(offsetof(ClassDefinition, enumCount) == 224);
+static_assert(offsetof(ClassDefinition, name) == atWidth(8, 4));
+static_assert(offsetof(ClassDefinition, superclassName) == atWidth(16, 8));
+static_assert(offsetof(ClassDefinition, dataSize) == atWidth(24, 12));
+static_assert(offsetof(ClassDefinition, forSystemUse) == atWidth(32, 16));
+static_assert(offsetof(ClassDefinition, constructor) == atWidth(40, 20));
+static_assert(offsetof(ClassDefinition, destructor) == atWidth(48, 24));
+static_assert(offsetof(ClassDefinition, properties) == atWidth(56, 28));
+static_assert(offsetof(ClassDefinition, propertyCount) == atWidth(64, 32));
+static_assert(offsetof(ClassDefinition, methods) == atWidth(72, 36));
+static_assert(offsetof(ClassDefinition, methodCount) == atWidth(80, 40));
+static_assert(offsetof(ClassDefinition, events) == atWidth(88, 44));
+static_assert(offsetof(ClassDefinition, eventCount) == atWidth(96, 48));
+static_assert(offsetof(ClassDefinition, eventInstances) == atWidth(104, 52));
+static_assert(offsetof(ClassDefinition, eventInstanceCount) == atWidth(112, 56));
+static_assert(offsetof(ClassDefinition, auxText) == atWidth(120, 60));
+static_assert(offsetof(ClassDefinition, attributes) == atWidth(128, 64));
+static_assert(offsetof(ClassDefinition, attributeCount) == atWidth(136, 68));
+static_assert(offsetof(ClassDefinition, constants) == atWidth(144, 72));
+static_assert(offsetof(ClassDefinition, constantCount) == atWidth(152, 76));
+static_assert(offsetof(ClassDefinition, flags) == atWidth(160, 80));
+static_assert(offsetof(ClassDefinition, sharedProperties) == atWidth(168, 84));
+static_assert(offsetof(ClassDefinition, sharedPropertyCount) == atWidth(176, 88));
+static_assert(offsetof(ClassDefinition, sharedMethods) == atWidth(184, 92));
+static_assert(offsetof(ClassDefinition, sharedMethodCount) == atWidth(192, 96));
+static_assert(offsetof(ClassDefinition, delegates) == atWidth(200, 100));
+static_assert(offsetof(ClassDefinition, delegateCount) == atWidth(208, 104));
+static_assert(offsetof(ClassDefinition, enums) == atWidth(216, 108));
+static_assert(offsetof(ClassDefinition, enumCount) == atWidth(224, 112));

@@ -18,8 +18,8 @@
 namespace xojo {
 using Self = HostObject; // the object an instance member runs on
 using String = HostString;
-using Integer = std::int64_t;
-using Boolean = HostBool; // one byte
+using Integer = HostInteger; // 64-bit on 64-bit targets, 32-bit on 32-bit ones
+using Boolean = HostBool;    // one byte
 using Double = double;
 using Single = float;
 using Object = HostObject;  // an instance of any class, MemoryBlock included

@@ -13,8 +13,8 @@ xojo::Array emptyObjectArray(xojo::Self) {
     return RuntimeArrayCreateSingleDimBoundedArray(kObjectArrayElementType, -1);
 }
 
-void constructorGuard(xojo::Self self) {
-    if (loadInstanceField<xojo::Integer>(self, offsetof(HandleData, Handle)) != 0) {
+void constructorGuard(xojo::Self self, const ClassDefinition& record) {
+    if (loadField<xojo::Integer>(self, record, offsetof(HandleData, Handle)) != 0) {
         raiseException("UnsupportedOperationException",
                        "Constructor called too often. Object is already initialized.");
     }

@@ -50,9 +50,26 @@ template <typename... Arguments> void noEffect(Arguments...) {}
 xojo::Array emptyStringArray(xojo::Self self);
 xojo::Array emptyObjectArray(xojo::Self self);
 
-// constructor guard: an object whose Handle is already set refuses a second
-// construction with an UnsupportedOperationException.
-void constructorGuard(xojo::Self self);
+// A field of an object's data block, found where the host placed the block
+// for objects of the class `record`.
+template <typename T>
+T loadField(xojo::Self self, const ClassDefinition& record, std::size_t offset) {
+    return loadInstanceField<T>(self, record.forSystemUse, offset);
+}
+
+template <typename T>
+void storeField(xojo::Self self, const ClassDefinition& record, std::size_t offset, T value) {
+    storeInstanceField<T>(self, record.forSystemUse, offset, value);
+}
+
+// constructor guard: an object of the class `record` whose Handle is already
+// set refuses a second construction with an UnsupportedOperationException.
+void constructorGuard(xojo::Self self, const ClassDefinition& record);
+
+// The guard as the constructor of the class `Record`.
+template <const ClassDefinition& Record> void guardedConstructor(xojo::Self self) {
+    constructorGuard(self, Record);
+}
 
 // items check: a nil items array gets a NilObjectException; the answer is
 // false in every case.

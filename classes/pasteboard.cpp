@@ -21,7 +21,7 @@ ZQV_TABLE constinit MethodDefinition pasteboardMethods[] = {
     instanceMethod<"addType(type as string) as integer">(defaultResult),
     instanceMethod<"declareTypes(types() as string) as integer">(defaultResult),
     instanceMethod<"declareType(type as string) as integer">(defaultResult),
-    instanceMethod<"Constructor">(constructorGuard),
+    instanceMethod<"Constructor">(guardedConstructor<NSPasteboardZQVDefinition>),
     instanceMethod<"Constructor(name as string)">(noEffect),
     instanceMethod<"name as string">(defaultResult),
     instanceMethod<"changeCount as integer">(defaultResult),

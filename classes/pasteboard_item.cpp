@@ -22,9 +22,10 @@ constexpr std::size_t kDataProviderOffset = offsetof(PasteboardItemData, dataPro
 // provider release: the destructor gives up the data provider once and
 // leaves the slot nil, so that running it again releases nothing.
 void providerRelease(xojo::Self self) {
-    const xojo::Object provider = loadInstanceField<xojo::Object>(self, kDataProviderOffset);
+    const auto provider =
+        loadField<xojo::Object>(self, NSPasteboardItemZQVDefinition, kDataProviderOffset);
     if (provider != nullptr) {
-        storeInstanceField<xojo::Object>(self, kDataProviderOffset, nullptr);
+        storeField<xojo::Object>(self, NSPasteboardItemZQVDefinition, kDataProviderOffset, nullptr);
         REALUnlockObject(provider);
     }
 }

@@ -14,7 +14,7 @@ ZQV_TABLE constinit PropertyDefinition dataProviderProperties[] = {
 };
 
 ZQV_TABLE constinit MethodDefinition dataProviderMethods[] = {
-    instanceMethod<"Constructor">(constructorGuard),
+    instanceMethod<"Constructor">(guardedConstructor<NSPasteboardItemDataProviderZQVDefinition>),
     instanceMethod<"Destructor">(noEffect),
 };
 

@@ -1,47 +1,99 @@
 # The Xojo plug-in package NSPasteboard.xojo_plugin: a zip archive of the
-# folder tree the IDE reads (folder names are case-sensitive), holding both
-# release libraries and a help page that zqvhost makes from the classes the
-# Linux library registers. The Windows library comes from the windows preset's
-# build: built before this one, or by this one (ZQV_BUILD_WINDOWS_PLUGIN, as
-# the `package` workflow does).
-set(ZQV_WINDOWS_PLUGIN_FILE "" CACHE FILEPATH "NSPasteboard.dll of the Windows build, for the package")
-option(ZQV_BUILD_WINDOWS_PLUGIN "Build and test the windows preset from this build, first" OFF)
-
-if(ZQV_BUILD_WINDOWS_PLUGIN)
-    # Always run; the windows build itself knows what is out of date.
-    add_custom_target(windows_plugin
-        COMMAND ${CMAKE_COMMAND} --preset windows
-        COMMAND ${CMAKE_COMMAND} --build --preset windows
-        BYPRODUCTS ${ZQV_WINDOWS_PLUGIN_FILE}
-        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        COMMENT "Building the windows preset"
-        USES_TERMINAL VERBATIM)
-elseif(NOT EXISTS "${ZQV_WINDOWS_PLUGIN_FILE}")
-    message(FATAL_ERROR "The package needs the Windows DLL, and there is none at "
-                        "\"${ZQV_WINDOWS_PLUGIN_FILE}\" (ZQV_WINDOWS_PLUGIN_FILE). Build the "
-                        "windows preset first, or run `cmake --workflow --preset package`, which "
-                        "builds windows, then linux and the package.")
-endif()
+# folder tree the IDE reads (folder names are case-sensitive), holding the
+# release library of every target, an empty Version.info and a help page that
+# zqvhost makes from the classes the Linux library registers. This build
+# supplies the Linux x86-64 library; every other target's comes from its own
+# preset's build under ZQV_PACKAGE_BUILDS: built (and tested) before this one,
+# or by this one (ZQV_BUILD_TARGET_PLUGINS, as the `package` workflow does).
+set(ZQV_PACKAGE_BUILDS "" CACHE PATH "Folder holding each target preset's build, for the package")
+option(ZQV_BUILD_TARGET_PLUGINS "Build and test every other target's preset from this build, first"
+       OFF)
 
 set(ZQV_PACKAGE_FILE ${PROJECT_BINARY_DIR}/NSPasteboard.xojo_plugin)
 set(package_folder ${PROJECT_BINARY_DIR}/package)
 set(package_tree ${package_folder}/NSPasteboard)
-set(windows_folder "${package_tree}/Build Resources/Windows x86-64")
-set(linux_folder "${package_tree}/Build Resources/Linux x86-64")
 set(help_folder "${package_tree}/IDE Resources/Help")
 
+# One row per target: the IDE's folder under "Build Resources", the preset that
+# builds the library (empty: this build), its file name, its machine type as
+# tests/check_package.sh reads it, and the target's name on the help page.
+set(ZQV_PACKAGE_ROWS "")
+set(ZQV_PACKAGE_PRESETS "")
+set(ZQV_PACKAGE_LIBRARIES "")
+set(package_built "")
+set(package_missing "")
+set(help_targets "")
+function(zqv_package_target folder preset file machine title)
+    if(preset)
+        set(library "${ZQV_PACKAGE_BUILDS}/${preset}/${file}")
+        list(APPEND ZQV_PACKAGE_PRESETS ${preset})
+        list(APPEND package_built "${library}")
+        if(NOT EXISTS "${library}")
+            list(APPEND package_missing "${library}")
+        endif()
+    else()
+        set(library "$<TARGET_FILE:NSPasteboard>")
+    endif()
+    list(APPEND ZQV_PACKAGE_ROWS "${folder}" "${library}" "${file}" "${machine}" "${title}")
+    list(APPEND ZQV_PACKAGE_LIBRARIES "${library}")
+    list(APPEND help_targets --help-target "${title}")
+    foreach(list ZQV_PACKAGE_ROWS ZQV_PACKAGE_PRESETS ZQV_PACKAGE_LIBRARIES package_built
+                 package_missing help_targets)
+        set(${list} "${${list}}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+zqv_package_target("Windows" windows-x86 NSPasteboard.dll "PE i386" "Windows x86-32")
+zqv_package_target("Windows x86-64" windows NSPasteboard.dll "PE x86-64" "Windows x86-64")
+zqv_package_target("Linux X86" linux-x86 libNSPasteboard.so "ELF i386" "Linux x86-32")
+zqv_package_target("Linux x86-64" "" libNSPasteboard.so "ELF x86-64" "Linux x86-64")
+zqv_package_target("Linux ARM" linux-arm libNSPasteboard.so "ELF ARM" "Linux ARM (armhf)")
+zqv_package_target("Linux arm64" linux-arm64 libNSPasteboard.so "ELF AArch64" "Linux arm64")
+
+if(ZQV_BUILD_TARGET_PLUGINS)
+    # Always run; each target's build itself knows what is out of date.
+    set(build_commands "")
+    foreach(preset IN LISTS ZQV_PACKAGE_PRESETS)
+        list(APPEND build_commands COMMAND ${CMAKE_COMMAND} --preset ${preset}
+             COMMAND ${CMAKE_COMMAND} --build --preset ${preset})
+    endforeach()
+    add_custom_target(target_plugins ${build_commands}
+        BYPRODUCTS ${package_built}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        COMMENT "Building the other targets' presets"
+        USES_TERMINAL VERBATIM)
+elseif(NOT ZQV_PACKAGE_BUILDS OR package_missing)
+    list(JOIN package_missing ", " missing)
+    message(FATAL_ERROR "The package needs every target's library, and there is none at "
+                        "${missing} (ZQV_PACKAGE_BUILDS is \"${ZQV_PACKAGE_BUILDS}\"). Build "
+                        "those presets first, or run `cmake --workflow --preset package`, which "
+                        "builds them, then linux and the package.")
+endif()
+
+set(copy_commands "")
+set(rows ${ZQV_PACKAGE_ROWS})
+while(rows)
+    list(POP_FRONT rows folder library file_name machine title)
+    set(target_folder "${package_tree}/Build Resources/${folder}")
+    list(APPEND copy_commands
+         COMMAND ${CMAKE_COMMAND} -E make_directory "${target_folder}"
+         COMMAND ${CMAKE_COMMAND} -E copy "${library}" "${target_folder}/${file_name}")
+endwhile()
 file(MAKE_DIRECTORY ${package_folder})
 add_custom_command(
     OUTPUT ${ZQV_PACKAGE_FILE}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_tree} ${ZQV_PACKAGE_FILE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_folder} ${linux_folder} ${help_folder}
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZQV_WINDOWS_PLUGIN_FILE} ${windows_folder}/NSPasteboard.dll
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:NSPasteboard> ${linux_folder}/libNSPasteboard.so
-    COMMAND zqvhost --help-html ${help_folder}/index.html $<TARGET_FILE:NSPasteboard>
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${help_folder}
+    COMMAND ${CMAKE_COMMAND} -E touch ${package_tree}/Version.info
+    ${copy_commands}
+    COMMAND zqvhost --help-html ${help_folder}/index.html ${help_targets}
+            $<TARGET_FILE:NSPasteboard>
     COMMAND ${CMAKE_COMMAND} -E tar cf ${ZQV_PACKAGE_FILE} --format=zip
             "--mtime=2000-01-01 00:00:00 UTC" NSPasteboard
     WORKING_DIRECTORY ${package_folder}
-    DEPENDS NSPasteboard zqvhost ${ZQV_WINDOWS_PLUGIN_FILE}
+    DEPENDS NSPasteboard zqvhost ${ZQV_PACKAGE_LIBRARIES}
     COMMENT "Packaging NSPasteboard.xojo_plugin"
     VERBATIM)
 add_custom_target(package ALL DEPENDS ${ZQV_PACKAGE_FILE})
+if(ZQV_BUILD_TARGET_PLUGINS)
+    add_dependencies(package target_plugins)
+endif()

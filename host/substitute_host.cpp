@@ -112,6 +112,10 @@ void PluginRegisterClass(ClassDefinition* definition) {
         return;
     }
     h().record(RegisteredClass{definition, snapshotClass(*definition)});
+    // A host that places instance data after a header of its own says where.
+    if (h().config().systemUse != 0) {
+        definition->forSystemUse = h().config().systemUse;
+    }
 }
 
 HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,
@@ -237,7 +241,7 @@ HostBool REALSetPropValueString(HostObject object, const char* propertyName, Hos
     return 1;
 }
 
-HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, std::int64_t value) {
+HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, HostInteger value) {
     const auto held = h().lock();
     h().enter("REALSetPropValueInteger",
               h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
@@ -258,7 +262,7 @@ HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, st
 }
 
 HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
-                                                   std::int64_t upperBound) {
+                                                   HostInteger upperBound) {
     const auto held = h().lock();
     h().enter("RuntimeArrayCreateSingleDimBoundedArray",
               std::to_string(elementType) + ", " + std::to_string(upperBound));
@@ -435,6 +439,7 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
         snapshot.superclassName = record.superclassName;
     }
     snapshot.dataSize = record.dataSize;
+    snapshot.forSystemUse = record.forSystemUse;
     snapshot.flags = record.flags;
     snapshot.constructor = record.constructor;
     snapshot.destructor = record.destructor;
@@ -568,7 +573,10 @@ HostObject SubstituteHost::newObject(const std::string& className, std::size_t d
     record->id = static_cast<int>(objects_.size()) + 1;
     record->className = className;
     record->dataSize = dataSize;
-    record->memory = std::make_unique<std::byte[]>(kInstanceDataOffset + dataSize);
+    record->memory = std::make_unique<std::byte[]>(headerSize() + dataSize);
+    // The header is the host's own and never zero, as a real host's is not: a
+    // plug-in that reads its data in the wrong place sees the difference.
+    std::memset(record->memory.get(), 0xA5, headerSize());
     auto handle = reinterpret_cast<HostObject>(record->memory.get());
     objectIndex_[record->memory.get()] = record.get();
     objects_.push_back(std::move(record));
@@ -614,9 +622,13 @@ ObjectRecord* SubstituteHost::findObject(HostObject object) {
     return found != objectIndex_.end() ? found->second : nullptr;
 }
 
+std::size_t SubstituteHost::headerSize() const {
+    return config_.systemUse != 0 ? config_.systemUse : kDefaultInstanceDataOffset;
+}
+
 void SubstituteHost::assignObjectField(HostObject object, std::size_t offset, HostObject value) {
     const auto held = lock();
-    storeInstanceField(object, offset, value);
+    storeField(object, offset, value);
     if (ObjectRecord* record = findObject(value)) {
         ++record->pluginReferences;
         record->released = false;

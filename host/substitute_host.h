@@ -12,6 +12,7 @@
 #include "shell/host_interface.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,15 @@ struct HostConfig {
     // that throws makes the host function throw.
     std::map<std::string, std::function<void()>> beforeCall;
     std::set<std::string> exceptionClasses = standardExceptionClasses();
+    // Non-zero: the size of the host's own object header, which it fills into
+    // each record's forSystemUse at registration and puts instance data after.
+    // Zero: forSystemUse stays 0 and instance data follows a header of the
+    // default size.
+    std::size_t systemUse = 0;
 };
+
+// A host whose objects have a header of its own: 64 bytes on every target.
+inline constexpr std::size_t kOwnHeaderSize = 64;
 
 struct StringRecord {
     int id = 0;
@@ -73,7 +82,7 @@ struct ObjectRecord {
     std::int32_t elementType = 0;
     std::int64_t upperBound = -1;
     std::size_t dataSize = 0;
-    std::unique_ptr<std::byte[]> memory; // 48-byte header, then the data block
+    std::unique_ptr<std::byte[]> memory; // the host's header, then the data block
     int pluginReferences = 0;
     bool released = false; // the plug-in let go of its last reference
     std::map<std::string, PropertyValue> properties;
@@ -109,6 +118,7 @@ struct ClassSnapshot {
     std::string name;
     std::optional<std::string> superclassName;
     std::size_t dataSize = 0;
+    std::size_t forSystemUse = 0;
     std::uint32_t flags = 0;
     void* constructor = nullptr;
     void* destructor = nullptr;
@@ -122,7 +132,7 @@ struct ClassSnapshot {
     std::size_t attributeCount = 0;
     std::size_t delegateCount = 0;
     std::size_t enumCount = 0;
-    std::vector<unsigned char> recordBytes; // the record's 240 bytes as handed over
+    std::vector<unsigned char> recordBytes; // the record's bytes as handed over
 };
 
 // Reads a record the way a host does when it is handed over.
@@ -165,6 +175,21 @@ class SubstituteHost {
     HostString makeString(std::string_view bytes, EncodingCode encoding = 0x08000100);
     HostObject makeObject(const std::string& className);
     HostObject makeArray(std::int32_t elementType, std::int64_t upperBound);
+
+    // The size of an object's header: where its data block starts.
+    std::size_t headerSize() const;
+    std::byte* dataOf(HostObject object) const {
+        return reinterpret_cast<std::byte*>(object) + headerSize();
+    }
+    // A field of an object's data block, where this host put the block.
+    template <typename T> T loadField(HostObject object, std::size_t offset) const {
+        T value;
+        std::memcpy(&value, dataOf(object) + offset, sizeof value);
+        return value;
+    }
+    template <typename T> void storeField(HostObject object, std::size_t offset, T value) const {
+        std::memcpy(dataOf(object) + offset, &value, sizeof value);
+    }
 
     StringRecord* findString(HostString string);
     ObjectRecord* findObject(HostObject object);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 struct ClassDefinition;
 
@@ -24,6 +25,10 @@ using EncodingCode = std::uint32_t;
 // Boolean results cross from the host as one byte; non-zero means true.
 using HostBool = unsigned char;
 
+// Xojo's Integer: 64-bit on 64-bit targets, 32-bit on 32-bit ones (Int64 is
+// 64-bit on every target).
+using HostInteger = std::conditional_t<sizeof(void*) == 8, std::int64_t, std::int32_t>;
+
 // Maps a NUL-terminated entry-point name to the function's address, or to null
 // when the host lacks it.
 using EntryResolver = void* (*)(const char* name);
@@ -34,7 +39,7 @@ using RegisterPluginVersionFunction = void (*)(std::int32_t level);
 
 // The entry points bound lazily through HostBinding, written once:
 // X(name, host result type, (parameters), (arguments)).
-// Lengths and encoding codes cross as 32-bit values, Integer as 64-bit.
+// Lengths and encoding codes cross as 32-bit values, Integer as HostInteger.
 #define ZQV_BOUND_ENTRY_POINTS(X)                                                                  \
     X(REALinRuntime, HostBool, (), ())                                                             \
     X(PluginRegisterClass, void, (ClassDefinition * definition), (definition))                     \
@@ -48,10 +53,10 @@ using RegisterPluginVersionFunction = void (*)(std::int32_t level);
       (HostObject object, const char* propertyName, HostString value),                             \
       (object, propertyName, value))                                                               \
     X(REALSetPropValueInteger, HostBool,                                                           \
-      (HostObject object, const char* propertyName, std::int64_t value),                           \
+      (HostObject object, const char* propertyName, HostInteger value),                            \
       (object, propertyName, value))                                                               \
     X(RuntimeArrayCreateSingleDimBoundedArray, HostObject,                                         \
-      (std::int32_t elementType, std::int64_t upperBound), (elementType, upperBound))              \
+      (std::int32_t elementType, HostInteger upperBound), (elementType, upperBound))               \
     X(REALConvertString, HostString, (HostString string, EncodingCode encoding),                   \
       (string, encoding))                                                                          \
     X(REALSetStringEncoding, void, (HostString string, EncodingCode encoding), (string, encoding)) \
@@ -61,21 +66,27 @@ using RegisterPluginVersionFunction = void (*)(std::int32_t level);
 inline constexpr std::int32_t kStringArrayElementType = 3;
 inline constexpr std::int32_t kObjectArrayElementType = 4;
 
-// An object's plug-in data block starts this many bytes after its address.
-inline constexpr std::size_t kInstanceDataOffset = 48;
+// Where an object's plug-in data block starts: at the object's address plus the
+// class record's forSystemUse, which the host fills in when it registers the
+// class. While that is still 0, the block follows a header of six pointer-sized
+// words: 48 bytes on 64-bit targets, 24 on 32-bit ones.
+inline constexpr std::size_t kDefaultInstanceDataOffset = 6 * sizeof(void*);
 
-inline std::byte* instanceData(HostObject object) {
-    return reinterpret_cast<std::byte*>(object) + kInstanceDataOffset;
+inline std::byte* instanceData(HostObject object, std::size_t forSystemUse) {
+    return reinterpret_cast<std::byte*>(object) +
+           (forSystemUse != 0 ? forSystemUse : kDefaultInstanceDataOffset);
 }
 
 // Reads and writes of a field inside an object's data block. The block is host
 // memory, so fields are copied rather than accessed through typed pointers.
-template <typename T> T loadInstanceField(HostObject object, std::size_t offset) {
+template <typename T>
+T loadInstanceField(HostObject object, std::size_t forSystemUse, std::size_t offset) {
     T value;
-    std::memcpy(&value, instanceData(object) + offset, sizeof value);
+    std::memcpy(&value, instanceData(object, forSystemUse) + offset, sizeof value);
     return value;
 }
 
-template <typename T> void storeInstanceField(HostObject object, std::size_t offset, T value) {
-    std::memcpy(instanceData(object) + offset, &value, sizeof value);
+template <typename T>
+void storeInstanceField(HostObject object, std::size_t forSystemUse, std::size_t offset, T value) {
+    std::memcpy(instanceData(object, forSystemUse) + offset, &value, sizeof value);
 }

@@ -3,6 +3,8 @@
 // library.
 #pragma once
 
+#include "shell/host_interface.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,9 @@ namespace {
 inline constexpr const char kPasteboard[] = "NSPasteboardZQV";
 inline constexpr const char kItem[] = "NSPasteboardItemZQV";
 inline constexpr const char kProvider[] = "NSPasteboardItemDataProviderZQV";
+
+// The item's data block: Handle, an Integer, then the provider slot.
+inline constexpr std::size_t kProviderSlot = sizeof(HostInteger);
 
 // The classes in the order the host receives them, with the sizes of their
 // tables.
@@ -44,7 +49,7 @@ struct PropertyCase {
 inline constexpr PropertyCase kProperties[] = {
     {kPasteboard, 0, "Handle", "Integer", 0, 0x30a},
     {kItem, 0, "Handle", "Integer", 0, 0x30a},
-    {kItem, 1, "dataProvider", kProvider, 8, 0x30a},
+    {kItem, 1, "dataProvider", kProvider, kProviderSlot, 0x30a},
     {kProvider, 0, "Handle", "Integer", 0, 0x30a},
 };
 

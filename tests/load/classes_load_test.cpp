@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -119,7 +120,7 @@ TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
 
     EXPECT_EQ(method<HostBool(HostObject, HostObject)>(pasteboard, 18)(board, nullptr), 0)
         << "SetPasteboardItems(nil)";
-    storeInstanceField<std::int64_t>(board, 0, 5);
+    host.storeField<HostInteger>(board, 0, 5);
     method<void(HostObject)>(pasteboard, 8)(board);
     HostObject dataProvider = host.makeObject("NSPasteboardItemDataProviderZQV");
     method<void(HostObject)>(provider, 0)(dataProvider);
@@ -133,7 +134,7 @@ TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
               "Constructor called too often. Object is already initialized.");
 
     HostObject pasteboardItem = host.makeObject("NSPasteboardItemZQV");
-    host.assignObjectField(pasteboardItem, 8, dataProvider);
+    host.assignObjectField(pasteboardItem, item.properties.at(1).dataOffset, dataProvider);
     host.clearCalls();
     method<void(HostObject)>(item, 0)(pasteboardItem);
     method<void(HostObject)>(item, 0)(pasteboardItem);
@@ -171,23 +172,37 @@ TEST(ShippedRecords, SitOnSixteenByteBoundariesWithZeroPadding) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
         const std::string name = registration.snapshot.name;
         EXPECT_TRUE(aligned16(&record)) << name;
-        EXPECT_TRUE(zeroBytes(bytes + 4, 4)) << name << ": after version";
-        EXPECT_TRUE(zeroBytes(bytes + 164, 4)) << name << ": after flags";
-        EXPECT_TRUE(zeroBytes(bytes + 232, 8)) << name << ": after the last field";
+        EXPECT_TRUE(zeroBytes(bytes + 4, offsetof(ClassDefinition, name) - 4))
+            << name << ": after version";
+        EXPECT_TRUE(zeroBytes(bytes + offsetof(ClassDefinition, flags) + 4,
+                              offsetof(ClassDefinition, sharedProperties) -
+                                  offsetof(ClassDefinition, flags) - 4))
+            << name << ": after flags";
+        EXPECT_TRUE(zeroBytes(bytes + kClassDefinitionExtent,
+                              sizeof(ClassDefinition) - kClassDefinitionExtent))
+            << name << ": after the last field";
         for (const void* table :
              {static_cast<const void*>(record.properties), static_cast<const void*>(record.methods),
               static_cast<const void*>(record.events),
               static_cast<const void*>(record.sharedMethods)}) {
             EXPECT_TRUE(table == nullptr || aligned16(table)) << name << ": table at " << table;
         }
+        // The padding after each entry's flag word (none on 32-bit targets).
+        constexpr std::size_t methodGap =
+            offsetof(MethodDefinition, attributeCount) - offsetof(MethodDefinition, flags) - 4;
+        constexpr std::size_t propertyGap =
+            offsetof(PropertyDefinition, getter) - offsetof(PropertyDefinition, flags) - 4;
         for (std::size_t i = 0; i < record.methodCount; ++i) {
-            EXPECT_EQ(record.methods[i].flagsPadding, 0u) << name << " method " << i;
+            EXPECT_TRUE(zeroBytes(&record.methods[i].flags + 1, methodGap))
+                << name << " method " << i;
         }
         for (std::size_t i = 0; i < record.sharedMethodCount; ++i) {
-            EXPECT_EQ(record.sharedMethods[i].flagsPadding, 0u) << name << " shared method " << i;
+            EXPECT_TRUE(zeroBytes(&record.sharedMethods[i].flags + 1, methodGap))
+                << name << " shared method " << i;
         }
         for (std::size_t i = 0; i < record.propertyCount; ++i) {
-            EXPECT_EQ(record.properties[i].flagsPadding, 0u) << name << " property " << i;
+            EXPECT_TRUE(zeroBytes(&record.properties[i].flags + 1, propertyGap))
+                << name << " property " << i;
         }
     }
     EXPECT_EQ(zqvhost::host().unreleased(), std::vector<std::string>{});

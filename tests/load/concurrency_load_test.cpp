@@ -2,6 +2,7 @@
 // racing on the first use of every lazily bound entry point the members reach,
 // on fresh loads of new and old hosts.
 #include "loaded_plugin.h"
+#include "pasteboard_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ void callMembers() {
     host.adopt(memberFunction<HostObject(HostObject)>("NSPasteboardItemZQV", "types as string()")(
         host.makeObject("NSPasteboardItemZQV")));
     HostObject item = host.makeObject("NSPasteboardItemZQV");
-    host.assignObjectField(item, 8, host.makeObject("NSPasteboardItemDataProviderZQV"));
+    host.assignObjectField(item, kProviderSlot, host.makeObject("NSPasteboardItemDataProviderZQV"));
     memberFunction<void(HostObject)>("NSPasteboardItemZQV", "Destructor")(item);
 }
 

@@ -4,6 +4,7 @@
 // the process lives. Host calls a member makes outside those paths let the
 // host's exception return to the host unchanged.
 #include "loaded_plugin.h"
+#include "pasteboard_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST_P(HostThrowsInAMember, GetsItsOwnExceptionBack) {
     HostObject self = host.makeObject(row.className);
     HostObject provider = host.makeObject("NSPasteboardItemDataProviderZQV");
     if (destructor) {
-        host.assignObjectField(self, 8, provider);
+        host.assignObjectField(self, kProviderSlot, provider);
     }
     int code = 0;
     try {
@@ -176,7 +177,8 @@ TEST_P(HostThrowsInAMember, GetsItsOwnExceptionBack) {
     }
     EXPECT_EQ(code, 42) << "the host's exception comes back to it";
     if (destructor) {
-        EXPECT_EQ(loadInstanceField<HostObject>(self, 8), nullptr) << "the slot was emptied";
+        EXPECT_EQ(host.loadField<HostObject>(self, kProviderSlot), nullptr)
+            << "the slot was emptied";
         EXPECT_EQ(host.unreleased(), Lines{"object#2 (NSPasteboardItemDataProviderZQV) holds 1 "
                                            "unreleased reference(s)"})
             << "the provider whose release threw";

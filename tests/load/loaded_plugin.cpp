@@ -41,7 +41,7 @@ RaisingMemberResults callRaisingMembers() {
     zqvhost::SubstituteHost& host = zqvhost::host();
     RaisingMemberResults results;
     HostObject initialised = host.makeObject("NSPasteboardZQV");
-    storeInstanceField<std::int64_t>(initialised, 0, 5);
+    host.storeField<HostInteger>(initialised, 0, 5);
     memberFunction<void(HostObject)>("NSPasteboardZQV", "Constructor")(initialised);
     results.setPasteboardItems = memberFunction<HostBool(HostObject, HostObject)>(
         "NSPasteboardZQV", "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean")(

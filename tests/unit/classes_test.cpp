@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ constexpr std::uint32_t kUTF8 = 0x08000100;
 // How a Xojo value crosses: strings as HostString, Integer as 64 bits,
 // Boolean as one byte, objects and arrays as HostObject.
 enum class Kind { String, Integer, Boolean, Object };
-using Value = std::variant<HostString, std::int64_t, HostBool, HostObject>;
+using Value = std::variant<HostString, HostInteger, HostBool, HostObject>;
 
 struct Parameter {
     Kind kind;
@@ -103,7 +104,7 @@ void withTypes(const Signature& signature, Visitor& visitor) {
             case Kind::String:
                 return withTypes<Parameters..., HostString>(signature, visitor);
             case Kind::Integer:
-                return withTypes<Parameters..., std::int64_t>(signature, visitor);
+                return withTypes<Parameters..., HostInteger>(signature, visitor);
             case Kind::Boolean:
                 return withTypes<Parameters..., HostBool>(signature, visitor);
             case Kind::Object:
@@ -122,7 +123,7 @@ void withTypes(const Signature& signature, Visitor& visitor) {
     case Kind::String:
         return visitor.template operator()<HostString, Parameters...>();
     case Kind::Integer:
-        return visitor.template operator()<std::int64_t, Parameters...>();
+        return visitor.template operator()<HostInteger, Parameters...>();
     case Kind::Boolean:
         return visitor.template operator()<HostBool, Parameters...>();
     case Kind::Object:
@@ -170,7 +171,7 @@ Value neutralValue(Kind kind) {
     case Kind::String:
         return HostString{nullptr};
     case Kind::Integer:
-        return std::int64_t{0};
+        return HostInteger{0};
     case Kind::Boolean:
         return HostBool{0};
     case Kind::Object:
@@ -187,7 +188,7 @@ std::string describe(const std::optional<Value>& value) {
     case 0:
         return std::get<HostString>(*value) == nullptr ? "nil string" : "a string";
     case 1:
-        return "integer " + std::to_string(std::get<std::int64_t>(*value));
+        return "integer " + std::to_string(std::get<HostInteger>(*value));
     case 2:
         return "boolean byte " + std::to_string(std::get<HostBool>(*value));
     default:
@@ -250,7 +251,7 @@ class PasteboardClasses : public PluginTest {
     // The instance data block, to see that a member leaves it alone.
     std::vector<unsigned char> data(HostObject object) {
         const zqvhost::ObjectRecord* record = host().findObject(object);
-        const auto* begin = reinterpret_cast<const unsigned char*>(instanceData(object));
+        const auto* begin = reinterpret_cast<const unsigned char*>(host().dataOf(object));
         return {begin, begin + record->dataSize};
     }
 };
@@ -266,7 +267,7 @@ class EveryMember : public PasteboardClasses, public ::testing::WithParamInterfa
         case Kind::String:
             return host().makeString("public.utf8-plain-text");
         case Kind::Integer:
-            return std::int64_t{7};
+            return HostInteger{7};
         case Kind::Boolean:
             return HostBool{1};
         case Kind::Object:
@@ -278,9 +279,32 @@ class EveryMember : public PasteboardClasses, public ::testing::WithParamInterfa
         }
         return host().makeObject(parameter.type);
     }
+
+    // Runs the row's member as the host calls it and checks what it does.
+    void runAsTabled();
+};
+
+// Every member again, on a host that fills each record's forSystemUse in with a
+// header of its own, so that instance data sits further into the object.
+class EveryMemberOnAHostWithItsOwnHeader : public EveryMember {
+  protected:
+    void SetUp() override {
+        EveryMember::SetUp();
+        host().config().systemUse = zqvhost::kOwnHeaderSize;
+    }
 };
 
 TEST_P(EveryMember, IsDeclaredAndBehavesAsTabled) {
+    runAsTabled();
+}
+
+TEST_P(EveryMemberOnAHostWithItsOwnHeader, IsDeclaredAndBehavesAsTabled) {
+    runAsTabled();
+    EXPECT_EQ(host().registeredClass(GetParam().className)->record->forSystemUse,
+              zqvhost::kOwnHeaderSize);
+}
+
+void EveryMember::runAsTabled() {
     const MemberCase& row = GetParam();
     const std::string name = describe(row);
     start();
@@ -365,6 +389,8 @@ TEST_P(EveryMember, IsDeclaredAndBehavesAsTabled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryMember, ::testing::ValuesIn(kMembers), rowName<MemberCase>);
+INSTANTIATE_TEST_SUITE_P(Table, EveryMemberOnAHostWithItsOwnHeader, ::testing::ValuesIn(kMembers),
+                         rowName<MemberCase>);
 
 TEST_F(PasteboardClasses, TheTableCoversEveryRegisteredMember) {
     start();
@@ -584,10 +610,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "types as string()", false, kStringArrayElementType}),
     rowName<ArrayCase>);
 
+// A Handle with only its top bit set: the guard reads the whole Integer.
+constexpr HostInteger kTopBitOnly = std::numeric_limits<HostInteger>::min();
+
 struct ConstructorCase {
     const char* className;
     const char* declaration;
-    std::int64_t handle;
+    HostInteger handle;
     bool raises;
 };
 
@@ -604,7 +633,7 @@ TEST_P(SetHandle, IsRefusedOnlyByTheGuardedConstructors) {
     start();
     const std::string name = describe(row);
     HostObject object = host().makeObject(row.className);
-    storeInstanceField<std::int64_t>(object, 0, row.handle);
+    host().storeField<HostInteger>(object, 0, row.handle);
     const std::vector<unsigned char> before = data(object);
     if (std::string_view(row.declaration) == "Constructor") {
         auto constructor = method<void(HostObject)>(row.className, row.declaration);
@@ -629,11 +658,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConstructorCase{kPasteboard, "Constructor", 0, false},
                       ConstructorCase{kPasteboard, "Constructor", 5, true},
                       ConstructorCase{kPasteboard, "Constructor", -1, true},
-                      // low 32 bits zero
-                      ConstructorCase{kPasteboard, "Constructor", std::int64_t{1} << 32, true},
+                      // every bit but the top one zero
+                      ConstructorCase{kPasteboard, "Constructor", kTopBitOnly, true},
                       ConstructorCase{kProvider, "Constructor", 0, false},
                       ConstructorCase{kProvider, "Constructor", 5, true},
-                      ConstructorCase{kProvider, "Constructor", std::int64_t{1} << 32, true},
+                      ConstructorCase{kProvider, "Constructor", kTopBitOnly, true},
                       ConstructorCase{kPasteboard, "Constructor(name as string)", 5, false},
                       ConstructorCase{kItem, "Constructor", 5, false}),
     rowName<ConstructorCase>);
@@ -712,7 +741,7 @@ TEST_P(SetDataProviderForType, ChecksTheProviderAndStoresNothing) {
     HostObject item = host().makeObject(kItem);
     HostObject earlier = row.assignedBefore ? host().makeObject(kProvider) : nullptr;
     if (earlier != nullptr) {
-        host().assignObjectField(item, 8, earlier);
+        host().assignObjectField(item, kProviderSlot, earlier);
     }
     HostObject provider = row.provider ? host().makeObject(kProvider) : nullptr;
     HostObject types = row.types ? host().makeArray(kStringArrayElementType, 0) : nullptr;
@@ -725,7 +754,7 @@ TEST_P(SetDataProviderForType, ChecksTheProviderAndStoresNothing) {
     } else {
         expectNothingRaised(name);
     }
-    EXPECT_EQ(loadInstanceField<HostObject>(item, 8), earlier)
+    EXPECT_EQ(host().loadField<HostObject>(item, kProviderSlot), earlier)
         << name << ": dataProvider keeps its old value";
     destructor(item);
 }
@@ -753,15 +782,16 @@ TEST_F(PasteboardClasses, ItemDestructorGivesUpTheProviderOnce) {
 
     HostObject item = host().makeObject(kItem);
     HostObject provider = host().makeObject(kProvider);
-    host().assignObjectField(item, 8, provider);
-    storeInstanceField<std::int64_t>(item, 0, 5);
+    host().assignObjectField(item, kProviderSlot, provider);
+    host().storeField<HostInteger>(item, 0, 5);
     host().clearCalls();
     destructor(item);
     EXPECT_EQ(host().calls(), Lines{"REALUnlockObject(" + host().describe(provider) + ")"})
         << "exactly one release of the provider";
     EXPECT_EQ(host().findObject(provider)->pluginReferences, 0);
-    EXPECT_EQ(loadInstanceField<HostObject>(item, 8), nullptr) << "the slot is nil afterwards";
-    EXPECT_EQ(loadInstanceField<std::int64_t>(item, 0), 5) << "Handle is left alone";
+    EXPECT_EQ(host().loadField<HostObject>(item, kProviderSlot), nullptr)
+        << "the slot is nil afterwards";
+    EXPECT_EQ(host().loadField<HostInteger>(item, 0), 5) << "Handle is left alone";
 
     host().clearCalls();
     destructor(item);

@@ -26,7 +26,6 @@ MethodDefinition method(const char* declaration) {
                             .assignFunction = nullptr,
                             .declaration = declaration,
                             .flags = kDefaultMemberFlags,
-                            .flagsPadding = 0,
                             .attributeCount = 0,
                             .attributes = nullptr};
 }
@@ -37,7 +36,6 @@ PropertyDefinition property(const char* name, CodeAddress getter, CodeAddress se
                               .name = name,
                               .type = "Integer",
                               .flags = kDefaultMemberFlags,
-                              .flagsPadding = 0,
                               .getter = getter,
                               .setter = setter,
                               .dataOffset = dataOffset,
@@ -110,6 +108,12 @@ struct SampleClass {
 
     void* somewhere() { return opaque; }
 };
+
+// A 64-bit value in a size field; 32-bit targets keep its low 32 bits, which
+// the checks read in either case.
+constexpr std::size_t wide(std::uint64_t value) {
+    return static_cast<std::size_t>(value);
+}
 
 struct CheckCase {
     const char* description;
@@ -185,7 +189,7 @@ const CheckCase kClassLevelCases[] = {
      [](SampleClass& s) { s.record.forSystemUse = 1; },
      {"Error: The class Sample has the wrong forSystemUse value: 1"}},
     {"forSystemUse prints its low 32 bits",
-     [](SampleClass& s) { s.record.forSystemUse = 0x100000002; },
+     [](SampleClass& s) { s.record.forSystemUse = wide(0x100000002); },
      {"Error: The class Sample has the wrong forSystemUse value: 2"}},
     {"a null property table with one entry counted",
      [](SampleClass& s) { s.record.properties = nullptr; },
@@ -263,7 +267,7 @@ const CheckCase kClassLevelCases[] = {
      },
      {}},
     {"a null enumeration table prints the count's low 32 bits",
-     [](SampleClass& s) { s.record.enumCount = 0x100000003; },
+     [](SampleClass& s) { s.record.enumCount = wide(0x100000003); },
      {"Error: The class Sample has the wrong enumCount value: 3"}},
     {"1000 enumerations are allowed",
      [](SampleClass& s) {
@@ -566,23 +570,14 @@ const CheckCase kDataOffsetCases[] = {
      },
      {}},
     {"the offset's low 4 bytes are read as a signed number",
-     [](SampleClass& s) { s.properties[0].dataOffset = 0xFFFFFFFFFFFFFFFC; },
+     [](SampleClass& s) { s.properties[0].dataOffset = wide(0xFFFFFFFFFFFFFFFC); },
      {}},
     {"the offset's high 4 bytes are ignored",
-     [](SampleClass& s) { s.properties[0].dataOffset = 0x100000008; },
+     [](SampleClass& s) { s.properties[0].dataOffset = wide(0x100000008); },
      {"Error: Offset for variable too big: Sample.count 8 8"}},
     {"the largest offset does not overflow",
      [](SampleClass& s) { s.properties[0].dataOffset = 0x7FFFFFFF; },
      {"Error: Offset for variable too big: Sample.count 2147483647 8"}},
-    {"a data size above 4 GB is compared in full",
-     [](SampleClass& s) {
-         s.properties[0].dataOffset = 8;
-         s.record.dataSize = 0x100000004;
-     },
-     {}},
-    {"a data size with the top bit set compares as negative",
-     [](SampleClass& s) { s.record.dataSize = 0x8000000000000010; },
-     {"Error: Offset for variable too big: Sample.count 0 16"}},
     {"a stored property in a class without data",
      [](SampleClass& s) {
          s.record.dataSize = 0;
@@ -592,6 +587,27 @@ const CheckCase kDataOffsetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(DataOffset, DefinitionChecks, ::testing::ValuesIn(kDataOffsetCases),
+                         rowName<CheckCase>);
+
+// Data sizes beyond 32 bits, which only 64-bit targets have.
+std::vector<CheckCase> wideDataSizeCases() {
+    if (sizeof(std::size_t) < 8) {
+        return {};
+    }
+    return {
+        {"a data size above 4 GB is compared in full",
+         [](SampleClass& s) {
+             s.properties[0].dataOffset = 8;
+             s.record.dataSize = wide(0x100000004);
+         },
+         {}},
+        {"a data size with the top bit set compares as negative",
+         [](SampleClass& s) { s.record.dataSize = wide(0x8000000000000010); },
+         {"Error: Offset for variable too big: Sample.count 0 16"}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(WideDataSize, DefinitionChecks, ::testing::ValuesIn(wideDataSizeCases()),
                          rowName<CheckCase>);
 
 TEST_F(RegistrationChecks, AFaultyRecordIsStillAdaptedAndStamped) {

@@ -13,8 +13,9 @@ static_assert(std::is_same_v<SharedFunction<"NSGeneralPboard as string">, HostSt
 static_assert(std::is_same_v<InstanceFunction<"types as string()">, HostObject(HostObject)>,
               "an array result is an object");
 static_assert(std::is_same_v<InstanceFunction<"addTypes(types() as string) as integer">,
-                             std::int64_t(HostObject, HostObject)>,
-              "an array parameter is an object, Integer 64 bits");
+                             HostInteger(HostObject, HostObject)>,
+              "an array parameter is an object, Integer as wide as an address");
+static_assert(sizeof(HostInteger) == sizeof(void*), "Integer: 64 bits, or 32 on 32-bit targets");
 static_assert(
     std::is_same_v<InstanceFunction<"setDataProviderForType(dataProvider as "
                                     "NSPasteboardItemDataProviderZQV, types() as string) as "

@@ -87,22 +87,24 @@ TEST(ClassRecordLayout, FieldsSitWhereTheHostReadsThem) {
                                   .enumCount = 3};
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     const char* name = nullptr;
-    std::memcpy(&name, bytes + 8, sizeof name);
-    std::uint64_t dataSize = 0;
-    std::memcpy(&dataSize, bytes + 24, sizeof dataSize);
+    std::memcpy(&name, bytes + atWidth(8, 4), sizeof name);
+    std::size_t dataSize = 0;
+    std::memcpy(&dataSize, bytes + atWidth(24, 12), sizeof dataSize);
     std::uint32_t flags = 0;
-    std::memcpy(&flags, bytes + 160, sizeof flags);
-    std::uint64_t enumCount = 0;
-    std::memcpy(&enumCount, bytes + 224, sizeof enumCount);
+    std::memcpy(&flags, bytes + atWidth(160, 80), sizeof flags);
+    std::size_t enumCount = 0;
+    std::memcpy(&enumCount, bytes + atWidth(224, 112), sizeof enumCount);
     EXPECT_EQ(name, record.name);
     EXPECT_EQ(dataSize, 24u);
     EXPECT_EQ(flags, 0x308u);
     EXPECT_EQ(enumCount, 3u);
-    for (std::size_t offset : {4u, 164u}) {
-        EXPECT_EQ(bytes[offset] | bytes[offset + 1] | bytes[offset + 2] | bytes[offset + 3], 0)
-            << "the 4 bytes after the 32-bit field at " << offset - 4 << " are zero";
+    if (sizeof(void*) == 8) {
+        for (std::size_t offset : {4u, 164u}) {
+            EXPECT_EQ(bytes[offset] | bytes[offset + 1] | bytes[offset + 2] | bytes[offset + 3], 0)
+                << "the 4 bytes after the 32-bit field at " << offset - 4 << " are zero";
+        }
     }
-    for (std::size_t offset = 232; offset < sizeof record; ++offset) {
+    for (std::size_t offset = kClassDefinitionExtent; offset < sizeof record; ++offset) {
         EXPECT_EQ(bytes[offset], 0) << "byte " << offset << " after the last field";
     }
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&record) % 16, 0u);
@@ -257,10 +259,10 @@ TEST_F(Registration, RecordsReachTheHostInCallOrderAsTheyAreAtThatMoment) {
     ASSERT_EQ(bytes.size(), sizeof(ClassDefinition));
     std::uint32_t version = 0;
     std::memcpy(&version, bytes.data(), sizeof version);
-    std::uint64_t dataSize = 0;
-    std::memcpy(&dataSize, bytes.data() + 24, sizeof dataSize);
+    std::size_t dataSize = 0;
+    std::memcpy(&dataSize, bytes.data() + offsetof(ClassDefinition, dataSize), sizeof dataSize);
     std::uint32_t flags = 0;
-    std::memcpy(&flags, bytes.data() + 160, sizeof flags);
+    std::memcpy(&flags, bytes.data() + offsetof(ClassDefinition, flags), sizeof flags);
     EXPECT_EQ(version, 13u) << "2019.0 negotiates level 13";
     EXPECT_EQ(dataSize, 16u);
     EXPECT_EQ(flags, 0x6u);

@@ -53,17 +53,25 @@ std::string summary(const std::string& text) {
 struct DeclarationCase {
     const char* description;
     const char* declaration;
-    const char* expected;
+    const char* expected; // %W: the width of an address, 64 or 32
 };
+
+// The expected summary on this target.
+std::string onThisTarget(std::string expected) {
+    if (const std::size_t at = expected.find("%W"); at != std::string::npos) {
+        expected.replace(at, 2, std::to_string(8 * sizeof(void*)));
+    }
+    return expected;
+}
 
 const DeclarationCase kDeclarationCases[] = {
     {"a Sub without arguments", "Constructor", "Constructor()"},
     {"a leading underscore belongs to the name", "_exception as NSExceptionZQV",
      "_exception() -> Object"},
     {"a string argument and an integer result", "addType(type as string) as integer",
-     "addType(String) -> Int64"},
+     "addType(String) -> Int%W"},
     {"parentheses after the argument name make an array", "addTypes(types() as string) as integer",
-     "addTypes(Array) -> Int64"},
+     "addTypes(Array) -> Int%W"},
     {"parentheses after the result type make an array", "types as string()", "types() -> Array"},
     {"an object and an array argument and a Boolean result",
      "setDataProviderForType(dataProvider as NSPasteboardItemDataProviderZQV, types() as string) "
@@ -77,10 +85,10 @@ const DeclarationCase kDeclarationCases[] = {
      "find(text as String = \"a,b)\", Optional count as UInt8 = (1 + 2)) as Boolean",
      "find(String, UInt8) -> Boolean"},
     {"a ParamArray is an array", "sum(ParamArray values as Integer) as Integer",
-     "sum(Array) -> Int64"},
+     "sum(Array) -> Int%W"},
     {"a dotted type is an object", "make As Xojo.Core.Dictionary", "make() -> Object"},
     {"variant, memory block and Ptr", "f(v as Variant, m as MemoryBlock) as Ptr",
-     "f(Object, Object) -> UInt64"},
+     "f(Object, Object) -> UInt%W"},
     {"an argument without 'as' does not parse", "broken(x integer)",
      "error: no 'as' after argument x"},
     {"a declaration needs a name", "(x as integer)", "error: no member name"},
@@ -93,7 +101,8 @@ const DeclarationCase kDeclarationCases[] = {
 class ZqvhostDeclaration : public ::testing::TestWithParam<DeclarationCase> {};
 
 TEST_P(ZqvhostDeclaration, ReadsTheCallingShape) {
-    EXPECT_EQ(summary(GetParam().declaration), GetParam().expected) << GetParam().description;
+    EXPECT_EQ(summary(GetParam().declaration), onThisTarget(GetParam().expected))
+        << GetParam().description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ZqvhostDeclaration, ::testing::ValuesIn(kDeclarationCases),

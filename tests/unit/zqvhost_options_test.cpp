@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"WithoutWithoutValue", {"lib", "--without"}, "--without"},
         BadRow{"HelpHtmlEmpty", {"--help-html=", "lib"}, "--help-html"},
         BadRow{"HelpHtmlWithoutValue", {"lib", "--help-html"}, "--help-html"},
+        BadRow{"HelpTargetEmpty", {"--help-target=", "lib"}, "--help-target"},
+        BadRow{"HelpTargetWithoutValue", {"lib", "--help-target"}, "--help-target"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
         BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
         BadRow{"ExerciseWithValue", {"--exercise=1", "lib"}, "--exercise"},

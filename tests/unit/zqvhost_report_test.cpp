@@ -27,6 +27,13 @@ TEST(ZqvhostReport, HelpPageEscapesTheRecordsTexts) {
     }
 }
 
+TEST(ZqvhostReport, HelpPageNamesTheTargetsThePluginIsBuiltFor) {
+    EXPECT_NE(zqvhost::helpPage("T", {}, {"Windows x86-32", "Linux <ARM>", "Linux arm64"})
+                  .find("Builds for Windows x86-32, Linux &lt;ARM&gt; and Linux arm64."),
+              std::string::npos);
+    EXPECT_EQ(zqvhost::helpPage("T", {}).find("Builds for"), std::string::npos);
+}
+
 TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "ListedZQV";

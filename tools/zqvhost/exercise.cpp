@@ -14,12 +14,15 @@ namespace zqvhost {
 
 namespace {
 
-// Every neutral argument is zero and passes as one 8-byte integer value:
+// Every neutral argument is zero and passes as one address-sized integer:
 // HostString, HostObject and Integer fill a register or stack slot, and a
 // Boolean is the low byte of one. So a call through a function type of N
-// 64-bit integer parameters is correct on both x86-64 conventions. Results
-// come back in the integer register; a Boolean is its low byte.
-using Word = std::int64_t;
+// word parameters is correct on the x86-64, x86-32 (cdecl), ARM and AArch64
+// conventions. Results come back in the integer register; a Boolean is its
+// low byte. A 64-bit value on a 32-bit target takes two words, so members with
+// one are skipped there.
+using Word = std::intptr_t;
+constexpr int kWordBits = 8 * sizeof(Word);
 constexpr std::size_t kMaxArguments = 8;
 
 template <std::size_t Index> using WordParameter = Word;
@@ -112,9 +115,18 @@ std::string unsupportedShape(const XojoDeclaration& declaration, bool assign) {
         if (parameter.byRef) {
             return "argument " + parameter.name + " is ByRef";
         }
+        if (parameter.type.valueClass == ValueClass::Integer && parameter.type.bits > kWordBits) {
+            return "argument " + parameter.name + " is " + parameter.type.name +
+                   ", two words on this target";
+        }
     }
     if (assign && !declaration.result) {
         return "assigns to a member without a type";
+    }
+    if (declaration.result && declaration.result->valueClass == ValueClass::Integer &&
+        declaration.result->bits > kWordBits) {
+        return std::string(assign ? "assigned value" : "result") + " is " +
+               declaration.result->name + ", two words on this target";
     }
     if (declaration.result && declaration.result->valueClass == ValueClass::Floating) {
         return std::string(assign ? "assigned value" : "result") + " is " +
@@ -162,7 +174,11 @@ CallShape methodShape(const MethodSnapshot& method, bool shared, bool assign) {
     shape.problem = unsupportedShape(*declaration, assign);
     shape.words = (shared ? 0 : 1) + declaration->parameters.size() + (assign ? 1 : 0);
     if (shape.problem.empty() && shape.words > kMaxArguments) {
-        shape.problem = "more than " + std::to_string(kMaxArguments) + " arguments";
+        // Appended rather than "text" + string: GCC 12 sees a false overlap
+        // in that form on 32-bit targets (-Wrestrict).
+        std::string reason = "more than ";
+        reason += std::to_string(kMaxArguments);
+        shape.problem = reason + " arguments";
     }
     if (!assign) {
         shape.result = declaration->result;

@@ -143,6 +143,15 @@ std::string propertyItem(const char* shared, const PropertySnapshot& property) {
     return item;
 }
 
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += (i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ")) + parts[i];
+    }
+    return text;
+}
+
 std::string classSummary(const ClassSnapshot& snapshot) {
     std::vector<std::string> parts;
     const auto add = [&](std::size_t count, const char* singular, const char* plural) {
@@ -159,11 +168,7 @@ std::string classSummary(const ClassSnapshot& snapshot) {
     if (parts.empty()) {
         return "No members.";
     }
-    std::string summary;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        summary += (i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ")) + parts[i];
-    }
-    return summary + ".";
+    return listed(parts) + ".";
 }
 
 } // namespace
@@ -207,7 +212,8 @@ std::string classListing(const ClassSnapshot& snapshot) {
     return text + "End Class\n";
 }
 
-std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes) {
+std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
+                     const std::vector<std::string>& targets) {
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>" +
@@ -216,6 +222,13 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
     page += "<h1>" + escapeHtml(title) + "</h1>\n";
     page += "<p class=\"lead\">The classes this plug-in adds to Xojo, with the declarations of "
             "their members.</p>\n";
+    if (!targets.empty()) {
+        std::vector<std::string> escaped;
+        for (const std::string& target : targets) {
+            escaped.push_back(escapeHtml(target));
+        }
+        page += "<p class=\"summary\">Builds for " + listed(escaped) + ".</p>\n";
+    }
     if (!classes.empty()) {
         page += "<nav>\n<ul>\n";
         for (const ClassSnapshot& snapshot : classes) {

@@ -21,8 +21,10 @@ std::string methodDeclaration(const MethodSnapshot& method);
 // one member a line, each line ending in a newline.
 std::string classListing(const ClassSnapshot& snapshot);
 
-// A self-contained HTML page documenting the classes.
-std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes);
+// A self-contained HTML page documenting the classes and naming the targets
+// the plug-in is built for (none: no such line).
+std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
+                     const std::vector<std::string>& targets = {});
 
 // Text made safe for HTML content and attribute values.
 std::string escapeHtml(std::string_view text);

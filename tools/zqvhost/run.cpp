@@ -48,6 +48,8 @@ Options:
   --json             print one JSON document instead of the text report
   --help-html FILE   write a help page of the classes to FILE in place of the
                      listing
+  --help-target NAME with --help-html: the page says the plug-in is built for
+                     the target NAME (repeatable)
   --help             show this text
 
 Exit status: 0 when the library loaded, wrote no "Error: " line, released
@@ -414,10 +416,16 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             if (!options.helpPage || options.helpPage->empty()) {
                 return "--help-html needs a file name";
             }
+        } else if (argument == "--help-target") {
+            const std::optional<std::string> target = value();
+            if (!target || target->empty()) {
+                return "--help-target needs the name of a target";
+            }
+            options.helpTargets.push_back(*target);
         } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
             // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
             options.workerCases = argv[++i];
-            options.workerFrom = std::strtoull(argv[++i], nullptr, 10);
+            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument + " (see zqvhost --help)";
         } else if (argument.empty()) {
@@ -471,7 +479,7 @@ int runTool(const Options& options) {
     }
     if (options.helpPage) {
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
-        page << helpPage(libraryTitle(options.library), f.classes);
+        page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);

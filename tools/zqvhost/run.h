@@ -20,7 +20,8 @@ struct Options {
     bool json = false;
     bool help = false;
     std::optional<std::string> helpPage;
-    std::vector<std::string> command; // the command line as given
+    std::vector<std::string> helpTargets; // --help-target, in order
+    std::vector<std::string> command;     // the command line as given
     // Set in a fault-matrix worker process.
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
