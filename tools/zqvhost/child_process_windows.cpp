@@ -64,8 +64,17 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     std::fflush(stdout);
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    // Starting a process can fail for a moment when many start at once (seen
+    // under Wine in a new prefix, ERROR_INTERNAL_ERROR): a few tries, then a
+    // real failure.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(static_cast<DWORD>(100 * attempt));
+        }
+        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+    }
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
