@@ -1,5 +1,6 @@
 #include "host/substitute_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -185,6 +186,7 @@ void REALUnlockObject(HostObject object) {
                   Misuse::ReleasedTwice);
     } else {
         record->released = --record->pluginReferences == 0;
+        h().endIfUnheld(*record);
     }
 }
 
@@ -310,15 +312,81 @@ HostObject PluginNewInstance(const char* className) {
     if (h().nilResult("PluginNewInstance") || className == nullptr) {
         return nullptr;
     }
-    std::size_t dataSize = 0;
-    if (const RegisteredClass* registered = h().registeredClass(className)) {
-        dataSize = registered->record->dataSize;
-    } else if (h().config().exceptionClasses.count(className) == 0) {
+    if (h().registeredClass(className) != nullptr) {
+        return h().handOver(h().construct(className));
+    }
+    if (h().config().exceptionClasses.count(className) == 0) {
         return nullptr;
     }
-    HostObject object = h().newObject(className, dataSize);
+    HostObject object = h().newObject(className, 0);
     h().findObject(object)->pluginReferences = 1;
     return object;
+}
+
+void REALLockString(HostString string) {
+    const auto held = h().lock();
+    h().enter("REALLockString", h().describe(string));
+    h().checkUse("REALLockString", string);
+    if (string == nullptr) {
+        return;
+    }
+    if (StringRecord* record = h().findString(string)) {
+        ++record->pluginReferences;
+        record->released = false;
+    } else {
+        h().fault("REALLockString of an unknown string", Misuse::UnknownHandle);
+    }
+}
+
+void* StringGetCString(HostString string) {
+    const auto held = h().lock();
+    h().enter("StringGetCString", h().describe(string));
+    h().checkUse("StringGetCString", string);
+    if (string == nullptr) {
+        return nullptr;
+    }
+    StringRecord* record = h().findString(string);
+    if (record == nullptr) {
+        h().fault("StringGetCString of an unknown string", Misuse::UnknownHandle);
+        return nullptr;
+    }
+    // The string's own bytes, terminated, for as long as the string lives.
+    return record->bytes.data();
+}
+
+HostObject CreateInstance(HostClassRef classRef) {
+    const auto held = h().lock();
+    const auto* record = reinterpret_cast<const ClassDefinition*>(classRef);
+    const RegisteredClass* registered = nullptr;
+    for (const RegisteredClass& each : h().registered()) {
+        if (each.record == record) {
+            registered = &each;
+        }
+    }
+    h().enter("CreateInstance", registered != nullptr ? registered->snapshot.name
+                                                      : std::string(classRef ? "class?" : "nil"));
+    if (h().nilResult("CreateInstance")) {
+        return nullptr;
+    }
+    if (registered == nullptr) {
+        h().fault("CreateInstance of a class the host does not know", Misuse::UnknownHandle);
+        return nullptr;
+    }
+    return h().handOver(h().construct(registered->snapshot.name));
+}
+
+// There is no Xojo code behind this host: no method to load.
+void* REALLoadObjectMethod(HostObject object, const char* declaration) {
+    const auto held = h().lock();
+    h().enter("REALLoadObjectMethod", h().describe(object) + ", " + text(declaration));
+    h().checkUse("REALLoadObjectMethod", object);
+    return nullptr;
+}
+
+void* REALLoadGlobalMethod(const char* module, const char* declaration) {
+    const auto held = h().lock();
+    h().enter("REALLoadGlobalMethod", text(module) + ", " + text(declaration));
+    return nullptr;
 }
 
 } // namespace
@@ -353,6 +421,11 @@ const std::vector<EntryPoint>& entryPoints() {
         {"REALUnlockObject", address(entry::REALUnlockObject)},
         {"RuntimeArrayCreateSingleDimBoundedArray",
          address(entry::RuntimeArrayCreateSingleDimBoundedArray)},
+        {"REALLockString", address(entry::REALLockString)},
+        {"StringGetCString", address(entry::StringGetCString)},
+        {"CreateInstance", address(entry::CreateInstance)},
+        {"REALLoadObjectMethod", address(entry::REALLoadObjectMethod)},
+        {"REALLoadGlobalMethod", address(entry::REALLoadGlobalMethod)},
     };
     return table;
 }
@@ -415,7 +488,8 @@ const std::vector<std::string>& entryPointNames() {
 const std::vector<std::string>& newReferenceEntryPoints() {
     static const std::vector<std::string> names = {"REALBuildString", "REALBuildStringWithEncoding",
                                                    "REALConvertString", "PluginNewInstance",
-                                                   "RuntimeArrayCreateSingleDimBoundedArray"};
+                                                   "RuntimeArrayCreateSingleDimBoundedArray",
+                                                   "CreateInstance"};
     return names;
 }
 
@@ -480,6 +554,9 @@ void* SubstituteHost::resolve(const char* name) {
     const auto held = self.lock();
     const std::string key = name != nullptr ? name : "";
     ++self.lookups_[key];
+    if (self.config_.onLookup) {
+        self.config_.onLookup(key);
+    }
     if (self.config_.missing.count(key) != 0) {
         return nullptr;
     }
@@ -599,6 +676,79 @@ HostObject SubstituteHost::makeObject(const std::string& className) {
     return newObject(className, dataSize);
 }
 
+namespace {
+
+using Hook = void (*)(HostObject);
+
+// The registered classes of an object, its own class first, then each
+// superclass the plug-in registered (a chain that comes back on itself ends).
+std::vector<const RegisteredClass*> classChain(const SubstituteHost& self,
+                                               const std::string& className) {
+    std::vector<const RegisteredClass*> chain;
+    for (const RegisteredClass* next = self.registeredClass(className); next != nullptr;) {
+        if (std::find(chain.begin(), chain.end(), next) != chain.end()) {
+            break;
+        }
+        chain.push_back(next);
+        next = next->snapshot.superclassName ? self.registeredClass(*next->snapshot.superclassName)
+                                             : nullptr;
+    }
+    return chain;
+}
+
+} // namespace
+
+HostObject SubstituteHost::construct(const std::string& className) {
+    const auto held = lock();
+    // The data blocks of the chain share the place after the header.
+    const std::vector<const RegisteredClass*> chain = classChain(*this, className);
+    std::size_t dataSize = 0;
+    for (const RegisteredClass* each : chain) {
+        dataSize = std::max<std::size_t>(dataSize, each->record->dataSize);
+    }
+    HostObject object = newObject(className, dataSize);
+    ObjectRecord* record = findObject(object);
+    record->hostHolds = true;
+    record->constructed = true;
+    for (auto each = chain.rbegin(); each != chain.rend(); ++each) {
+        if (auto hook = reinterpret_cast<Hook>((*each)->snapshot.constructor)) {
+            hook(object);
+        }
+    }
+    return object;
+}
+
+HostObject SubstituteHost::handOver(HostObject object) {
+    const auto held = lock();
+    ObjectRecord* record = findObject(object);
+    record->hostHolds = false;
+    ++record->pluginReferences;
+    return object;
+}
+
+void SubstituteHost::destroy(HostObject object) {
+    const auto held = lock();
+    if (ObjectRecord* record = findObject(object); record != nullptr && record->hostHolds) {
+        record->hostHolds = false;
+        endIfUnheld(*record);
+    }
+}
+
+void SubstituteHost::endIfUnheld(ObjectRecord& record) {
+    if (record.hostHolds || record.pluginReferences != 0 || !record.constructed ||
+        record.destroyed) {
+        return;
+    }
+    record.destroyed = true;
+    record.released = true;
+    const auto object = reinterpret_cast<HostObject>(record.memory.get());
+    for (const RegisteredClass* each : classChain(*this, record.className)) {
+        if (auto hook = reinterpret_cast<Hook>(each->snapshot.destructor)) {
+            hook(object);
+        }
+    }
+}
+
 HostObject SubstituteHost::makeArray(std::int32_t elementType, std::int64_t upperBound) {
     const auto held = lock();
     HostObject array =
@@ -640,6 +790,7 @@ void SubstituteHost::adopt(HostObject object) {
     if (ObjectRecord* record = findObject(object);
         record != nullptr && record->pluginReferences > 0) {
         --record->pluginReferences;
+        record->hostHolds = true;
     } else if (object != nullptr) {
         fault("the host took over " + describe(object) + ", which the plug-in did not hold",
               findObject(object) != nullptr ? Misuse::ReleasedTwice : Misuse::UnknownHandle);

@@ -48,6 +48,8 @@ struct HostConfig {
     // that throws makes the host function throw.
     std::map<std::string, std::function<void()>> beforeCall;
     std::set<std::string> exceptionClasses = standardExceptionClasses();
+    // Told of every look-up through the resolver, as it happens.
+    std::function<void(const std::string& name)> onLookup;
     // Non-zero: the size of the host's own object header, which it fills into
     // each record's forSystemUse at registration and puts instance data after.
     // Zero: forSystemUse stays 0 and instance data follows a header of the
@@ -55,8 +57,14 @@ struct HostConfig {
     std::size_t systemUse = 0;
 };
 
-// A host whose objects have a header of its own: 64 bytes on every target.
-inline constexpr std::size_t kOwnHeaderSize = 64;
+// A host whose objects have a header of its own: eight pointer-sized words,
+// 64 bytes on 64-bit targets and 32 on 32-bit ones.
+inline constexpr std::size_t kOwnHeaderSize = 8 * sizeof(void*);
+
+// A reference to a class, as CreateInstance takes it: this host knows a class
+// by the record the plug-in registered it with.
+struct HostClassData;
+using HostClassRef = HostClassData*;
 
 struct StringRecord {
     int id = 0;
@@ -85,6 +93,9 @@ struct ObjectRecord {
     std::unique_ptr<std::byte[]> memory; // the host's header, then the data block
     int pluginReferences = 0;
     bool released = false; // the plug-in let go of its last reference
+    bool hostHolds = false;  // the host keeps a reference of its own
+    bool constructed = false; // made as the IDE makes one: its constructor hooks ran
+    bool destroyed = false;   // its destructor hooks ran
     std::map<std::string, PropertyValue> properties;
 };
 
@@ -175,6 +186,13 @@ class SubstituteHost {
     HostString makeString(std::string_view bytes, EncodingCode encoding = 0x08000100);
     HostObject makeObject(const std::string& className);
     HostObject makeArray(std::int32_t elementType, std::int64_t upperBound);
+    // An object of a registered class made as the IDE makes one: the
+    // constructor hooks of its class and superclasses run, superclass first.
+    // The host holds it until it lets go (destroy).
+    HostObject construct(const std::string& className);
+    // The host lets go of an object it made: once the plug-in holds no
+    // reference either, its destructor hooks run, subclass first.
+    void destroy(HostObject object);
 
     // The size of an object's header: where its data block starts.
     std::size_t headerSize() const;
@@ -220,6 +238,10 @@ class SubstituteHost {
     bool nilResult(const char* name) const { return config_.nilResults.count(name) != 0; }
     HostString newString(std::string bytes, EncodingCode encoding);
     HostObject newObject(const std::string& className, std::size_t dataSize);
+    // The plug-in takes over the host's reference to an object it made.
+    HostObject handOver(HostObject object);
+    // An object no one holds any more: its destructor hooks run, once.
+    void endIfUnheld(ObjectRecord& record);
     void fault(std::string text, Misuse kind = Misuse::Other) {
         faults_.push_back(std::move(text));
         misuses_.push_back(kind);
