@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"HelpTargetWithoutValue", {"lib", "--help-target"}, "--help-target"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
         BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
+        BadRow{"NoSystemUseWithValue", {"--no-system-use=0", "lib"}, "--no-system-use"},
         BadRow{"ExerciseWithValue", {"--exercise=1", "lib"}, "--exercise"},
         BadRow{"LintWithValue", {"--lint=1", "lib"}, "--lint"},
         BadRow{"FaultsWithValue", {"--faults=all", "lib"}, "--faults"},
@@ -88,6 +89,17 @@ TEST(ZqvhostOptions, HostSettingsAndModesReachTheRun) {
     EXPECT_EQ(parsed.options.host.missing, std::set<std::string>{"REALBuildString"});
     EXPECT_TRUE(parsed.options.lint && parsed.options.faults && parsed.options.json);
     EXPECT_EQ(parsed.options.library, "lib");
+}
+
+TEST(ZqvhostOptions, TheHostFillsInForSystemUseUnlessToldNotTo) {
+    const Parsed byDefault = parse({"lib"});
+    ASSERT_FALSE(byDefault.fault.has_value()) << *byDefault.fault;
+    EXPECT_EQ(byDefault.options.host.systemUse, zqvhost::kOwnHeaderSize);
+    EXPECT_EQ(zqvhost::kOwnHeaderSize, 8 * sizeof(void*));
+
+    const Parsed leftAtZero = parse({"--no-system-use", "lib"});
+    ASSERT_FALSE(leftAtZero.fault.has_value()) << *leftAtZero.fault;
+    EXPECT_EQ(leftAtZero.options.host.systemUse, 0u);
 }
 
 } // namespace

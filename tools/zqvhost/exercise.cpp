@@ -288,14 +288,31 @@ CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
         return outcome;
     }
     std::vector<Word> words(shape.words, 0);
-    const bool instance = !member.shared;
-    if (instance) {
-        words[0] = reinterpret_cast<Word>(host().makeObject(snapshot.name));
-    }
+    // An instance member runs on an object made and ended as the IDE does:
+    // the class's constructor hooks run when it is made, its destructor hooks
+    // when the host lets go of it; the hooks' own cases are that life alone.
+    const bool hook = member.kind == MemberKind::Constructor || member.kind == MemberKind::Destructor;
     Word value = 0;
     {
         DiagnosticCapture capture;
-        value = kCallers[shape.words](shape.function, words.data());
+        HostObject self = nullptr;
+        if (!member.shared) {
+            self = host().construct(snapshot.name);
+            words[0] = reinterpret_cast<Word>(self);
+        }
+        try {
+            if (!hook) {
+                value = kCallers[shape.words](shape.function, words.data());
+            }
+        } catch (...) {
+            outcome.lines = capture.lines();
+            try {
+                host().destroy(self);
+            } catch (...) {
+            }
+            throw;
+        }
+        host().destroy(self);
         outcome.lines = capture.lines();
     }
     outcome.result = shape.result ? "-> " + resultText(value, *shape.result) : "-> done";

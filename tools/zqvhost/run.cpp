@@ -35,6 +35,10 @@ Options:
                      (repeatable)
   --debug            the same as --env ZQVDEBUG=1
   --without NAME     leave out the host entry point NAME (repeatable)
+  --no-system-use    leave each class record's forSystemUse at 0 and put
+                     object data after six pointer-sized words, for plug-ins
+                     that depend on that (by default the host fills it in
+                     with the size of its own object header, as the IDE does)
   --exercise         call every method and shared method with nil, 0 and false
                      arguments (instance members on a fresh object) and report
                      results, host exceptions raised and references left over
@@ -185,6 +189,10 @@ std::string textReport(const Options& options, const Findings& f) {
         }
         out += "\n";
     }
+    if (options.host.systemUse == 0) {
+        out += "Object data: forSystemUse left at 0, data after " +
+               std::to_string(kDefaultInstanceDataOffset) + " bytes\n";
+    }
     out += "Interface level:";
     if (f.levels.empty()) {
         out += " not announced";
@@ -265,7 +273,8 @@ std::string jsonReport(const Options& options, const Findings& f) {
          {{"version", options.host.version},
           {"runtime", options.host.inRuntime},
           {"environment", environment},
-          {"without", options.host.missing}}},
+          {"without", options.host.missing},
+          {"systemUse", options.host.systemUse}}},
         {"interfaceLevels", f.levels},
         {"diagnostics", f.startLines},
         {"unreleased", f.unreleased},
@@ -375,6 +384,12 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             fault = flag(debug);
             if (debug) {
                 options.environment.emplace_back("ZQVDEBUG", "1");
+            }
+        } else if (argument == "--no-system-use") {
+            bool leftAtZero = false;
+            fault = flag(leftAtZero);
+            if (leftAtZero) {
+                options.host.systemUse = 0;
             }
         } else if (argument == "--exercise") {
             fault = flag(options.exercise);

@@ -10,9 +10,17 @@
 
 namespace zqvhost {
 
+// The host zqvhost is unless told otherwise: like the IDE, it fills in each
+// class record's forSystemUse with the size of its own object header.
+inline HostConfig ideHost() {
+    HostConfig config;
+    config.systemUse = kOwnHeaderSize;
+    return config;
+}
+
 struct Options {
     std::string library;
-    HostConfig host;
+    HostConfig host = ideHost();
     std::vector<std::pair<std::string, std::string>> environment; // --env, --debug
     bool exercise = false;
     bool lint = false;
