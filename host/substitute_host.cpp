@@ -485,9 +485,26 @@ const std::vector<std::string>& entryPointNames() {
     return names;
 }
 
+bool offersEntryPoint(const std::string& name) {
+    const std::vector<std::string>& names = entryPointNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp) {
+    std::vector<std::string> names;
+    for (const std::string& name : lookedUp) {
+        if (!offersEntryPoint(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 const std::vector<std::string>& newReferenceEntryPoints() {
-    static const std::vector<std::string> names = {"REALBuildString", "REALBuildStringWithEncoding",
-                                                   "REALConvertString", "PluginNewInstance",
+    static const std::vector<std::string> names = {"REALBuildString",
+                                                   "REALBuildStringWithEncoding",
+                                                   "REALConvertString",
+                                                   "PluginNewInstance",
                                                    "RuntimeArrayCreateSingleDimBoundedArray",
                                                    "CreateInstance"};
     return names;

@@ -27,6 +27,13 @@ namespace zqvhost {
 // Every host entry point the substitute provides, by name.
 const std::vector<std::string>& entryPointNames();
 
+// Whether the substitute provides the entry point `name`.
+bool offersEntryPoint(const std::string& name);
+
+// Of the names looked up, those the substitute does not provide, each once,
+// in the order first asked.
+std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp);
+
 // The entry points that hand the plug-in a new reference (strings, objects,
 // arrays, instances), which a host may answer with nil.
 const std::vector<std::string>& newReferenceEntryPoints();
@@ -92,8 +99,8 @@ struct ObjectRecord {
     std::size_t dataSize = 0;
     std::unique_ptr<std::byte[]> memory; // the host's header, then the data block
     int pluginReferences = 0;
-    bool released = false; // the plug-in let go of its last reference
-    bool hostHolds = false;  // the host keeps a reference of its own
+    bool released = false;    // the plug-in let go of its last reference
+    bool hostHolds = false;   // the host keeps a reference of its own
     bool constructed = false; // made as the IDE makes one: its constructor hooks ran
     bool destroyed = false;   // its destructor hooks ran
     std::map<std::string, PropertyValue> properties;

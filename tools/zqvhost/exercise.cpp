@@ -76,7 +76,9 @@ std::string takeObject(HostObject object) {
                    ? record->className + " array, upper bound " + std::to_string(record->upperBound)
                    : record->className + " object";
     }
+    // Xojo code takes the object and, here, lets go of it at once.
     host().adopt(object);
+    host().destroy(object);
     return text;
 }
 
@@ -291,7 +293,8 @@ CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
     // An instance member runs on an object made and ended as the IDE does:
     // the class's constructor hooks run when it is made, its destructor hooks
     // when the host lets go of it; the hooks' own cases are that life alone.
-    const bool hook = member.kind == MemberKind::Constructor || member.kind == MemberKind::Destructor;
+    const bool hook =
+        member.kind == MemberKind::Constructor || member.kind == MemberKind::Destructor;
     Word value = 0;
     {
         DiagnosticCapture capture;
@@ -334,11 +337,18 @@ std::vector<ClassExercise> exerciseRegisteredClasses() {
         const std::size_t raisedBefore = h.raised().size();
         const std::size_t faultsBefore = h.faults().size();
         const std::vector<std::string> unreleasedBefore = h.unreleased();
+        std::vector<std::string> asked;
+        h.config().onLookup = [&asked](const std::string& name) { asked.push_back(name); };
         const CallOutcome call = callMember(classes[member.classIndex], member);
+        h.config().onLookup = nullptr;
         MemberOutcome outcome{member.label,
                               call.skipped.empty() ? call.result : skipped(call.skipped),
                               {},
-                              call.lines};
+                              call.lines,
+                              asked};
+        for (const std::string& name : notOffered(asked)) {
+            outcome.notes.push_back("asked for " + name + ", which this host does not offer");
+        }
         for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
             outcome.notes.push_back(raisedText(h.raised()[i]));
         }

@@ -16,6 +16,7 @@ struct MemberOutcome {
     std::string result;             // "-> ..." text, or "[skipped: reason]"
     std::vector<std::string> notes; // exceptions raised, lines written, references, misuse
     std::vector<std::string> lines; // diagnostic lines written during the call
+    std::vector<std::string> asked; // entry points looked up during the call, each look-up
 };
 
 struct ClassExercise {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,8 +66,10 @@ std::vector<std::string> lookedUpSince(const std::map<std::string, int>& before)
     return names;
 }
 
-// One case on a fresh copy of the library, in this process.
-CaseResult runCase(const FaultSetup& setup, const FaultCase& fault) {
+// One case on a fresh copy of the library, in this process; `onAsk` hears of
+// each look-up the member makes as it makes it.
+CaseResult runCase(const FaultSetup& setup, const FaultCase& fault,
+                   const std::function<void(const std::string&)>& onAsk) {
     CaseResult result;
     const std::string copy = freshCopy(setup.library);
     std::string error;
@@ -96,6 +99,10 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault) {
         const std::size_t faultsBefore = h.faults().size();
         const std::map<std::string, int> lookupsBefore = h.lookupCounts();
         const std::vector<std::string> unreleasedBefore = h.unreleased();
+        h.config().onLookup = [&](const std::string& name) {
+            result.asked.push_back(name);
+            onAsk(name);
+        };
         try {
             result.skipped =
                 callMember(classes[members[fault.member].classIndex], members[fault.member])
@@ -107,6 +114,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault) {
         } catch (...) {
             result.escaped = "an exception of a type the host does not know";
         }
+        h.config().onLookup = nullptr;
         result.called = calledSince(callsBefore);
         result.lookedUp = lookedUpSince(lookupsBefore);
         for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
@@ -143,12 +151,20 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault) {
 
 void writeCases(std::FILE* out, const FaultSetup& setup, const std::vector<FaultCase>& cases,
                 std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
-        nlohmann::json line = toJson(runCase(setup, cases[i]));
-        line["case"] = i;
+    const auto writeLine = [out](const nlohmann::json& line) {
         const std::string text = line.dump() + "\n";
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
+    };
+    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
+        // Each look-up is written as it is made, so that the parent has them
+        // even when the member ends the process.
+        nlohmann::json line = toJson(runCase(setup, cases[i], [&](const std::string& name) {
+            writeLine({{"case", i}, {"askedNow", name}});
+        }));
+        line.erase("asked");
+        line["case"] = i;
+        writeLine(line);
     }
 }
 
@@ -195,10 +211,17 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
             const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
             if (json.is_object() && json.contains("case")) {
                 const std::size_t index = json["case"].get<std::size_t>();
-                if (index < results.size()) {
-                    results[index] = caseResultFromJson(json);
-                    next = std::max(next, index + 1);
+                if (index >= results.size()) {
+                    return;
                 }
+                if (json.contains("askedNow")) {
+                    results[index].asked.push_back(json["askedNow"].get<std::string>());
+                    return;
+                }
+                std::vector<std::string> asked = std::move(results[index].asked);
+                results[index] = caseResultFromJson(json);
+                results[index].asked = std::move(asked);
+                next = std::max(next, index + 1);
             }
         });
         // The first case without a result ended its process.
@@ -396,6 +419,26 @@ std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMa
         return "  " + classes[member.classIndex].name + ": " + member.label + ", " + condition +
                ": " + outcome + "\n";
     };
+    // What each member asked for that this host lacks, over all its cases.
+    std::vector<std::vector<std::string>> asked(matrix.members.size());
+    for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
+        std::vector<std::string>& names = asked[matrix.cases[i].member];
+        names.insert(names.end(), matrix.results[i].asked.begin(), matrix.results[i].asked.end());
+    }
+    std::string lacking;
+    for (std::size_t m = 0; m < matrix.members.size(); ++m) {
+        const std::vector<std::string> names = notOffered(asked[m]);
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            lacking += (n == 0 ? "  " + classes[matrix.members[m].classIndex].name + ": " +
+                                     matrix.members[m].label + ": "
+                               : std::string(", ")) +
+                       names[n];
+        }
+        lacking += names.empty() ? "" : "\n";
+    }
+    if (!lacking.empty()) {
+        out += "Entry points members asked for that this host does not offer:\n" + lacking;
+    }
     std::string passedBack;
     for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
         if (!matrix.results[i].passedBack.empty()) {

@@ -38,6 +38,9 @@ struct CaseResult {
     std::vector<std::string> unknownHandles;
     std::vector<std::string> called;   // entry points called during the member
     std::vector<std::string> lookedUp; // entry points looked up during the member
+    // Every look-up during the member, in order, as the case's process made
+    // it: kept when the process dies.
+    std::vector<std::string> asked;
 
     bool failed() const;
     // The failure as one line, "crashed (signal 11)", "leaked string#1 ...; ...".

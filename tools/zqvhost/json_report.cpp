@@ -73,6 +73,8 @@ json toJson(const CaseResult& r) {
     list("unknownObjects", r.unknownHandles);
     list("called", r.called);
     list("lookedUp", r.lookedUp);
+    list("asked", r.asked);
+    list("notOffered", notOffered(r.asked));
     return out;
 }
 
@@ -88,6 +90,7 @@ CaseResult caseResultFromJson(const json& j) {
     r.unknownHandles = strings(j, "unknownObjects");
     r.called = strings(j, "called");
     r.lookedUp = strings(j, "lookedUp");
+    r.asked = strings(j, "asked");
     return r;
 }
 

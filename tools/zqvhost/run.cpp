@@ -63,15 +63,6 @@ loaded; 3 when nothing failed but the library asked for entry points this
 host does not offer or registered no class, so it was hosted in part only.
 )";
 
-bool knownEntryPoint(const std::string& name) {
-    for (const std::string& known : entryPointNames()) {
-        if (known == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string versionText(double version) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", version);
@@ -302,7 +293,8 @@ std::string jsonReport(const Options& options, const Findings& f) {
                 members.push_back({{"member", member.member},
                                    {"result", member.result},
                                    {"notes", member.notes},
-                                   {"wrote", member.lines}});
+                                   {"wrote", member.lines},
+                                   {"notOffered", zqvhost::notOffered(member.asked)}});
             }
             exercised.push_back({{"class", exercise.className}, {"members", members}});
         }
@@ -321,14 +313,43 @@ std::string jsonReport(const Options& options, const Findings& f) {
     return document.dump(2) + "\n";
 }
 
-void hostingWarnings(Findings& f) {
-    for (const auto& [name, count] : host().lookupCounts()) {
-        if (!knownEntryPoint(name)) {
-            f.notOffered.emplace_back(name, count);
-            f.warnings.push_back("Warning: the library asked for " + name + " (" +
-                                 counted(static_cast<std::size_t>(count), "time", "times") +
-                                 "), which this host does not offer");
+// Every name the library asked for that this host lacks, with its look-ups:
+// at start-up, by the exercised members and by the fault matrix's members as
+// they are (a name asked only under a fault, by those cases).
+std::map<std::string, int> lookupsNotOffered(const std::map<std::string, int>& atStartUp,
+                                             const Findings& f) {
+    std::map<std::string, int> counts;
+    for (const auto& [name, count] : atStartUp) {
+        counts[name] += count;
+    }
+    for (const ClassExercise& exercise : f.exercised) {
+        for (const MemberOutcome& member : exercise.members) {
+            for (const std::string& name : member.asked) {
+                ++counts[name];
+            }
         }
+    }
+    std::map<std::string, int> underFaults;
+    for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
+        for (const std::string& name : f.matrix.results[i].asked) {
+            ++(f.matrix.cases[i].kind == FaultKind::None ? counts : underFaults)[name];
+        }
+    }
+    for (const auto& [name, count] : underFaults) {
+        if (counts.count(name) == 0) {
+            counts[name] = count;
+        }
+    }
+    std::erase_if(counts, [](const auto& entry) { return offersEntryPoint(entry.first); });
+    return counts;
+}
+
+void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
+    for (const auto& [name, count] : lookupsNotOffered(atStartUp, f)) {
+        f.notOffered.emplace_back(name, count);
+        f.warnings.push_back("Warning: the library asked for " + name + " (" +
+                             counted(static_cast<std::size_t>(count), "time", "times") +
+                             "), which this host does not offer");
     }
     if (f.classes.empty()) {
         f.warnings.push_back("Warning: the library registered no class");
@@ -422,7 +443,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             if (!name) {
                 return "--without needs the name of a host entry point";
             }
-            if (!knownEntryPoint(*name)) {
+            if (!offersEntryPoint(*name)) {
                 return "--without: the host has no entry point \"" + *name + "\"";
             }
             options.host.missing.insert(*name);
@@ -485,6 +506,7 @@ int runTool(const Options& options) {
         library->entry()(&SubstituteHost::resolve);
         f.startLines = capture.lines();
     }
+    const std::map<std::string, int> startUpLookups = host().lookupCounts();
     f.levels = host().pluginVersions();
     for (const RegisteredClass& registered : host().registered()) {
         f.classes.push_back(registered.snapshot);
@@ -506,7 +528,7 @@ int runTool(const Options& options) {
     if (options.faults) {
         f.matrix = runFaultMatrix(f.classes, setup);
     }
-    hostingWarnings(f);
+    hostingWarnings(startUpLookups, f);
     f.unreleased = host().unreleased();
     f.misuse = host().faults();
     judge(options, f);

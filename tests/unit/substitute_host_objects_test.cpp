@@ -1,0 +1,265 @@
+// The substitute host's objects and its audit: what the plug-in obtained and
+// did not release, counted exactly; objects made and ended as the IDE does,
+// with the class's hooks in the IDE's order; the string and object entry
+// points that members written on the platform's glue use most.
+#include "host/substitute_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zqvhost::host;
+using zqvhost::Misuse;
+using zqvhost::SubstituteHost;
+
+template <typename Function> Function entry(const char* name) {
+    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
+}
+
+HostString buildString(const char* text) {
+    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+        text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
+}
+
+void unlockString(HostString string) {
+    entry<void (*)(HostString)>("REALUnlockString")(string);
+}
+
+void lockString(HostString string) {
+    entry<void (*)(HostString)>("REALLockString")(string);
+}
+
+HostObject newInstance(const char* className) {
+    return entry<HostObject (*)(const char*)>("PluginNewInstance")(className);
+}
+
+HostObject createInstance(void* classRef) {
+    return entry<HostObject (*)(void*)>("CreateInstance")(classRef);
+}
+
+void unlockObject(HostObject object) {
+    entry<void (*)(HostObject)>("REALUnlockObject")(object);
+}
+
+void registerClass(ClassDefinition& record) {
+    entry<void (*)(ClassDefinition*)>("PluginRegisterClass")(&record);
+}
+
+struct AuditRow {
+    const char* name;
+    std::function<void()> scenario;
+    std::vector<std::string> unreleased; // what the audit must report, exactly
+};
+
+class SubstituteHostAudit : public testing::TestWithParam<AuditRow> {
+  protected:
+    void SetUp() override { host().reset(); }
+    void TearDown() override { host().reset(); }
+};
+
+TEST_P(SubstituteHostAudit, ReportsExactlyTheReferencesStillHeld) {
+    GetParam().scenario();
+    EXPECT_EQ(host().unreleased(), GetParam().unreleased);
+    EXPECT_TRUE(host().faults().empty()) << testing::PrintToString(host().faults());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, SubstituteHostAudit,
+    testing::Values(AuditRow{"AnObjectObtainedOnceAndNeverReleasedIsHeldOnce",
+                             [] { newInstance("RuntimeException"); },
+                             {"object#1 (RuntimeException) holds 1 unreleased reference(s)"}},
+                    AuditRow{"AStringObtainedOnceAndNeverReleasedIsHeldOnce",
+                             [] { buildString("once"); },
+                             {"string#1 \"once\" holds 1 unreleased reference(s)"}},
+                    AuditRow{"AnObjectObtainedTwiceAndReleasedOnceIsHeldOnce",
+                             [] {
+                                 newInstance("RuntimeException");
+                                 unlockObject(newInstance("NilObjectException"));
+                             },
+                             {"object#1 (RuntimeException) holds 1 unreleased reference(s)"}},
+                    AuditRow{"AnObjectReleasedAsOftenAsObtainedIsNotReported",
+                             [] { unlockObject(newInstance("RuntimeException")); },
+                             {}},
+                    AuditRow{"AStringLockedOnceMoreIsHeldTwiceUntilBothAreReleased",
+                             [] {
+                                 HostString text = buildString("twice");
+                                 lockString(text);
+                             },
+                             {"string#1 \"twice\" holds 2 unreleased reference(s)"}},
+                    AuditRow{"AStringLockedAndUnlockedAsOftenIsNotReported",
+                             [] {
+                                 HostString text = buildString("balanced");
+                                 lockString(text);
+                                 unlockString(text);
+                                 unlockString(text);
+                             },
+                             {}},
+                    AuditRow{"AStringTheHostMadeAndThePluginLockedIsHeldOnce",
+                             [] { lockString(host().makeString("given")); },
+                             {"string#1 \"given\" holds 1 unreleased reference(s)"}}),
+    [](const testing::TestParamInfo<AuditRow>& row) { return std::string(row.param.name); });
+
+// Classes whose hooks write down the order they run in.
+std::vector<std::string> hookLog;
+
+void baseConstructor(HostObject) {
+    hookLog.push_back("Base constructor");
+}
+void baseDestructor(HostObject) {
+    hookLog.push_back("Base destructor");
+}
+void derivedConstructor(HostObject) {
+    hookLog.push_back("Derived constructor");
+}
+void derivedDestructor(HostObject) {
+    hookLog.push_back("Derived destructor");
+}
+
+// The data block is where forSystemUse says; the constructor stores a string
+// in it that the destructor releases.
+ClassDefinition keeperClass;
+
+void keeperConstructor(HostObject self) {
+    HostString kept = buildString("kept");
+    std::memcpy(reinterpret_cast<char*>(self) + keeperClass.forSystemUse, &kept, sizeof kept);
+}
+void keeperDestructor(HostObject self) {
+    HostString kept = nullptr;
+    std::memcpy(&kept, reinterpret_cast<char*>(self) + keeperClass.forSystemUse, sizeof kept);
+    unlockString(kept);
+}
+
+class SubstituteHostObjects : public testing::Test {
+  protected:
+    void SetUp() override {
+        zqvhost::HostConfig config;
+        config.systemUse = zqvhost::kOwnHeaderSize;
+        host().reset(config);
+        hookLog.clear();
+        base = {.version = kCurrentREALControlVersion,
+                .name = "BaseZQV",
+                .dataSize = 8,
+                .constructor = codeAddress(baseConstructor),
+                .destructor = codeAddress(baseDestructor)};
+        derived = {.version = kCurrentREALControlVersion,
+                   .name = "DerivedZQV",
+                   .superclassName = "BaseZQV",
+                   .dataSize = 16,
+                   .constructor = codeAddress(derivedConstructor),
+                   .destructor = codeAddress(derivedDestructor)};
+        keeperClass = {.version = kCurrentREALControlVersion,
+                       .name = "KeeperZQV",
+                       .dataSize = sizeof(HostString),
+                       .constructor = codeAddress(keeperConstructor),
+                       .destructor = codeAddress(keeperDestructor)};
+        registerClass(base);
+        registerClass(derived);
+        registerClass(keeperClass);
+    }
+    void TearDown() override { host().reset(); }
+
+    ClassDefinition base;
+    ClassDefinition derived;
+};
+
+TEST_F(SubstituteHostObjects, RegistrationFillsInForSystemUseWithTheHostsOwnHeader) {
+    EXPECT_EQ(zqvhost::kOwnHeaderSize, 8 * sizeof(void*));
+    for (const ClassDefinition* record : {&base, &derived, &keeperClass}) {
+        EXPECT_EQ(record->forSystemUse, zqvhost::kOwnHeaderSize) << record->name;
+    }
+    HostObject object = host().construct("DerivedZQV");
+    const auto* header = reinterpret_cast<const unsigned char*>(object);
+    for (std::size_t i = 0; i < zqvhost::kOwnHeaderSize; ++i) {
+        ASSERT_NE(header[i], 0u) << "header byte " << i;
+    }
+    EXPECT_EQ(host().dataOf(object), reinterpret_cast<std::byte*>(object) + derived.forSystemUse);
+    host().destroy(object);
+}
+
+TEST_F(SubstituteHostObjects, WithoutSystemUseTheFieldStaysZeroAndDataFollowsSixWords) {
+    host().reset();
+    ClassDefinition plain = {.version = kCurrentREALControlVersion, .name = "PlainZQV"};
+    registerClass(plain);
+    EXPECT_EQ(plain.forSystemUse, 0u);
+    HostObject object = host().construct("PlainZQV");
+    EXPECT_EQ(host().dataOf(object), reinterpret_cast<std::byte*>(object) + 6 * sizeof(void*));
+    host().destroy(object);
+}
+
+TEST_F(SubstituteHostObjects, HooksRunSuperclassFirstWhenMadeAndSubclassFirstWhenEnded) {
+    HostObject object = host().construct("DerivedZQV");
+    EXPECT_EQ(hookLog, (std::vector<std::string>{"Base constructor", "Derived constructor"}));
+    hookLog.clear();
+    host().destroy(object);
+    EXPECT_EQ(hookLog, (std::vector<std::string>{"Derived destructor", "Base destructor"}));
+    hookLog.clear();
+    host().destroy(object);
+    EXPECT_TRUE(hookLog.empty()) << "an object ends once";
+}
+
+TEST_F(SubstituteHostObjects, AnObjectThePluginStillHoldsEndsWhenItReleasesIt) {
+    HostObject object = host().construct("BaseZQV");
+    // Xojo code stores it in a property of another object: the plug-in holds it.
+    host().assignObjectField(host().construct("BaseZQV"), 0, object);
+    hookLog.clear();
+    host().destroy(object);
+    EXPECT_TRUE(hookLog.empty()) << testing::PrintToString(hookLog);
+    unlockObject(object);
+    EXPECT_EQ(hookLog, std::vector<std::string>{"Base destructor"});
+}
+
+TEST_F(SubstituteHostObjects, CreateInstanceMakesAReferenceWhoseReleaseRunsTheDestructor) {
+    HostObject object = createInstance(&keeperClass);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(host().unreleased(),
+              (std::vector<std::string>{"string#1 \"kept\" holds 1 unreleased reference(s)",
+                                        "object#1 (KeeperZQV) holds 1 unreleased reference(s)"}));
+    unlockObject(object);
+    EXPECT_TRUE(host().unreleased().empty()) << testing::PrintToString(host().unreleased());
+    EXPECT_TRUE(host().faults().empty()) << testing::PrintToString(host().faults());
+    // Used after its end: the host says so.
+    unlockObject(object);
+    ASSERT_EQ(host().misuses().size(), 1u);
+    EXPECT_EQ(host().misuses()[0], Misuse::ReleasedTwice);
+}
+
+TEST_F(SubstituteHostObjects, AConstructorsStringReleasedByTheDestructorIsNoLeak) {
+    host().destroy(host().construct("KeeperZQV"));
+    EXPECT_TRUE(host().unreleased().empty()) << testing::PrintToString(host().unreleased());
+}
+
+TEST_F(SubstituteHostObjects, CreateInstanceOfAClassTheHostDoesNotKnowIsAnUnknownHandle) {
+    ClassDefinition stranger = {.name = "StrangerZQV"};
+    EXPECT_EQ(createInstance(&stranger), nullptr);
+    ASSERT_EQ(host().misuses().size(), 1u);
+    EXPECT_EQ(host().misuses()[0], Misuse::UnknownHandle);
+}
+
+TEST_F(SubstituteHostObjects, StringGetCStringHandsOutTheStringsOwnBytes) {
+    auto cString = entry<void* (*)(HostString)>("StringGetCString");
+    HostString text = buildString("bytes");
+    EXPECT_STREQ(static_cast<const char*>(cString(text)), "bytes");
+    EXPECT_EQ(cString(nullptr), nullptr);
+    unlockString(text);
+    EXPECT_TRUE(host().unreleased().empty());
+}
+
+TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
+    HostObject object = host().construct("BaseZQV");
+    EXPECT_EQ(
+        entry<void* (*)(HostObject, const char*)>("REALLoadObjectMethod")(object, "Sub Changed()"),
+        nullptr);
+    EXPECT_EQ(
+        entry<void* (*)(const char*, const char*)>("REALLoadGlobalMethod")("App", "Sub Run()"),
+        nullptr);
+    EXPECT_EQ(host().callsNamed("REALLoadObjectMethod").size(), 1u);
+    EXPECT_EQ(host().callsNamed("REALLoadGlobalMethod").size(), 1u);
+    host().destroy(object);
+}
+
+} // namespace
