@@ -56,6 +56,10 @@ struct AuditRow {
     std::vector<std::string> unreleased; // what the audit must report, exactly
 };
 
+void PrintTo(const AuditRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SubstituteHostAudit : public testing::TestWithParam<AuditRow> {
   protected:
     void SetUp() override { host().reset(); }
