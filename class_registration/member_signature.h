@@ -151,9 +151,14 @@ constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
     }
     DeclarationPart rest = declaration.part(nameEnd);
     if (rest.startsWith(literal("("))) {
-        std::size_t close = rest.size;
-        while (close > 0 && rest.text[close - 1] != ')') {
-            --close;
+        // The ')' that closes the list: the one after which the parentheses
+        // of array names inside it are balanced.
+        std::size_t close = 0;
+        for (std::size_t i = 0, depth = 0; i < rest.size && close == 0; ++i) {
+            depth += rest.text[i] == '(' ? 1 : 0;
+            if (rest.text[i] == ')' && --depth == 0) {
+                close = i + 1;
+            }
         }
         if (close == 0) {
             signature.valid = false;
