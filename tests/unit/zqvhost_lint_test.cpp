@@ -201,6 +201,12 @@ const StorageRow kStorageRows[] = {
     {"a property declared twice is not an overlap as well",
      {{"Size", "Int32", 0}, {"size", "Int32", 0}},
      {"Error: OwnZQV.size is declared as a property twice"}},
+    {"an offset near the end of the address range is past the block, not wrapped round",
+     {{"a", "Int32", 0}, {"b", "Int32", ~std::size_t{0} - 1}},
+     {"Error: OwnZQV.b is stored at offset " + std::to_string(~std::size_t{0} - 1) +
+          " in 4 bytes (Int32), past the data block of 16 bytes",
+      "Warning: OwnZQV.b is stored at offset " + std::to_string(~std::size_t{0} - 1) +
+          " in 4 bytes (Int32), not aligned to its width"}},
     {"a misaligned value past the block is both",
      {{"tail", "Int32", 14}},
      {"Error: OwnZQV.tail is stored at offset 14 in 4 bytes (Int32), past the data block of 16 "

@@ -49,6 +49,12 @@ struct StoredValue {
     std::string type;
 };
 
+// Whether two stored values share a byte (offsets as the record gives them:
+// no sum that could wrap).
+bool overlap(const StoredValue& a, const StoredValue& b) {
+    return a.offset < b.offset ? b.offset - a.offset < a.width : a.offset - b.offset < b.width;
+}
+
 std::string placeText(const StoredValue& value) {
     return "offset " + std::to_string(value.offset) + " in " + std::to_string(value.width) +
            " bytes (" + value.type + ")";
@@ -123,7 +129,7 @@ class Linter {
     // before it.
     void storage(const ClassSnapshot& snapshot, const StoredValue& value,
                  std::vector<StoredValue>& stored) {
-        if (value.offset + value.width > snapshot.dataSize) {
+        if (value.width > snapshot.dataSize || value.offset > snapshot.dataSize - value.width) {
             add(Severity::Error, snapshot, value.name,
                 "is stored at " + placeText(value) + ", past the data block of " +
                     std::to_string(snapshot.dataSize) + " bytes");
@@ -134,8 +140,7 @@ class Linter {
         }
         for (const StoredValue& other : stored) {
             // A property declared twice is reported as that already.
-            if (!sameName(other.name, value.name) && value.offset < other.offset + other.width &&
-                other.offset < value.offset + value.width) {
+            if (!sameName(other.name, value.name) && overlap(value, other)) {
                 add(Severity::Error, snapshot, value.name,
                     "is stored at " + placeText(value) + ", overlapping " + other.name + " at " +
                         placeText(other));
