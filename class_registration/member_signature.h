@@ -7,6 +7,7 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "class_registration/xojo_types.h"
 #include "shell/host_interface.h"
 
 #include <cstddef>
@@ -27,8 +28,25 @@ using Variant = HostObject; // an object reference
 using Array = HostObject;   // an array of any element type, e.g. "types() as string"
 } // namespace xojo
 
-// How one declared value crosses; None is the result of a sub.
-enum class DeclaredKind { None, String, Integer, Boolean, Double, Single, Object };
+// How one declared value crosses; None is the result of a sub. Integer types
+// go by their width (Integer is as wide as an address), addresses as one.
+enum class DeclaredKind {
+    None,
+    String,
+    Boolean,
+    Double,
+    Single,
+    Object,
+    Address,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+};
 
 struct DeclaredSignature {
     static constexpr std::size_t kMostParameters = 8;
@@ -86,26 +104,41 @@ template <std::size_t Size> constexpr DeclarationPart literal(const char (&text)
     return {text, Size - 1};
 }
 
-// Arrays, classes, MemoryBlock and Variant cross as objects.
+// A row of the language's types (class_registration/xojo_types.h) by its
+// kind; arrays, classes, MemoryBlock and Variant cross as objects.
 constexpr DeclaredKind declaredKind(DeclarationPart type, bool array) {
-    if (array || type.endsWith(literal("()"))) {
+    using xojo_types::ValueClass;
+    const std::size_t row = xojo_types::intrinsicIndex({type.text, type.size});
+    if (array || type.endsWith(literal("()")) || row == xojo_types::kNotFound) {
         return DeclaredKind::Object;
     }
-    struct Scalar {
-        DeclarationPart name;
-        DeclaredKind kind;
-    };
-    constexpr Scalar kScalars[] = {
-        {literal("string"), DeclaredKind::String},   {literal("integer"), DeclaredKind::Integer},
-        {literal("boolean"), DeclaredKind::Boolean}, {literal("double"), DeclaredKind::Double},
-        {literal("single"), DeclaredKind::Single},
-    };
-    for (const Scalar& scalar : kScalars) {
-        if (type.equals(scalar.name, true)) {
-            return scalar.kind;
-        }
+    const xojo_types::Intrinsic& intrinsic = xojo_types::kIntrinsics[row];
+    switch (intrinsic.valueClass) {
+    case ValueClass::String:
+        return DeclaredKind::String;
+    case ValueClass::Boolean:
+        return DeclaredKind::Boolean;
+    case ValueClass::Floating:
+        return intrinsic.bits == 32 ? DeclaredKind::Single : DeclaredKind::Double;
+    case ValueClass::Object:
+        return DeclaredKind::Object;
+    case ValueClass::Integer:
+        break;
     }
-    return DeclaredKind::Object;
+    if (intrinsic.isAddress) {
+        return DeclaredKind::Address;
+    }
+    const bool isSigned = intrinsic.isSigned;
+    switch (intrinsic.bits) {
+    case 8:
+        return isSigned ? DeclaredKind::Int8 : DeclaredKind::UInt8;
+    case 16:
+        return isSigned ? DeclaredKind::Int16 : DeclaredKind::UInt16;
+    case 32:
+        return isSigned ? DeclaredKind::Int32 : DeclaredKind::UInt32;
+    default:
+        return isSigned ? DeclaredKind::Int64 : DeclaredKind::UInt64;
+    }
 }
 
 constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
@@ -118,9 +151,14 @@ constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
     }
     DeclarationPart rest = declaration.part(nameEnd);
     if (rest.startsWith(literal("("))) {
-        std::size_t close = rest.size;
-        while (close > 0 && rest.text[close - 1] != ')') {
-            --close;
+        // The ')' that closes the list: the one after which the parentheses
+        // of array names inside it are balanced.
+        std::size_t close = 0;
+        for (std::size_t i = 0, depth = 0; i < rest.size && close == 0; ++i) {
+            depth += rest.text[i] == '(' ? 1 : 0;
+            if (rest.text[i] == ')' && --depth == 0) {
+                close = i + 1;
+            }
         }
         if (close == 0) {
             signature.valid = false;
@@ -153,11 +191,19 @@ constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
 template <DeclaredKind Kind> struct DeclaredValue;
 template <> struct DeclaredValue<DeclaredKind::None> { using type = void; };
 template <> struct DeclaredValue<DeclaredKind::String> { using type = xojo::String; };
-template <> struct DeclaredValue<DeclaredKind::Integer> { using type = xojo::Integer; };
 template <> struct DeclaredValue<DeclaredKind::Boolean> { using type = xojo::Boolean; };
 template <> struct DeclaredValue<DeclaredKind::Double> { using type = xojo::Double; };
 template <> struct DeclaredValue<DeclaredKind::Single> { using type = xojo::Single; };
 template <> struct DeclaredValue<DeclaredKind::Object> { using type = xojo::Object; };
+template <> struct DeclaredValue<DeclaredKind::Address> { using type = void*; };
+template <> struct DeclaredValue<DeclaredKind::Int8> { using type = std::int8_t; };
+template <> struct DeclaredValue<DeclaredKind::UInt8> { using type = std::uint8_t; };
+template <> struct DeclaredValue<DeclaredKind::Int16> { using type = std::int16_t; };
+template <> struct DeclaredValue<DeclaredKind::UInt16> { using type = std::uint16_t; };
+template <> struct DeclaredValue<DeclaredKind::Int32> { using type = std::int32_t; };
+template <> struct DeclaredValue<DeclaredKind::UInt32> { using type = std::uint32_t; };
+template <> struct DeclaredValue<DeclaredKind::Int64> { using type = std::int64_t; };
+template <> struct DeclaredValue<DeclaredKind::UInt64> { using type = std::uint64_t; };
 
 // A declaration as a template argument.
 template <std::size_t Size> struct DeclarationText {

@@ -160,6 +160,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name.back() == ')' ? name.substr(0, name.size() - 2) + "Array" : name;
     });
 
+TEST(ZqvhostDeclaration, ConstantsKeepNameTypeAndValue) {
+    std::string error;
+    const auto typed = zqvhost::parseConstant("  kRed as Color = &cFF0000  ", error);
+    ASSERT_TRUE(typed.has_value()) << error;
+    EXPECT_EQ(typed->name, "kRed");
+    ASSERT_TRUE(typed->type.has_value());
+    EXPECT_EQ(typed->type->valueClass, ValueClass::Integer);
+    EXPECT_EQ(typed->type->bits, 32);
+    EXPECT_EQ(typed->value, "&cFF0000");
+    const auto plain = zqvhost::parseConstant("kName=\"a = b\"", error);
+    ASSERT_TRUE(plain.has_value()) << error;
+    EXPECT_EQ(plain->name, "kName");
+    EXPECT_FALSE(plain->type.has_value());
+    EXPECT_EQ(plain->value, "\"a = b\"");
+    EXPECT_EQ(zqvhost::parseConstant("Module.kName = 1", error), std::nullopt);
+    EXPECT_EQ(error, "no constant name");
+}
+
 TEST(ZqvhostDeclaration, PropertyTypeIsOneTypeName) {
     EXPECT_TRUE(zqvhost::parseTypeText("string()").has_value());
     EXPECT_FALSE(zqvhost::parseTypeText("").has_value());

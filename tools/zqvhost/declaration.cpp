@@ -1,25 +1,11 @@
 #include "tools/zqvhost/declaration.h"
 
-#include <array>
-
 namespace zqvhost {
 
 namespace {
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool sameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return xojo_types::sameName(a, b);
 }
 
 bool isIdentifierStart(char c) {
@@ -30,48 +16,7 @@ bool isIdentifierPart(char c) {
     return isIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
-// Pointer-wide values: Integer, UInteger, addresses and every reference.
-constexpr int kPointerBits = static_cast<int>(sizeof(void*) * 8);
-
-struct IntrinsicType {
-    std::string_view name;
-    ValueClass valueClass;
-    int bits;
-    bool isSigned;
-};
-
-// The language's own types, with how each is passed; CString, WString,
-// PString, Ptr and the platform handles are addresses.
-constexpr std::array<IntrinsicType, 28> kIntrinsicTypes = {{
-    {"Integer", ValueClass::Integer, kPointerBits, true},
-    {"UInteger", ValueClass::Integer, kPointerBits, false},
-    {"Int64", ValueClass::Integer, 64, true},
-    {"UInt64", ValueClass::Integer, 64, false},
-    {"Int32", ValueClass::Integer, 32, true},
-    {"UInt32", ValueClass::Integer, 32, false},
-    {"Int16", ValueClass::Integer, 16, true},
-    {"UInt16", ValueClass::Integer, 16, false},
-    {"Int8", ValueClass::Integer, 8, true},
-    {"UInt8", ValueClass::Integer, 8, false},
-    {"Byte", ValueClass::Integer, 8, false},
-    {"Color", ValueClass::Integer, 32, false},
-    {"OSType", ValueClass::Integer, 32, false},
-    {"Currency", ValueClass::Integer, 64, true},
-    {"Ptr", ValueClass::Integer, kPointerBits, false},
-    {"CString", ValueClass::Integer, kPointerBits, false},
-    {"WString", ValueClass::Integer, kPointerBits, false},
-    {"PString", ValueClass::Integer, kPointerBits, false},
-    {"CFStringRef", ValueClass::Integer, kPointerBits, false},
-    {"WindowPtr", ValueClass::Integer, kPointerBits, false},
-    {"Boolean", ValueClass::Boolean, 8, false},
-    {"Single", ValueClass::Floating, 32, true},
-    {"Double", ValueClass::Floating, 64, true},
-    {"String", ValueClass::String, kPointerBits, false},
-    {"Text", ValueClass::Object, kPointerBits, false},
-    {"Variant", ValueClass::Object, kPointerBits, false},
-    {"Object", ValueClass::Object, kPointerBits, false},
-    {"Auto", ValueClass::Object, kPointerBits, false},
-}};
+constexpr int kPointerBits = xojo_types::kPointerBits;
 
 // A cursor over the declaration text.
 class Parser {
@@ -102,6 +47,46 @@ class Parser {
         return result;
     }
 
+    std::optional<XojoConstant> constant(std::string& error) {
+        XojoConstant result;
+        if (!identifier(result.name) || result.name.find('.') != std::string::npos) {
+            return fail(error, "no constant name");
+        }
+        if (word("as")) {
+            XojoType type;
+            if (!typeName(type)) {
+                return fail(error, "no type after 'as'");
+            }
+            if (type.isArray) {
+                return fail(error, "a constant is no array");
+            }
+            result.type = type;
+        }
+        if (!take('=')) {
+            return fail(error, atEnd() ? "no '=' and value"
+                                       : "expected '=' at \"" +
+                                             std::string(text_.substr(position_)) + "\"");
+        }
+        skipSpace();
+        std::size_t end = text_.size();
+        while (end > position_ && (text_[end - 1] == ' ' || text_[end - 1] == '\t')) {
+            --end;
+        }
+        result.value.assign(text_.substr(position_, end - position_));
+        if (result.value.empty()) {
+            return fail(error, "no value after '='");
+        }
+        // A string value doubles the quotes it holds; an odd count leaves one open.
+        std::size_t quotes = 0;
+        for (char c : result.value) {
+            quotes += c == '"' ? 1 : 0;
+        }
+        if (quotes % 2 != 0) {
+            return fail(error, "a string value is not closed");
+        }
+        return result;
+    }
+
     std::optional<XojoType> typeOnly() {
         XojoType type;
         if (!typeName(type) || !atEnd()) {
@@ -111,7 +96,7 @@ class Parser {
     }
 
   private:
-    std::optional<XojoDeclaration> fail(std::string& error, std::string reason) {
+    std::nullopt_t fail(std::string& error, std::string reason) {
         error = std::move(reason);
         return std::nullopt;
     }
@@ -288,14 +273,14 @@ XojoType classifyType(std::string_view name, bool isArray) {
     type.valueClass = ValueClass::Object;
     type.bits = kPointerBits;
     type.isSigned = false;
-    for (const IntrinsicType& intrinsic : kIntrinsicTypes) {
-        if (sameWord(name, intrinsic.name)) {
-            type.isIntrinsic = true;
-            if (!isArray) {
-                type.valueClass = intrinsic.valueClass;
-                type.bits = intrinsic.bits;
-                type.isSigned = intrinsic.isSigned;
-            }
+    const std::size_t row = xojo_types::intrinsicIndex(name);
+    if (row != xojo_types::kNotFound) {
+        const xojo_types::Intrinsic& intrinsic = xojo_types::kIntrinsics[row];
+        type.isIntrinsic = true;
+        if (!isArray) {
+            type.valueClass = intrinsic.valueClass;
+            type.bits = intrinsic.bits;
+            type.isSigned = intrinsic.isSigned;
         }
     }
     return type;
@@ -315,6 +300,10 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::optional<XojoDeclaration> parseDeclaration(std::string_view text, std::string& error) {
     return Parser(text).declaration(error);
+}
+
+std::optional<XojoConstant> parseConstant(std::string_view text, std::string& error) {
+    return Parser(text).constant(error);
 }
 
 const char* declarationKeyword(std::string_view text) {

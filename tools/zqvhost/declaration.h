@@ -3,6 +3,8 @@
 // needs both to call a member it knows only from its record.
 #pragma once
 
+#include "class_registration/xojo_types.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,14 +13,8 @@
 
 namespace zqvhost {
 
-// How a value of a declared type is passed.
-enum class ValueClass {
-    Boolean,  // one byte
-    Integer,  // an integer register, `bits` wide
-    String,   // a HostString
-    Object,   // a HostObject: objects, arrays, variants, memory blocks
-    Floating, // Double or Single: floating-point registers
-};
+// How a value of a declared type is passed (the language's table of types).
+using ValueClass = xojo_types::ValueClass;
 
 struct XojoType {
     std::string name; // as written, without the array parentheses
@@ -44,6 +40,13 @@ struct XojoDeclaration {
     std::optional<XojoType> result; // none for a Sub
 };
 
+// A constant: "Name = value" or "Name as Type = value".
+struct XojoConstant {
+    std::string name;
+    std::optional<XojoType> type; // none when the value gives it
+    std::string value;            // the text after '=', trimmed
+};
+
 // The passing class of a type written as `name` (arrays are objects).
 XojoType classifyType(std::string_view name, bool isArray);
 
@@ -61,6 +64,10 @@ bool sameName(std::string_view a, std::string_view b);
 // Parses a declaration; on failure returns nullopt and sets `error` to a short
 // reason.
 std::optional<XojoDeclaration> parseDeclaration(std::string_view text, std::string& error);
+
+// Parses a constant's declaration; on failure returns nullopt and sets `error`
+// to a short reason.
+std::optional<XojoConstant> parseConstant(std::string_view text, std::string& error);
 
 // "Function" for a declaration with a result, "Sub" for one without, "Method"
 // for one that does not parse.

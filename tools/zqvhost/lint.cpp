@@ -1,5 +1,6 @@
 #include "tools/zqvhost/lint.h"
 
+#include "class_registration/xojo_types.h"
 #include "tools/zqvhost/declaration.h"
 
 #include <optional>
@@ -32,7 +33,7 @@ std::string leadingName(const std::string& text) {
     if (start == std::string::npos) {
         return {};
     }
-    const std::size_t end = text.find_first_of(" \t(", start);
+    const std::size_t end = text.find_first_of(" \t(=", start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
@@ -40,35 +41,54 @@ std::string typeText(const XojoType& type) {
     return type.name + (type.isArray ? "()" : "");
 }
 
+// A stored property's place in the data block.
+struct StoredValue {
+    std::string name;
+    std::size_t offset = 0;
+    std::size_t width = 0;
+    std::string type;
+};
+
+// Whether two stored values share a byte (offsets as the record gives them:
+// no sum that could wrap).
+bool overlap(const StoredValue& a, const StoredValue& b) {
+    return a.offset < b.offset ? b.offset - a.offset < a.width : a.offset - b.offset < b.width;
+}
+
+std::string placeText(const StoredValue& value) {
+    return "offset " + std::to_string(value.offset) + " in " + std::to_string(value.width) +
+           " bytes (" + value.type + ")";
+}
+
 class Linter {
   public:
-    explicit Linter(const std::vector<ClassSnapshot>& classes) : classes_(classes) {}
+    explicit Linter(const std::vector<ClassSnapshot>& classes) : classes_(classes) {
+        // Every type the library registers, by the name a declaration uses.
+        for (const ClassSnapshot& snapshot : classes_) {
+            registered_.push_back(snapshot.name);
+        }
+    }
 
-    std::vector<LintFinding> run() {
+    LintReport run() {
         for (const ClassSnapshot& snapshot : classes_) {
             lintClass(snapshot);
         }
-        return std::move(findings_);
+        return std::move(report_);
     }
 
   private:
     void add(Severity severity, const ClassSnapshot& snapshot, std::string member,
              std::string text) {
-        findings_.push_back({severity, snapshot.name, std::move(member), std::move(text)});
+        report_.findings.push_back({severity, snapshot.name, std::move(member), std::move(text)});
     }
 
     bool known(const std::string& name) const {
-        for (const ClassSnapshot& snapshot : classes_) {
-            if (sameName(snapshot.name, name)) {
+        for (const std::string& type : registered_) {
+            if (sameName(type, name)) {
                 return true;
             }
         }
-        for (const std::string& framework : frameworkClasses()) {
-            if (sameName(framework, name)) {
-                return true;
-            }
-        }
-        return false;
+        return xojo_types::isFrameworkClass(name);
     }
 
     void checkType(const ClassSnapshot& snapshot, const std::string& member, const XojoType& type) {
@@ -82,6 +102,7 @@ class Linter {
     // signature when it parses.
     std::optional<Signature> declaration(const ClassSnapshot& snapshot, const char* what,
                                          bool hasText, const std::string& text) {
+        ++report_.declarations;
         if (!hasText || text.empty()) {
             add(Severity::Error, snapshot, "", std::string(what) + " without a declaration");
             return std::nullopt;
@@ -104,8 +125,33 @@ class Linter {
         return signature;
     }
 
+    // Where a stored value sits against the data block and the values stored
+    // before it.
+    void storage(const ClassSnapshot& snapshot, const StoredValue& value,
+                 std::vector<StoredValue>& stored) {
+        if (value.width > snapshot.dataSize || value.offset > snapshot.dataSize - value.width) {
+            add(Severity::Error, snapshot, value.name,
+                "is stored at " + placeText(value) + ", past the data block of " +
+                    std::to_string(snapshot.dataSize) + " bytes");
+        }
+        if (value.width > 1 && value.offset % value.width != 0) {
+            add(Severity::Warning, snapshot, value.name,
+                "is stored at " + placeText(value) + ", not aligned to its width");
+        }
+        for (const StoredValue& other : stored) {
+            // A property declared twice is reported as that already.
+            if (!sameName(other.name, value.name) && overlap(value, other)) {
+                add(Severity::Error, snapshot, value.name,
+                    "is stored at " + placeText(value) + ", overlapping " + other.name + " at " +
+                        placeText(other));
+            }
+        }
+        stored.push_back(value);
+    }
+
     void property(const ClassSnapshot& snapshot, const PropertySnapshot& property, bool shared,
-                  std::vector<std::string>& names) {
+                  std::vector<std::string>& names, std::vector<StoredValue>& stored) {
+        ++report_.declarations;
         const std::string name = property.name.empty() ? "<no name>" : property.name;
         if (property.name.empty()) {
             add(Severity::Error, snapshot, "", "a property without a name");
@@ -123,37 +169,52 @@ class Linter {
             return;
         }
         checkType(snapshot, name, *type);
-        const bool stored =
+        const bool isStored =
             property.getter == StandardAccessor || property.setter == StandardAccessor;
-        if (!shared && stored) {
-            const std::size_t width = storageBytes(*type);
-            if (property.dataOffset + width > snapshot.dataSize) {
-                add(Severity::Error, snapshot, name,
-                    "is stored at offset " + std::to_string(property.dataOffset) + " in " +
-                        std::to_string(width) + " bytes (" + typeText(*type) +
-                        "), past the data block of " + std::to_string(snapshot.dataSize) +
-                        " bytes");
-            }
+        if (!shared && isStored) {
+            storage(snapshot, {name, property.dataOffset, storageBytes(*type), typeText(*type)},
+                    stored);
         }
     }
 
     void methods(const ClassSnapshot& snapshot, const std::vector<MethodSnapshot>& table,
                  std::vector<Signature>& seen) {
         for (const MethodSnapshot& method : table) {
-            const std::optional<Signature> signature =
-                declaration(snapshot, "a method", method.hasDeclaration, method.declaration);
-            if (!signature) {
-                continue;
+            once(snapshot,
+                 declaration(snapshot, "a method", method.hasDeclaration, method.declaration),
+                 method.declaration, seen);
+        }
+    }
+
+    // Adds a signature, or reports it as declared twice.
+    void once(const ClassSnapshot& snapshot, const std::optional<Signature>& signature,
+              const std::string& text, std::vector<Signature>& seen) {
+        if (!signature) {
+            return;
+        }
+        for (const Signature& other : seen) {
+            if (sameSignature(other, *signature)) {
+                add(Severity::Error, snapshot, signature->name,
+                    "is declared twice with the same parameter types (" + text + ")");
+                return;
             }
-            for (const Signature& other : seen) {
-                if (sameSignature(other, *signature)) {
-                    add(Severity::Error, snapshot, signature->name,
-                        "is declared twice with the same parameter types (" + method.declaration +
-                            ")");
-                    break;
-                }
-            }
-            seen.push_back(*signature);
+        }
+        seen.push_back(*signature);
+    }
+
+    void constant(const ClassSnapshot& snapshot, const std::string& text) {
+        ++report_.declarations;
+        if (text.empty()) {
+            add(Severity::Error, snapshot, "", "a constant without a declaration");
+            return;
+        }
+        std::string error;
+        const std::optional<XojoConstant> parsed = parseConstant(text, error);
+        if (!parsed) {
+            add(Severity::Error, snapshot, leadingName(text),
+                "constant \"" + text + "\" does not parse: " + error);
+        } else if (parsed->type) {
+            checkType(snapshot, parsed->name, *parsed->type);
         }
     }
 
@@ -163,22 +224,28 @@ class Linter {
                 "inherits " + *snapshot.superclassName + ", which this library does not register");
         }
         std::vector<std::string> propertyNames;
+        std::vector<StoredValue> stored;
         for (const PropertySnapshot& p : snapshot.properties) {
-            property(snapshot, p, false, propertyNames);
+            property(snapshot, p, false, propertyNames, stored);
         }
         for (const PropertySnapshot& p : snapshot.sharedProperties) {
-            property(snapshot, p, true, propertyNames);
+            property(snapshot, p, true, propertyNames, stored);
         }
         std::vector<Signature> signatures;
         methods(snapshot, snapshot.methods, signatures);
         methods(snapshot, snapshot.sharedMethods, signatures);
+        std::vector<Signature> events;
         for (const std::string& event : snapshot.events) {
-            declaration(snapshot, "an event", true, event);
+            once(snapshot, declaration(snapshot, "an event", true, event), event, events);
+        }
+        for (const std::string& text : snapshot.constants) {
+            constant(snapshot, text);
         }
     }
 
     const std::vector<ClassSnapshot>& classes_;
-    std::vector<LintFinding> findings_;
+    std::vector<std::string> registered_;
+    LintReport report_;
 };
 
 } // namespace
@@ -195,30 +262,16 @@ std::string findingLine(const LintFinding& finding) {
     return std::string(severityName(finding.severity)) + ": " + subject + " " + finding.text;
 }
 
-const std::vector<std::string>& frameworkClasses() {
-    static const std::vector<std::string> classes = {
-        // Data and files
-        "MemoryBlock", "FolderItem", "Dictionary", "Date", "DateTime", "DateInterval", "Pair",
-        "Collection", "JSONItem", "XMLDocument", "XMLNode", "RegEx", "RegExMatch", "Random",
-        "TextEncoding", "TextInputStream", "TextOutputStream", "BinaryStream", "Readable",
-        "Writeable", "Timer", "Thread", "Semaphore", "CriticalSection", "Mutex", "Shell",
-        "TCPSocket", "UDPSocket", "URLConnection", "Clipboard", "DragItem", "Application",
-        // Graphics and windows
-        "Picture", "Graphics", "Font", "Point", "Rect", "Size", "Group2D", "Object2D",
-        "PDFDocument", "Window", "DesktopWindow", "Control", "RectControl", "DesktopControl",
-        "DesktopUIControl", "Canvas", "DesktopCanvas", "MenuItem", "DesktopMenuItem",
-        // Exceptions
-        "RuntimeException", "NilObjectException", "OutOfBoundsException", "OutOfMemoryException",
-        "IllegalCastException", "TypeMismatchException", "UnsupportedOperationException",
-        "UnsupportedFormatException", "InvalidArgumentException", "KeyNotFoundException",
-        "IOException", "StackOverflowException", "ThreadEndException", "EndException",
-        "RegExException", "XMLException", "JSONException", "CryptoException",
-        "InvalidParentException", "NamespaceException", "ServiceNotAvailableException",
-        "SpotlightException", "ShellNotAvailableError", "ShellNotRunningException"};
-    return classes;
+std::string lintSummary(const LintReport& report) {
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return "Lint: " + counted(report.declarations, "declaration", "declarations") + ", " +
+           (report.findings.empty() ? std::string("no findings")
+                                    : counted(report.findings.size(), "finding", "findings"));
 }
 
-std::vector<LintFinding> lintClasses(const std::vector<ClassSnapshot>& classes) {
+LintReport lintClasses(const std::vector<ClassSnapshot>& classes) {
     return Linter(classes).run();
 }
 

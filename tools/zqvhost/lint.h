@@ -1,11 +1,13 @@
 // The declaration linter: reads every declaration of every registered member
 // as the host will, and finds what the development environment would trip
-// over: declarations that do not parse, types nobody registers, members
-// declared twice, stored properties wider than the data block.
+// over: declarations and constants that do not parse, types neither the
+// language, the framework nor the library knows, members declared twice,
+// stored properties past the data block, overlapping or out of alignment.
 #pragma once
 
 #include "host/substitute_host.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,16 @@ const char* severityName(Severity severity);
 // One line: "Warning: CLASS.MEMBER TEXT".
 std::string findingLine(const LintFinding& finding);
 
-// The framework classes a plug-in's declarations may refer to.
-const std::vector<std::string>& frameworkClasses();
+// What a run checked and what it found.
+struct LintReport {
+    std::size_t declarations = 0; // methods, properties, constants and events checked
+    std::vector<LintFinding> findings;
+};
+
+// "Lint: 285 declarations, no findings", or "..., 2 findings".
+std::string lintSummary(const LintReport& report);
 
 // Lints the classes as registered, in order.
-std::vector<LintFinding> lintClasses(const std::vector<ClassSnapshot>& classes);
+LintReport lintClasses(const std::vector<ClassSnapshot>& classes);
 
 } // namespace zqvhost

@@ -42,9 +42,10 @@ Options:
   --exercise         call every method and shared method with nil, 0 and false
                      arguments (instance members on a fresh object) and report
                      results, host exceptions raised and references left over
-  --lint             check every declaration: that it parses, that each type
-                     is known, that no member is declared twice and that stored
-                     properties fit the data block
+  --lint             check every declaration and constant: that it parses,
+                     that each type is known, that no member is declared twice
+                     and that stored properties fit the data block, aligned and
+                     apart
   --faults           run the fault matrix: every member with code, on a fresh
                      load each, as it is and with each entry point it reaches
                      missing, giving nil or throwing; report crashes, escaped
@@ -108,7 +109,7 @@ struct Findings {
     std::vector<ClassSnapshot> classes;
     std::vector<std::string> startLines;
     std::vector<ClassExercise> exercised;
-    std::vector<LintFinding> lint;
+    LintReport lint;
     FaultMatrix matrix;
     std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
     std::vector<std::string> warnings;                   // of hosting, one line each
@@ -131,7 +132,7 @@ void judge(const Options& options, Findings& f) {
         }
     }
     std::size_t lintErrors = 0;
-    for (const LintFinding& finding : f.lint) {
+    for (const LintFinding& finding : f.lint.findings) {
         lintErrors += finding.severity == Severity::Error ? 1 : 0;
     }
     const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
@@ -229,11 +230,8 @@ std::string textReport(const Options& options, const Findings& f) {
         }
     }
     if (options.lint) {
-        out += "\nLint: " +
-               (f.lint.empty() ? std::string("no findings")
-                               : counted(f.lint.size(), "finding", "findings")) +
-               "\n";
-        for (const LintFinding& finding : f.lint) {
+        out += "\n" + lintSummary(f.lint) + "\n";
+        for (const LintFinding& finding : f.lint.findings) {
             out += "  " + findingLine(finding) + "\n";
         }
     }
@@ -302,7 +300,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
     }
     if (options.lint) {
         json findings = json::array();
-        for (const LintFinding& finding : f.lint) {
+        for (const LintFinding& finding : f.lint.findings) {
             findings.push_back(toJson(finding));
         }
         document["lint"] = findings;
