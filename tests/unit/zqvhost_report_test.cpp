@@ -1,4 +1,5 @@
 // zqvhost's listing and help page show the records as the host received them.
+#include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <gtest/gtest.h>

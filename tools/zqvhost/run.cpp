@@ -4,6 +4,7 @@
 #include "tools/zqvhost/child_process.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
