@@ -3,7 +3,13 @@
 #include "tools/zqvhost/declaration.h"
 #include "tools/zqvhost/plugin_report.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <utility>
 
 namespace zqvhost {
 
@@ -33,6 +39,8 @@ constexpr const char* kStyle = R"(
   code { font: .92rem/1.45 ui-monospace, SFMono-Regular, Menlo, Consolas, "Liberation Mono", monospace; }
   .kw { color: #8250df; font-weight: 600; }
   .note { color: #59636e; font-size: .85rem; margin-left: .5rem; }
+  .does { margin: .25rem 0 .1rem; font-size: .93rem; }
+  section.install p { margin: .6rem 0 0; }
   footer { color: #8c959f; font-size: .85rem; margin-top: 2.5rem; }
 )";
 
@@ -98,33 +106,149 @@ std::string classSummary(const ClassSnapshot& snapshot) {
     return listed(parts) + ".";
 }
 
+// The kinds of member, in the order the page lists them: the name a note
+// gives the kind, and the heading of its list.
+struct MemberKind {
+    const char* name;
+    const char* heading;
+};
+
+constexpr MemberKind kMemberKinds[] = {
+    {"property", "Properties"},
+    {"method", "Methods"},
+    {"shared property", "Shared properties"},
+    {"shared method", "Shared methods"},
+    {"event", "Events"},
+    {"constant", "Constants"},
+};
+
+// Calls visit(kind, declaration, item) for every member of the class, kind
+// by kind: its index in kMemberKinds, its declaration as a note names it and
+// its item on the page.
+template <typename Visit> void eachMemberItem(const ClassSnapshot& snapshot, Visit visit) {
+    for (const PropertySnapshot& property : snapshot.properties) {
+        visit(0, propertyDeclaration(property), propertyItem("", property));
+    }
+    for (const MethodSnapshot& method : snapshot.methods) {
+        visit(1, methodDeclaration(method), methodItem("", method));
+    }
+    for (const PropertySnapshot& property : snapshot.sharedProperties) {
+        visit(2, propertyDeclaration(property), propertyItem("Shared ", property));
+    }
+    for (const MethodSnapshot& method : snapshot.sharedMethods) {
+        visit(3, methodDeclaration(method), methodItem("Shared ", method));
+    }
+    for (const std::string& event : snapshot.events) {
+        visit(4, event, "<code>" + keywordSpan("Event") + escapeHtml(event) + "</code>");
+    }
+    for (const std::string& constant : snapshot.constants) {
+        visit(5, constant, "<code>" + keywordSpan("Const") + escapeHtml(constant) + "</code>");
+    }
+}
+
+std::string memberKey(std::string_view kind, std::string_view className,
+                      std::string_view declaration) {
+    return std::string(kind) + '\t' + std::string(className) + '\t' + std::string(declaration);
+}
+
 } // namespace
 
-std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
-                     const std::vector<std::string>& targets) {
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>" +
-                       escapeHtml(title) + " plug-in</title>\n<style>" + kStyle +
-                       "</style>\n</head>\n<body>\n<main>\n";
-    page += "<h1>" + escapeHtml(title) + "</h1>\n";
-    page += "<p class=\"lead\">The classes this plug-in adds to Xojo, with the declarations of "
-            "their members.</p>\n";
-    if (!targets.empty()) {
-        std::vector<std::string> escaped;
-        for (const std::string& target : targets) {
-            escaped.push_back(escapeHtml(target));
+std::optional<std::string> parseHelpNotes(std::string_view text, HelpNotes& notes) {
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
         }
-        page += "<p class=\"summary\">Builds for " + listed(escaped) + ".</p>\n";
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        std::vector<std::string_view> fields;
+        for (std::size_t tab = line.find('\t');; tab = line.find('\t')) {
+            fields.push_back(line.substr(0, tab));
+            if (tab == std::string_view::npos) {
+                break;
+            }
+            line.remove_prefix(tab + 1);
+        }
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (fields.front() == "install") {
+            if (fields.size() != 2 || fields[1].empty()) {
+                return where + "an install note is \"install<TAB>SENTENCE\"";
+            }
+            notes.install.emplace_back(fields[1]);
+            continue;
+        }
+        if (std::none_of(std::begin(kMemberKinds), std::end(kMemberKinds),
+                         [&](const MemberKind& kind) { return fields.front() == kind.name; })) {
+            return where + "\"" + std::string(fields.front()) +
+                   "\" is no kind of note (property, method, shared property, shared method, "
+                   "event, constant or install)";
+        }
+        if (fields.size() != 4 || fields[1].empty() || fields[2].empty() || fields[3].empty()) {
+            return where + "a member's note is \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\"";
+        }
+        if (!notes.members.emplace(memberKey(fields[0], fields[1], fields[2]), fields[3]).second) {
+            return where + "a second note on " + std::string(fields[1]) + " " +
+                   std::string(fields[0]) + " \"" + std::string(fields[2]) + "\"";
+        }
     }
-    if (!classes.empty()) {
-        page += "<nav>\n<ul>\n";
-        for (const ClassSnapshot& snapshot : classes) {
-            page += "<li><a href=\"#" + escapeHtml(snapshot.name) + "\">" +
-                    escapeHtml(snapshot.name) + "</a></li>\n";
+    return std::nullopt;
+}
+
+std::optional<std::string> readHelpNotes(const std::string& path,
+                                         const std::vector<ClassSnapshot>& classes,
+                                         HelpNotes& notes) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        return "--help-notes: cannot read " + path;
+    }
+    if (std::optional<std::string> fault = parseHelpNotes(text.str(), notes)) {
+        return "--help-notes " + path + ", " + *fault;
+    }
+    std::set<std::string> members;
+    for (const ClassSnapshot& snapshot : classes) {
+        eachMemberItem(
+            snapshot, [&](std::size_t kind, const std::string& declaration, const std::string&) {
+                members.insert(memberKey(kMemberKinds[kind].name, snapshot.name, declaration));
+            });
+    }
+    for (const auto& [key, sentence] : notes.members) {
+        if (members.count(key) == 0) {
+            const std::size_t first = key.find('\t');
+            const std::size_t second = key.find('\t', first + 1);
+            return "--help-notes " + path + ": a note on " +
+                   key.substr(first + 1, second - first - 1) + " " + key.substr(0, first) + " \"" +
+                   key.substr(second + 1) + "\", which the library does not register";
         }
-        page += "</ul>\n</nav>\n";
-    } else {
+    }
+    return std::nullopt;
+}
+
+std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
+                     const std::vector<std::string>& targets, const HelpNotes& notes) {
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
+        "<title>" +
+        escapeHtml(title) + " plug-in</title>\n<style>" + kStyle +
+        "</style>\n</head>\n<body>\n<main>\n";
+    page += "<h1>" + escapeHtml(title) + "</h1>\n";
+    page += std::string("<p class=\"lead\">The classes this plug-in adds to Xojo, with the "
+                        "declarations of their members") +
+            (notes.members.empty() ? "" : " and what each of them does") + ".</p>\n";
+    page += "<nav>\n<ul>\n";
+    for (const ClassSnapshot& snapshot : classes) {
+        page += "<li><a href=\"#" + escapeHtml(snapshot.name) + "\">" + escapeHtml(snapshot.name) +
+                "</a></li>\n";
+    }
+    page += "<li><a href=\"#installing\">Installing</a></li>\n</ul>\n</nav>\n";
+    if (classes.empty()) {
         page += "<p>This plug-in registers no classes.</p>\n";
     }
     for (const ClassSnapshot& snapshot : classes) {
@@ -135,38 +259,38 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
                     "</code></p>\n";
         }
         page += "<p class=\"summary\">" + classSummary(snapshot) + "</p>\n";
-        std::vector<std::string> items;
-        for (const PropertySnapshot& property : snapshot.properties) {
-            items.push_back(propertyItem("", property));
+        std::vector<std::string> items[std::size(kMemberKinds)];
+        eachMemberItem(snapshot, [&](std::size_t kind, const std::string& declaration,
+                                     std::string item) {
+            const auto note =
+                notes.members.find(memberKey(kMemberKinds[kind].name, snapshot.name, declaration));
+            if (note != notes.members.end()) {
+                item += "<p class=\"does\">" + escapeHtml(note->second) + "</p>";
+            }
+            items[kind].push_back(std::move(item));
+        });
+        for (std::size_t kind = 0; kind < std::size(kMemberKinds); ++kind) {
+            memberSection(page, kMemberKinds[kind].heading, items[kind]);
         }
-        memberSection(page, "Properties", items);
-        items.clear();
-        for (const MethodSnapshot& method : snapshot.methods) {
-            items.push_back(methodItem("", method));
-        }
-        memberSection(page, "Methods", items);
-        items.clear();
-        for (const PropertySnapshot& property : snapshot.sharedProperties) {
-            items.push_back(propertyItem("Shared ", property));
-        }
-        memberSection(page, "Shared properties", items);
-        items.clear();
-        for (const MethodSnapshot& method : snapshot.sharedMethods) {
-            items.push_back(methodItem("Shared ", method));
-        }
-        memberSection(page, "Shared methods", items);
-        items.clear();
-        for (const std::string& event : snapshot.events) {
-            items.push_back("<code>" + keywordSpan("Event") + escapeHtml(event) + "</code>");
-        }
-        memberSection(page, "Events", items);
-        items.clear();
-        for (const std::string& constant : snapshot.constants) {
-            items.push_back("<code>" + keywordSpan("Const") + escapeHtml(constant) + "</code>");
-        }
-        memberSection(page, "Constants", items);
         page += "</section>\n";
     }
+    page += "<section class=\"install\" id=\"installing\">\n<h2>Installing</h2>\n";
+    page += "<p>Quit Xojo, put <code>" + escapeHtml(title) +
+            ".xojo_plugin</code> in the <code>Plugins</code> folder beside the Xojo application "
+            "and start Xojo again: the classes are then there for every project, and this page "
+            "is in Xojo's Help menu.</p>\n";
+    if (!targets.empty()) {
+        std::vector<std::string> escaped;
+        for (const std::string& target : targets) {
+            escaped.push_back(escapeHtml(target));
+        }
+        page += "<p>Builds for " + listed(escaped) +
+                ". The package holds the plug-in's library for each of them.</p>\n";
+    }
+    for (const std::string& install : notes.install) {
+        page += "<p>" + escapeHtml(install) + "</p>\n";
+    }
+    page += "</section>\n";
     page += "<footer>Made by zqvhost from the class records the plug-in registers.</footer>\n"
             "</main>\n</body>\n</html>\n";
     return page;

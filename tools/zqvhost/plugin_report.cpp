@@ -25,16 +25,19 @@ std::string accessorNote(const PropertySnapshot& property) {
     if (storedGetter && storedSetter) {
         return "stored at offset " + std::to_string(property.dataOffset);
     }
+    // Appended piece by piece: GCC 12 at -O3 on 32-bit targets takes the
+    // operator+ forms here for overlapping copies (-Wrestrict).
+    const std::string offset = std::to_string(property.dataOffset);
     std::string note;
     if (storedGetter) {
-        note = "getter stored at offset " + std::to_string(property.dataOffset);
+        note.append("getter stored at offset ").append(offset);
     } else {
-        note = property.getter != nullptr ? "getter in code" : "no getter";
+        note.append(property.getter != nullptr ? "getter in code" : "no getter");
     }
     if (storedSetter) {
-        note += ", setter stored at offset " + std::to_string(property.dataOffset);
+        note.append(", setter stored at offset ").append(offset);
     } else {
-        note += property.setter != nullptr ? ", setter in code" : ", read-only";
+        note.append(property.setter != nullptr ? ", setter in code" : ", read-only");
     }
     return note;
 }
