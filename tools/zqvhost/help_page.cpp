@@ -26,8 +26,9 @@ constexpr const char* kStyle = R"(
   nav a { display: inline-block; padding: .3rem .75rem; border-radius: 999px; background: #fff;
           border: 1px solid #d1d9e0; color: #0b5cad; text-decoration: none; font-weight: 600; }
   nav a:hover { border-color: #0b5cad; }
-  section.class { background: #fff; border: 1px solid #d1d9e0; border-radius: 10px;
-                  padding: 1.25rem 1.5rem 1.5rem; margin: 0 0 1.5rem; }
+  section.class, section.install { background: #fff; border: 1px solid #d1d9e0;
+                                   border-radius: 10px; padding: 1.25rem 1.5rem 1.5rem;
+                                   margin: 0 0 1.5rem; }
   h2 { margin: 0; }
   h2 code { font-size: 1.3rem; }
   .summary { color: #59636e; margin: .2rem 0 0; font-size: .95rem; }
