@@ -8,9 +8,10 @@
 // instantiated for it, the fixed ones must match it.
 //
 // Beside each behaviour stands its note: what it does, in the one sentence
-// the help page shows Xojo users for every member that runs it
-// (classes/member_notes.h writes them out; the library itself never reads a
-// note, so none of their text is in it).
+// the help page shows Xojo users under every member that runs it
+// (classes/member_notes.h finds each member's, tools/help_notes writes them
+// out at build time; the library itself never reads a note, so none of their
+// text is in it).
 #pragma once
 
 #include "class_registration/class_definition.h"
@@ -25,11 +26,12 @@ inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;         // 0x
 inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | 0x2; // 0x30a
 
 // What a behaviour does, as the help page says it. In `sentence` (no final
-// full stop), {result} stands for the member's declared result as it comes
-// back from the behaviour by default (nil, 0, False or an empty string),
-// {argument} for the name of its first declared parameter and {exception} and
-// {message} for the host exception it raises; `assigned` is what assigning
-// through the member does, for a behaviour that serves as an assignment.
+// full stop), {result} stands for the default of the member's declared result
+// type, or of the property's type, as Xojo code sees it (nil, 0, False or an
+// empty string), {argument} for the name of the first declared parameter, and
+// {exception} and {message} for the host exception raised; `assigned` is what
+// assigning through the member does, for a behaviour that serves as an
+// assignment.
 struct BehaviourNote {
     const char* sentence;
     const char* exception = nullptr;
