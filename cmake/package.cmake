@@ -1,7 +1,8 @@
 # The Xojo plug-in package NSPasteboard.xojo_plugin: a zip archive of the
 # folder tree the IDE reads (folder names are case-sensitive), holding the
 # release library of every target, an empty Version.info and a help page that
-# zqvhost makes from the classes the Linux library registers. This build
+# zqvhost makes from the classes the Linux library registers, with the notes on
+# each member that tools/help_notes writes from the class records. This build
 # supplies the Linux x86-64 library; every other target's comes from its own
 # preset's build under ZQV_PACKAGE_BUILDS: built (and tested) before this one,
 # or by this one (ZQV_BUILD_TARGET_PLUGINS, as the `package` workflow does).
@@ -13,6 +14,7 @@ set(ZQV_PACKAGE_FILE ${PROJECT_BINARY_DIR}/NSPasteboard.xojo_plugin)
 set(package_folder ${PROJECT_BINARY_DIR}/package)
 set(package_tree ${package_folder}/NSPasteboard)
 set(help_folder "${package_tree}/IDE Resources/Help")
+set(ZQV_HELP_NOTES ${PROJECT_BINARY_DIR}/help_notes.txt)
 
 # One row per target: the IDE's folder under "Build Resources", the preset that
 # builds the library (empty: this build), its file name, its machine type as
@@ -80,17 +82,23 @@ while(rows)
 endwhile()
 file(MAKE_DIRECTORY ${package_folder})
 add_custom_command(
+    OUTPUT ${ZQV_HELP_NOTES}
+    COMMAND zqv_help_notes ${ZQV_HELP_NOTES}
+    DEPENDS zqv_help_notes
+    COMMENT "Writing the help page's notes"
+    VERBATIM)
+add_custom_command(
     OUTPUT ${ZQV_PACKAGE_FILE}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_tree} ${ZQV_PACKAGE_FILE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${help_folder}
     COMMAND ${CMAKE_COMMAND} -E touch ${package_tree}/Version.info
     ${copy_commands}
     COMMAND zqvhost --help-html ${help_folder}/index.html ${help_targets}
-            $<TARGET_FILE:NSPasteboard>
+            --help-notes ${ZQV_HELP_NOTES} $<TARGET_FILE:NSPasteboard>
     COMMAND ${CMAKE_COMMAND} -E tar cf ${ZQV_PACKAGE_FILE} --format=zip
             "--mtime=2000-01-01 00:00:00 UTC" NSPasteboard
     WORKING_DIRECTORY ${package_folder}
-    DEPENDS NSPasteboard zqvhost ${ZQV_PACKAGE_LIBRARIES}
+    DEPENDS NSPasteboard zqvhost ${ZQV_HELP_NOTES} ${ZQV_PACKAGE_LIBRARIES}
     COMMENT "Packaging NSPasteboard.xojo_plugin"
     VERBATIM)
 add_custom_target(package ALL DEPENDS ${ZQV_PACKAGE_FILE})

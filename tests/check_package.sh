@@ -2,9 +2,9 @@
 # Checks the plug-in package: a zip archive holding exactly the tree the Xojo
 # IDE reads; each library byte for byte the build output its tests ran on,
 # stripped and of its target's machine type; an empty Version.info; and the
-# help page zqvhost makes now from the Linux x86-64 library, naming every
-# target. One row of five arguments per target:
-#   check_package.sh CMAKE ARCHIVE ZQVHOST HOST_LIBRARY -- \
+# help page zqvhost makes now from the Linux x86-64 library and the help
+# notes, naming every target. One row of five arguments per target:
+#   check_package.sh CMAKE ARCHIVE ZQVHOST HOST_LIBRARY NOTES -- \
 #       FOLDER LIBRARY FILE MACHINE TITLE [FOLDER LIBRARY FILE MACHINE TITLE]...
 # MACHINE is "PE i386", "PE x86-64", "ELF i386", "ELF x86-64", "ELF ARM" or
 # "ELF AArch64"; the folder is the IDE's name under "Build Resources".
@@ -13,7 +13,8 @@ cmake=$1
 archive=$2
 zqvhost=$3
 host_library=$4
-shift 5
+notes=$5
+shift 6
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -f "$archive" ] || fail "no package at $archive"
@@ -91,7 +92,8 @@ for ((i = 0; i < ${#rows[@]}; i += 5)); do
     echo "$folder/$file: $machine, $(wc -c <"$packaged") bytes"
 done
 
-"$zqvhost" --help-html "$scratch/index.html" "${help_targets[@]}" "$host_library" >/dev/null ||
+"$zqvhost" --help-html "$scratch/index.html" "${help_targets[@]}" --help-notes "$notes" \
+    "$host_library" >/dev/null ||
     fail "zqvhost cannot make the help page from $host_library"
 cmp -s "$tree/IDE Resources/Help/index.html" "$scratch/index.html" ||
     fail "the packaged help page is not the one the library's records give now"

@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"HelpHtmlWithoutValue", {"lib", "--help-html"}, "--help-html"},
         BadRow{"HelpTargetEmpty", {"--help-target=", "lib"}, "--help-target"},
         BadRow{"HelpTargetWithoutValue", {"lib", "--help-target"}, "--help-target"},
+        BadRow{"HelpNotesEmpty", {"--help-notes=", "lib"}, "--help-notes"},
+        BadRow{"HelpNotesWithoutValue", {"lib", "--help-notes"}, "--help-notes"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
         BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
         BadRow{"NoSystemUseWithValue", {"--no-system-use=0", "lib"}, "--no-system-use"},

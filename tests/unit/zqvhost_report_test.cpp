@@ -1,9 +1,16 @@
 // zqvhost's listing and help page show the records as the host received them.
+#include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,5 +104,141 @@ INSTANTIATE_TEST_SUITE_P(
                     SectionRow{"Events", "Events", "Changed(count as integer)"},
                     SectionRow{"Constants", "Constants", "Version = 2"}),
     [](const testing::TestParamInfo<SectionRow>& row) { return std::string(row.param.name); });
+
+} // namespace
+
+namespace {
+
+// The notes a plug-in's build gives: one fault per row, named by its line.
+struct NotesFaultRow {
+    const char* name;
+    const char* text;
+    const char* fault;
+};
+
+class ZqvhostHelpNotesFault : public testing::TestWithParam<NotesFaultRow> {};
+
+TEST_P(ZqvhostHelpNotesFault, IsReportedWithItsLine) {
+    zqvhost::HelpNotes notes;
+    const std::optional<std::string> fault = zqvhost::parseHelpNotes(GetParam().text, notes);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(*fault, GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ZqvhostHelpNotesFault,
+    testing::Values(
+        NotesFaultRow{"AnUnknownKind", "methods\tA\tf\tx\n",
+                      "line 1: \"methods\" is no kind of note (property, method, shared "
+                      "property, shared method, event, constant or install)"},
+        NotesFaultRow{"AMemberWithoutSentence", "# notes\nmethod\tA\tf\n",
+                      "line 2: a member's note is \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\""},
+        NotesFaultRow{"AnEmptySentence", "method\tA\tf\t\n",
+                      "line 1: a member's note is \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\""},
+        NotesFaultRow{"AMemberWithAFifthField", "event\tA\tE()\tx\ty\n",
+                      "line 1: a member's note is \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\""},
+        NotesFaultRow{"ASecondNoteOnOneMember", "method\tA\tf\tx\n\nmethod\tA\tf\ty\n",
+                      "line 3: a second note on A method \"f\""},
+        NotesFaultRow{"AnInstallNoteWithTwoSentences", "install\ta\tb\n",
+                      "line 1: an install note is \"install<TAB>SENTENCE\""}),
+    [](const testing::TestParamInfo<NotesFaultRow>& row) { return std::string(row.param.name); });
+
+TEST(ZqvhostHelpNotes, SkipCommentsAndEmptyLinesAndTakeWindowsLineEnds) {
+    zqvhost::HelpNotes notes;
+    EXPECT_EQ(zqvhost::parseHelpNotes("# a comment\n\nmethod\tA\tf(x as integer)\tDoes it.\r\n"
+                                      "install\tPut it there.",
+                                      notes),
+              std::nullopt);
+    EXPECT_EQ(notes.members,
+              (std::map<std::string, std::string>{{"method\tA\tf(x as integer)", "Does it."}}));
+    EXPECT_EQ(notes.install, std::vector<std::string>{"Put it there."});
+}
+
+// The item of a member on the page: from its declaration to the end of its line.
+std::string itemOf(const std::string& page, const std::string& section,
+                   const std::string& declaration) {
+    const std::size_t from = page.find("id=\"" + section + "\"");
+    const std::size_t at = page.find("</span> " + declaration + "</code>", from);
+    if (from == std::string::npos || at == std::string::npos) {
+        return {};
+    }
+    return page.substr(at, page.find('\n', at) - at);
+}
+
+TEST(ZqvhostHelpNotes, EachNoteStandsInTheItemOfItsMemberAndClassOnly) {
+    zqvhost::ClassSnapshot first;
+    first.name = "FirstZQV";
+    first.properties.push_back({.name = "Count", .type = "Integer"});
+    first.methods.push_back(
+        {.function = codeAddress(member), .declaration = "Constructor", .hasDeclaration = true});
+    first.events.push_back("Changed");
+    zqvhost::ClassSnapshot second = first;
+    second.name = "SecondZQV";
+    zqvhost::HelpNotes notes;
+    ASSERT_EQ(zqvhost::parseHelpNotes("method\tFirstZQV\tConstructor\tRaises <this> & that.\n"
+                                      "property\tSecondZQV\tCount as Integer\tCounts.\n"
+                                      "event\tSecondZQV\tChanged\tNever raised.\n"
+                                      "install\tNot for \"Mac\".\n",
+                                      notes),
+              std::nullopt);
+    const std::string page = zqvhost::helpPage("Notes", {first, second}, {}, notes);
+    EXPECT_NE(itemOf(page, "FirstZQV", "Constructor")
+                  .find("<p class=\"does\">Raises &lt;this&gt; &amp; that.</p>"),
+              std::string::npos);
+    EXPECT_EQ(itemOf(page, "SecondZQV", "Constructor").find("class=\"does\""), std::string::npos);
+    EXPECT_EQ(itemOf(page, "FirstZQV", "Count as Integer").find("class=\"does\""),
+              std::string::npos);
+    EXPECT_NE(itemOf(page, "SecondZQV", "Count as Integer").find("Counts."), std::string::npos);
+    EXPECT_NE(itemOf(page, "SecondZQV", "Changed").find("Never raised."), std::string::npos);
+    EXPECT_NE(page.find("<p>Not for &quot;Mac&quot;.</p>", page.find("id=\"installing\"")),
+              std::string::npos);
+    EXPECT_NE(page.find("and what each of them does."), std::string::npos);
+    EXPECT_EQ(zqvhost::helpPage("Notes", {first}).find("what each of them does"),
+              std::string::npos);
+}
+
+TEST(ZqvhostHelpNotes, TheInstallingSectionSaysWhereThePackageGoes) {
+    const std::string page = zqvhost::helpPage("Some & Part", {}, {"Linux arm64"});
+    const std::size_t section = page.find("<section class=\"install\" id=\"installing\">");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(page.find("<code>Some &amp; Part.xojo_plugin</code> in the <code>Plugins</code> "
+                        "folder",
+                        section),
+              std::string::npos);
+    EXPECT_NE(page.find("Builds for Linux arm64.", section), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#installing\">Installing</a>"), std::string::npos);
+}
+
+// A notes file is read whole; each note must name a member the library
+// registers.
+class ZqvhostHelpNotesFile : public testing::Test {
+  protected:
+    void TearDown() override { std::filesystem::remove(path); }
+    std::string write(const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("zqvhost_notes_" + std::to_string(std::random_device{}()) + ".txt");
+};
+
+TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
+    zqvhost::ClassSnapshot snapshot;
+    snapshot.name = "OneZQV";
+    snapshot.methods.push_back(
+        {.function = codeAddress(member), .declaration = "run", .hasDeclaration = true});
+    const std::string file = write("method\tOneZQV\trun\tRuns.\nmethod\tOneZQV\twalk\tWalks.\n");
+    zqvhost::HelpNotes notes;
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, notes),
+              "--help-notes " + file +
+                  ": a note on OneZQV method \"walk\", which the library does not register");
+    zqvhost::HelpNotes good;
+    write("method\tOneZQV\trun\tRuns.\n");
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, good), std::nullopt);
+    EXPECT_EQ(good.members.size(), 1u);
+    std::filesystem::remove(path);
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, good), "--help-notes: cannot read " + file);
+}
 
 } // namespace

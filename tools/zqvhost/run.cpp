@@ -4,6 +4,7 @@
 #include "tools/zqvhost/child_process.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
@@ -55,6 +56,11 @@ Options:
                      listing
   --help-target NAME with --help-html: the page says the plug-in is built for
                      the target NAME (repeatable)
+  --help-notes FILE  with --help-html: merge the notes in FILE into the page,
+                     one a line: "KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE"
+                     on a member (KIND property, method, shared property,
+                     shared method, event or constant), "install<TAB>SENTENCE"
+                     for the section on installing
   --help             show this text
 
 Exit status: 0 when the library loaded, wrote no "Error: " line, released
@@ -456,6 +462,11 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
                 return "--help-target needs the name of a target";
             }
             options.helpTargets.push_back(*target);
+        } else if (argument == "--help-notes") {
+            options.helpNotes = value();
+            if (!options.helpNotes || options.helpNotes->empty()) {
+                return "--help-notes needs a file name";
+            }
         } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
             // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
             options.workerCases = argv[++i];
@@ -513,8 +524,15 @@ int runTool(const Options& options) {
         f.exercised = exerciseRegisteredClasses();
     }
     if (options.helpPage) {
+        HelpNotes notes;
+        if (options.helpNotes) {
+            if (std::optional<std::string> fault =
+                    readHelpNotes(*options.helpNotes, f.classes, notes)) {
+                return badInput(*fault);
+            }
+        }
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
-        page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets);
+        page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets, notes);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);

@@ -29,6 +29,7 @@ struct Options {
     bool help = false;
     std::optional<std::string> helpPage;
     std::vector<std::string> helpTargets; // --help-target, in order
+    std::optional<std::string> helpNotes; // --help-notes FILE
     std::vector<std::string> command;     // the command line as given
     // Set in a fault-matrix worker process.
     std::optional<std::string> workerCases;
