@@ -84,13 +84,21 @@ constexpr const char* defaultResultWords(DeclaredKind kind) {
     switch (kind) {
     case DeclaredKind::String:
         return "an empty string";
-    case DeclaredKind::Integer:
+    case DeclaredKind::Int8:
+    case DeclaredKind::UInt8:
+    case DeclaredKind::Int16:
+    case DeclaredKind::UInt16:
+    case DeclaredKind::Int32:
+    case DeclaredKind::UInt32:
+    case DeclaredKind::Int64:
+    case DeclaredKind::UInt64:
     case DeclaredKind::Double:
     case DeclaredKind::Single:
         return "0";
     case DeclaredKind::Boolean:
         return "False";
     case DeclaredKind::Object:
+    case DeclaredKind::Address:
         return "nil";
     case DeclaredKind::None:
         break;
