@@ -6,6 +6,7 @@
 #include "class_registration/registration.h"
 
 #include "shell/diagnostics.h"
+#include "shell/plugin_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -137,10 +138,13 @@ void checkClassLevel(const ClassDefinition& record) {
                          low32(record.attributeCount));
     }
 
-    if (record.superclassName != nullptr && record.dataSize != 0 &&
-        std::strstr(record.superclassName, "ZQV") != nullptr) {
-        reportDiagnostic("Warning: The subclass %s of %s has data size: %d", className,
-                         record.superclassName, low32(record.dataSize));
+    if (record.superclassName != nullptr && record.dataSize != 0) {
+        // A subclass of one of the plug-in's own classes declares data of its own.
+        const char* suffix = pluginDescription().classNameSuffix;
+        if (suffix != nullptr && std::strstr(record.superclassName, suffix) != nullptr) {
+            reportDiagnostic("Warning: The subclass %s of %s has data size: %d", className,
+                             record.superclassName, low32(record.dataSize));
+        }
     }
 
     checkAttributes("", className, record.attributes, record.attributeCount);

@@ -59,8 +59,10 @@ void rewriteFlags(Entry* table, std::size_t count, std::uint32_t flagsSeen, Flag
 
 } // namespace
 
-std::uint32_t flagsForHost(std::uint32_t flags, double version) {
-    return adaptFlags(flags, flagRulesFor(version));
+void registerPluginClasses(std::span<ClassDefinition* const> classes) {
+    for (ClassDefinition* record : classes) {
+        registerClass(record);
+    }
 }
 
 void registerClass(ClassDefinition* record) {

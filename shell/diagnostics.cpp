@@ -1,6 +1,7 @@
 #include "shell/diagnostics.h"
 
 #include "shell/platform.h"
+#include "shell/plugin_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -186,18 +187,26 @@ void reportDiagnostic(const char* format, ...) {
     platformDebugOutput(line);
 }
 
+namespace {
+
+const char* prefix() {
+    return pluginDescription().diagnosticPrefix;
+}
+
+} // namespace
+
 void reportDiagnosticMessage(const char* message) {
-    reportDiagnostic("%s%s", kDiagnosticPrefix, message);
+    reportDiagnostic("%s%s", prefix(), message);
 }
 
 void reportDiagnosticWithText(const char* message, const char* text) {
-    reportDiagnostic("%s%s %s", kDiagnosticPrefix, message, text);
+    reportDiagnostic("%s%s %s", prefix(), message, text);
 }
 
 void reportDiagnosticWithTexts(const char* message, const char* first, const char* second) {
-    reportDiagnostic("%s%s %s, %s", kDiagnosticPrefix, message, first, second);
+    reportDiagnostic("%s%s %s, %s", prefix(), message, first, second);
 }
 
 void reportDiagnosticWithNumber(const char* message, std::uint32_t number) {
-    reportDiagnostic("%s%s %u", kDiagnosticPrefix, message, static_cast<unsigned>(number));
+    reportDiagnostic("%s%s %u", prefix(), message, static_cast<unsigned>(number));
 }

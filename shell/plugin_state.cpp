@@ -15,6 +15,9 @@ namespace {
 
 std::atomic<EntryResolver> storedResolver{nullptr};
 
+constexpr PluginDescription kNoDescription{};
+const PluginDescription* currentDescription = &kNoDescription;
+
 // Lower-cases ASCII letters only, so the comparison does not depend on a locale.
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -30,8 +33,9 @@ bool equalsIgnoringCase(const char* text, const char* lowerCaseWord) {
 }
 
 bool debugSwitchRequested() {
+    const char* variable = currentDescription->debugVariable;
     char value[16];
-    if (!platformReadEnvironment("ZQVDEBUG", value, sizeof value)) {
+    if (variable == nullptr || !platformReadEnvironment(variable, value, sizeof value)) {
         return false;
     }
     return equalsIgnoringCase(value, "1") || equalsIgnoringCase(value, "true") ||
@@ -43,6 +47,14 @@ void* resolve(EntryResolver resolver, const char* name) {
 }
 
 } // namespace
+
+const PluginDescription& pluginDescription() {
+    return *currentDescription;
+}
+
+void describePlugin(const PluginDescription& plugin) {
+    currentDescription = &plugin;
+}
 
 EntryResolver currentResolver() {
     return storedResolver.load(std::memory_order_relaxed);
@@ -69,7 +81,7 @@ void initPluginPart(const char* partName) {
     if (debugSwitchRequested()) {
         setDebugEnabled(1);
     }
-    if (isDebugEnabled() != 0 && !REALinRuntime()) {
+    if (debugEnabled.load(std::memory_order_relaxed) && !REALinRuntime()) {
         reportDiagnostic("Loading %s in Xojo %f and plugin SDK version %d...", partName,
                          hostVersion, static_cast<int>(sdkLevel));
     }
@@ -80,7 +92,8 @@ void initPluginPart(const char* partName) {
     }
 }
 
-extern "C" void REALPluginMain(EntryResolver resolver) {
+bool startShell(EntryResolver resolver, const PluginDescription& plugin) {
+    describePlugin(plugin);
     platformStartUp();
     storedResolver.store(resolver, std::memory_order_relaxed);
     if (auto getVersion =
@@ -89,14 +102,14 @@ extern "C" void REALPluginMain(EntryResolver resolver) {
     }
     sdkLevel = sdkLevelForHostVersion(hostVersion);
     if (resolver == nullptr) {
-        return;
+        return false;
     }
     if (auto registerVersion = reinterpret_cast<RegisterPluginVersionFunction>(
             resolve(resolver, "RegisterPluginVersion"))) {
         registerVersion(sdkLevel);
     }
-    initPluginPart("NSPasteboard");
-    registerPluginClasses();
+    initPluginPart(plugin.partName);
+    return true;
 }
 
 void resetStartupState() {
@@ -104,6 +117,7 @@ void resetStartupState() {
     hostVersion = 0.0;
     sdkLevel = kCurrentREALControlVersion;
     gpartname = nullptr;
+    currentDescription = &kNoDescription;
     setDebugEnabled(0);
     resetHostBinding();
 }
