@@ -117,6 +117,7 @@ void checkClassLevel(const ClassDefinition& record) {
          "Error: The class %s has the wrong eventInstanceCount value: %d"},
         {record.constants, record.constantCount, kConstantCheckLimit,
          "Error: The class %s has the wrong constantCount value: %d"},
+        // "sharedPropertyCounttionCount" as hosts and logs have always seen the line.
         {record.sharedProperties, record.sharedPropertyCount, CheckLimit,
          "Error: The class %s has the wrong sharedPropertyCounttionCount value: %d"},
         {record.sharedMethods, record.sharedMethodCount, CheckLimit,

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr double kFirstVersionWithCompatibilityBits = 2020.02;
-constexpr double kFirstVersionWithConsoleSafeFlag = 2010.029;
-
 // What a host version asks of the flag words, decided once per record rather
 // than once per member.
 struct FlagRules {
@@ -19,8 +16,7 @@ struct FlagRules {
 };
 
 FlagRules flagRulesFor(double version) {
-    return {version < kFirstVersionWithCompatibilityBits,
-            version >= kFirstVersionWithConsoleSafeFlag};
+    return {version < kCompatibilityBitsHostVersion, version >= kConsoleSafeFlagHostVersion};
 }
 
 std::uint32_t adaptFlags(std::uint32_t flags, FlagRules rules) {

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 // Flag words of the tables.
-inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;         // 0x308
-inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | 0x2; // 0x30a
+inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;                  // 0x308
+inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | kPropertyBit; // 0x30a
 
 // Instance data of a class whose one property is Handle.
 struct HandleData {

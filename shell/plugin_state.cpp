@@ -61,19 +61,19 @@ EntryResolver currentResolver() {
 }
 
 std::int32_t sdkLevelForHostVersion(double version) {
-    if (version >= 2013.04) {
-        return 13;
+    if (version >= kTopLevelHostVersion) {
+        return kTopInterfaceLevel;
     }
-    if (version >= 2013.03) {
+    if (version >= kLevel12HostVersion) {
         return 12;
     }
-    if (version >= 2013.0) {
+    if (version >= kUTF32HostVersion) {
         return 11;
     }
-    if (version >= 2012.0) {
+    if (version >= kEncodedBuildHostVersion) {
         return 10;
     }
-    return 9;
+    return kOldestInterfaceLevel;
 }
 
 void initPluginPart(const char* partName) {
@@ -88,6 +88,7 @@ void initPluginPart(const char* partName) {
     // One warning for each space.
     for (const char* c = partName != nullptr ? std::strchr(partName, ' ') : nullptr; c != nullptr;
          c = std::strchr(c + 1, ' ')) {
+        // "containts" as hosts and logs have always seen the line.
         reportDiagnosticWithText("Warning: plugin name containts space character", partName);
     }
 }

@@ -26,8 +26,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr std::uint32_t kUTF8 = 0x08000100;
-
 // ---------------------------------------------------------------------------
 // How the host calls a member, read from its declaration.
 
@@ -237,7 +235,7 @@ class PasteboardClasses : public PluginTest {
         const zqvhost::RaisedException& raised = host().raised()[0];
         EXPECT_EQ(raised.className, className) << row;
         EXPECT_EQ(raised.message, message) << row;
-        EXPECT_EQ(raised.messageEncoding, kUTF8) << row;
+        EXPECT_EQ(raised.messageEncoding, kREALTextEncodingUTF8) << row;
         EXPECT_EQ(raised.errorNumber, 0) << row;
         EXPECT_EQ(host().callsNamed("RuntimeRaiseException").size(), 1u) << row;
         EXPECT_EQ(host().unreleased(), stillHeld) << row << ": every reference made is released";
@@ -423,7 +421,7 @@ TEST_P(EveryClass, ReachesTheHostAsTabled) {
     const zqvhost::RegisteredClass* registration = host().registeredClass(row.name);
     ASSERT_NE(registration, nullptr) << row.name;
     const ClassDefinition& r = *registration->record;
-    EXPECT_EQ(r.version, 13u) << row.name;
+    EXPECT_EQ(r.version, static_cast<std::uint32_t>(kTopInterfaceLevel)) << row.name;
     EXPECT_STREQ(r.name, row.name);
     EXPECT_EQ(r.superclassName, nullptr) << row.name;
     EXPECT_EQ(r.dataSize, 16u) << row.name;
@@ -490,7 +488,8 @@ TEST_F(PasteboardClasses, HostReceivesTheClassesInOrderStampedAndPadded) {
         const zqvhost::RegisteredClass& registration = host().registered()[i];
         EXPECT_EQ(registration.record, kPluginClasses[i]) << "class " << i;
         EXPECT_EQ(registration.snapshot.name, kClasses[i].name) << "class " << i;
-        EXPECT_EQ(registration.snapshot.version, 13u) << registration.snapshot.name;
+        EXPECT_EQ(registration.snapshot.version, static_cast<std::uint32_t>(kTopInterfaceLevel))
+            << registration.snapshot.name;
         EXPECT_EQ(registration.snapshot.dataSize, 16u) << registration.snapshot.name;
         EXPECT_EQ(registration.snapshot.flags, 0x308u) << registration.snapshot.name;
     }

@@ -663,8 +663,9 @@ TEST_F(RegistrationChecks, AFaultyRecordIsStillAdaptedAndStamped) {
               Lines{"Error: The class Sample has the wrong kCurrentREALControlVersion: 14 vs. 15"});
     ASSERT_FALSE(host().registered().empty());
     const zqvhost::ClassSnapshot& seen = host().registered().back().snapshot;
-    EXPECT_EQ(sdkLevel, 13);
-    EXPECT_EQ(seen.version, 13u) << "the host sees the negotiated level";
+    EXPECT_EQ(sdkLevel, kTopInterfaceLevel);
+    EXPECT_EQ(seen.version, static_cast<std::uint32_t>(kTopInterfaceLevel))
+        << "the host sees the negotiated level";
     EXPECT_EQ(seen.dataSize, 16u) << "padded after the offset check saw 12";
     EXPECT_EQ(seen.flags, ConsoleSafeFlag) << "flags adapted for a host before 2020.02";
 }

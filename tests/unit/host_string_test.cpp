@@ -304,6 +304,33 @@ TEST_F(HostStringTest, OldHostUTF16BuildThatGivesNilIsRemarkedWithDebugOn) {
     }
 }
 
+// The host's encoding codes, written out here rather than taken from the
+// names the library and the substitute host share.
+struct EncodingCodeCase {
+    const char* description;
+    EncodingCode named;
+    EncodingCode code;
+};
+
+class EncodingCodes : public ::testing::TestWithParam<EncodingCodeCase> {};
+
+TEST_P(EncodingCodes, AreTheHosts) {
+    EXPECT_EQ(GetParam().named, GetParam().code) << GetParam().description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncodingCodes,
+    ::testing::Values(EncodingCodeCase{"Mac Roman is 0x0000", kREALTextEncodingMacRoman, 0x0000},
+                      EncodingCodeCase{"UTF-16 is 0x0100", kREALTextEncodingUTF16, 0x0100},
+                      EncodingCodeCase{"ISO Latin-1 is 0x0201", kREALTextEncodingISOLatin1, 0x0201},
+                      EncodingCodeCase{"Windows Latin-1 is 0x0500", kREALTextEncodingWindowsLatin1,
+                                       0x0500},
+                      EncodingCodeCase{"ASCII is 0x0600", kREALTextEncodingASCII, 0x0600},
+                      EncodingCodeCase{"UTF-8 is 0x08000100", kREALTextEncodingUTF8, 0x08000100},
+                      EncodingCodeCase{"UTF-32 is 0x0C000100", kREALTextEncodingUTF32, 0x0C000100},
+                      EncodingCodeCase{"unknown is 0xFFFF", kREALTextEncodingUnknown, 0xFFFF}),
+    rowName<EncodingCodeCase>);
+
 // The encodings that are downgraded to ASCII when no byte is above 0x7F.
 struct DowngradeCase {
     const char* description;
@@ -327,17 +354,28 @@ TEST_P(AsciiDowngrade, BuildsWithTheExpectedCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AsciiDowngrade,
     ::testing::Values(
-        DowngradeCase{"ASCII text in Mac Roman is built as ASCII", 0x0000, "plain text", 0x0600},
-        DowngradeCase{"ASCII text in ISO Latin-1 is built as ASCII", 0x0201, "plain text", 0x0600},
-        DowngradeCase{"ASCII text in Windows Latin-1 is built as ASCII", 0x0500, "plain", 0x0600},
-        DowngradeCase{"ASCII text of unknown encoding is built as ASCII", 0xFFFF, "plain", 0x0600},
-        DowngradeCase{"a 0x7F byte is still ASCII", 0x0500, "del\x7F", 0x0600},
-        DowngradeCase{"byte 0xE9 in Windows Latin-1 keeps its code", 0x0500, "caf\xE9", 0x0500},
-        DowngradeCase{"byte 0x80 in Mac Roman keeps its code", 0x0000, "\x80", 0x0000},
-        DowngradeCase{"byte 0xFF in ISO Latin-1 keeps its code", 0x0201, "\xFF", 0x0201},
-        DowngradeCase{"byte 0xE9 of unknown encoding keeps its code", 0xFFFF, "\xE9", 0xFFFF},
-        DowngradeCase{"ASCII is built unchanged, whatever it holds", 0x0600, "caf\xE9", 0x0600},
-        DowngradeCase{"UTF-8 is built unchanged, ASCII or not", 0x08000100, "plain", 0x08000100}),
+        DowngradeCase{"ASCII text in Mac Roman is built as ASCII", kREALTextEncodingMacRoman,
+                      "plain text", kREALTextEncodingASCII},
+        DowngradeCase{"ASCII text in ISO Latin-1 is built as ASCII", kREALTextEncodingISOLatin1,
+                      "plain text", kREALTextEncodingASCII},
+        DowngradeCase{"ASCII text in Windows Latin-1 is built as ASCII",
+                      kREALTextEncodingWindowsLatin1, "plain", kREALTextEncodingASCII},
+        DowngradeCase{"ASCII text of unknown encoding is built as ASCII", kREALTextEncodingUnknown,
+                      "plain", kREALTextEncodingASCII},
+        DowngradeCase{"a 0x7F byte is still ASCII", kREALTextEncodingWindowsLatin1, "del\x7F",
+                      kREALTextEncodingASCII},
+        DowngradeCase{"byte 0xE9 in Windows Latin-1 keeps its code", kREALTextEncodingWindowsLatin1,
+                      "caf\xE9", kREALTextEncodingWindowsLatin1},
+        DowngradeCase{"byte 0x80 in Mac Roman keeps its code", kREALTextEncodingMacRoman, "\x80",
+                      kREALTextEncodingMacRoman},
+        DowngradeCase{"byte 0xFF in ISO Latin-1 keeps its code", kREALTextEncodingISOLatin1, "\xFF",
+                      kREALTextEncodingISOLatin1},
+        DowngradeCase{"byte 0xE9 of unknown encoding keeps its code", kREALTextEncodingUnknown,
+                      "\xE9", kREALTextEncodingUnknown},
+        DowngradeCase{"ASCII is built unchanged, whatever it holds", kREALTextEncodingASCII,
+                      "caf\xE9", kREALTextEncodingASCII},
+        DowngradeCase{"UTF-8 is built unchanged, ASCII or not", kREALTextEncodingUTF8, "plain",
+                      kREALTextEncodingUTF8}),
     rowName<DowngradeCase>);
 
 struct EmptyCase {

@@ -200,15 +200,15 @@ TEST_F(PluginTest, MissingEntryPointsGiveNeutralResultsAndCallNothing) {
     EXPECT_FALSE(REALinRuntime());
     PluginRegisterClass(nullptr);
     EXPECT_EQ(REALBuildString("a", 1), nullptr);
-    EXPECT_EQ(REALBuildStringWithEncoding("a", 1, 0x08000100), nullptr);
+    EXPECT_EQ(REALBuildStringWithEncoding("a", 1, kREALTextEncodingUTF8), nullptr);
     REALUnlockObject(object);
     REALUnlockString(text);
     RuntimeRaiseException(object);
     EXPECT_FALSE(REALSetPropValueString(object, "Message", text));
     EXPECT_FALSE(REALSetPropValueInteger(object, "ErrorNumber", 1));
     EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(kStringArrayElementType, -1), nullptr);
-    EXPECT_EQ(REALConvertString(text, 0x08000100), nullptr);
-    REALSetStringEncoding(text, 0x0600);
+    EXPECT_EQ(REALConvertString(text, kREALTextEncodingUTF8), nullptr);
+    REALSetStringEncoding(text, kREALTextEncodingASCII);
     EXPECT_EQ(PluginNewInstance("RuntimeException"), nullptr);
 
     EXPECT_EQ(host().calls(), Lines{});

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   HostString text = buildString("gone");
                                   unlockString(text);
                                   entry<void (*)(HostString, EncodingCode)>(
-                                      "REALSetStringEncoding")(text, 0x08000100);
+                                      "REALSetStringEncoding")(text, kREALTextEncodingUTF8);
                               },
                               Misuse::UsedAfterRelease},
                     MisuseRow{"ObjectUsedAfterRelease",
