@@ -28,22 +28,34 @@ template <DescribedRow Row> std::string sentence(const Row& row) {
 }
 
 // A case name from a sentence: letters and digits kept, every other run of
-// characters one underscore ("a 2012.0 host" is a_2012_0_host).
+// characters one underscore ("a 2012.0 host" is a_2012_0_host), and the sign
+// of a number kept as a word ("Handle -1" is Handle_minus_1, "+5" plus_5;
+// the hyphen of "UTF-8" is no sign).
 inline std::string caseName(std::string_view text) {
+    const auto isWord = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
     std::string name;
     bool gap = false;
-    for (char c : text) {
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!word) {
-            gap = !name.empty();
-            continue;
-        }
+    const auto addWord = [&](std::string_view word) {
         if (gap) {
             name += '_';
             gap = false;
         }
-        name += c;
+        name += word;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool sign = (c == '-' || c == '+') && i + 1 < text.size() && text[i + 1] >= '0' &&
+                          text[i + 1] <= '9' && (i == 0 || !isWord(text[i - 1]));
+        if (sign) {
+            addWord(c == '-' ? "minus" : "plus");
+            gap = true;
+        } else if (isWord(c)) {
+            addWord(std::string_view(&c, 1));
+        } else {
+            gap = !name.empty();
+        }
     }
     return name.empty() ? "empty" : name;
 }
