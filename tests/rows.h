@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace zqvtest {
 
@@ -69,6 +70,26 @@ template <DescribedRow Row> std::string rowName(const ::testing::TestParamInfo<R
 namespace {
 template <DescribedRow Row> void PrintTo(const Row& row, std::ostream* out) {
     *out << sentence(row);
+}
+
+// The debug switch as a column of a table: a case runs with it off and on,
+// and its name and printout say which.
+enum class Debug { off, on };
+
+inline constexpr Debug kDebugOffAndOn[] = {Debug::off, Debug::on};
+
+inline std::string describe(Debug debug) {
+    return debug == Debug::on ? "debug on" : "debug off";
+}
+
+inline bool isOn(Debug debug) {
+    return debug == Debug::on;
+}
+
+// A row of a table with the switch as its second column.
+template <DescribedRow Row>
+std::string rowAndDebugName(const ::testing::TestParamInfo<std::tuple<Row, Debug>>& info) {
+    return caseName(sentence(std::get<0>(info.param)) + ", " + describe(std::get<1>(info.param)));
 }
 } // namespace
 

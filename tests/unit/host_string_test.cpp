@@ -290,18 +290,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "REALConvertString(nil, 0x8000100)"}}),
     rowName<NilCase>);
 
-TEST_F(HostStringTest, OldHostUTF16BuildThatGivesNilIsRemarkedWithDebugOn) {
-    for (const bool debug : {false, true}) {
-        restartAt(2011.5, debug);
-        host().config().nilResults.insert("REALBuildString");
-        const Outcome seen = build("a\0"s, kREALTextEncodingUTF16);
-        EXPECT_TRUE(seen.isNil);
-        EXPECT_EQ(seen.calls, Lines{R"(REALBuildString("a\x00", 2))"});
-        EXPECT_EQ(newLines(),
-                  debug ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF16."}
-                        : Lines{})
-            << "debug " << debug;
-    }
+// Cases that run with the debug switch off and on.
+class HostStringWithSwitch : public HostStringTest, public ::testing::WithParamInterface<Debug> {
+  protected:
+    bool debug() const { return isOn(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Switch, HostStringWithSwitch, ::testing::ValuesIn(kDebugOffAndOn),
+                         rowName<Debug>);
+
+TEST_P(HostStringWithSwitch, OldHostUTF16BuildThatGivesNilIsRemarkedWithDebugOn) {
+    restartAt(2011.5, debug());
+    host().config().nilResults.insert("REALBuildString");
+    const Outcome seen = build("a\0"s, kREALTextEncodingUTF16);
+    EXPECT_TRUE(seen.isNil);
+    EXPECT_EQ(seen.calls, Lines{R"(REALBuildString("a\x00", 2))"});
+    EXPECT_EQ(newLines(), debug()
+                              ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF16."}
+                              : Lines{});
 }
 
 // The host's encoding codes, written out here rather than taken from the
@@ -408,55 +414,45 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{"a null text", [] { return CString2RB(nullptr, kREALTextEncodingASCII); }}),
     rowName<EmptyCase>);
 
-TEST_F(HostStringTest, LengthAbove2147483647GivesNilWithTheRemarkWhenDebugOn) {
+TEST_P(HostStringWithSwitch, LengthAbove2147483647GivesNilWithTheRemarkWhenDebugOn) {
     const std::int64_t lengths[] = {2147483648LL, std::numeric_limits<std::int64_t>::max()};
-    for (const bool debug : {false, true}) {
-        for (const std::int64_t length : lengths) {
-            for (const EncodingCode encoding : {kREALTextEncodingUTF8, kREALTextEncodingUTF32}) {
-                restartAt(2021.0, debug);
-                EXPECT_EQ(REALBuildUnicodeString("abc", length, encoding), nullptr);
-                EXPECT_EQ(host().calls(), Lines{});
-                EXPECT_EQ(newLines(), debug ? Lines{"ZQV Debug: Count too big for "
-                                                    "REALBuildUnicodeString."}
-                                            : Lines{})
-                    << "length " << length << ", encoding " << encoding << ", debug " << debug;
-            }
+    for (const std::int64_t length : lengths) {
+        for (const EncodingCode encoding : {kREALTextEncodingUTF8, kREALTextEncodingUTF32}) {
+            restartAt(2021.0, debug());
+            EXPECT_EQ(REALBuildUnicodeString("abc", length, encoding), nullptr);
+            EXPECT_EQ(host().calls(), Lines{});
+            EXPECT_EQ(newLines(),
+                      debug() ? Lines{"ZQV Debug: Count too big for REALBuildUnicodeString."}
+                              : Lines{})
+                << "length " << length << ", encoding " << encoding;
         }
     }
 }
 
-TEST_F(HostStringTest, UnknownCodeIsRemarkedWithItsNumberAndBuiltUnchanged) {
-    for (const bool debug : {false, true}) {
-        restartAt(2021.0, debug);
-        const Outcome first = build("abc", 0x1234);
-        const Outcome second = outcome(REALBuildUnicodeString("x", 1, 0xFFFFFFFF));
-        EXPECT_EQ(first.encoding, 0x1234u);
-        EXPECT_EQ(second.encoding, 0xFFFFFFFFu);
-        EXPECT_EQ(first.calls, Lines{R"(REALBuildStringWithEncoding("abc", 3, 0x1234))"});
-        EXPECT_EQ(newLines(), debug
-                                  ? (Lines{"ZQV Debug: Unknown encoding in REALBuildUnicodeString "
-                                           "4660",
-                                           "ZQV Debug: Unknown encoding in REALBuildUnicodeString "
-                                           "4294967295"})
-                                  : Lines{})
-            << "debug " << debug;
-    }
+TEST_P(HostStringWithSwitch, UnknownCodeIsRemarkedWithItsNumberAndBuiltUnchanged) {
+    restartAt(2021.0, debug());
+    const Outcome first = build("abc", 0x1234);
+    const Outcome second = outcome(REALBuildUnicodeString("x", 1, 0xFFFFFFFF));
+    EXPECT_EQ(first.encoding, 0x1234u);
+    EXPECT_EQ(second.encoding, 0xFFFFFFFFu);
+    EXPECT_EQ(first.calls, Lines{R"(REALBuildStringWithEncoding("abc", 3, 0x1234))"});
+    EXPECT_EQ(newLines(),
+              debug() ? (Lines{"ZQV Debug: Unknown encoding in REALBuildUnicodeString 4660",
+                               "ZQV Debug: Unknown encoding in REALBuildUnicodeString 4294967295"})
+                      : Lines{});
 }
 
-TEST_F(HostStringTest, NonAsciiTextGivenAsAsciiIsRemarkedOncePerCallWithTheWholeText) {
-    for (const bool debug : {false, true}) {
-        restartAt(2021.0, debug);
-        const Outcome accented = outcome(CString2RB("na\xEFve caf\xE9", kREALTextEncodingASCII));
-        const Outcome plain = outcome(CString2RB("plain", kREALTextEncodingASCII));
-        const Outcome utf8 = outcome(CString2RB("caf\xC3\xA9", kREALTextEncodingUTF8));
-        EXPECT_EQ(accented.bytes, "na\xEFve caf\xE9");
-        EXPECT_EQ(accented.encoding, kREALTextEncodingASCII) << "the text is built all the same";
-        EXPECT_FALSE(plain.isNil);
-        EXPECT_FALSE(utf8.isNil);
-        EXPECT_EQ(newLines(),
-                  debug ? Lines{"ZQV Debug: Error: text is not ascii na\xEFve caf\xE9"} : Lines{})
-            << "debug " << debug;
-    }
+TEST_P(HostStringWithSwitch, NonAsciiTextGivenAsAsciiIsRemarkedOncePerCallWithTheWholeText) {
+    restartAt(2021.0, debug());
+    const Outcome accented = outcome(CString2RB("na\xEFve caf\xE9", kREALTextEncodingASCII));
+    const Outcome plain = outcome(CString2RB("plain", kREALTextEncodingASCII));
+    const Outcome utf8 = outcome(CString2RB("caf\xC3\xA9", kREALTextEncodingUTF8));
+    EXPECT_EQ(accented.bytes, "na\xEFve caf\xE9");
+    EXPECT_EQ(accented.encoding, kREALTextEncodingASCII) << "the text is built all the same";
+    EXPECT_FALSE(plain.isNil);
+    EXPECT_FALSE(utf8.isNil);
+    EXPECT_EQ(newLines(),
+              debug() ? Lines{"ZQV Debug: Error: text is not ascii na\xEFve caf\xE9"} : Lines{});
 }
 
 struct WarningCase {
@@ -468,34 +464,32 @@ struct WarningCase {
 };
 
 class CString2RBWarning : public HostStringTest,
-                          public ::testing::WithParamInterface<WarningCase> {};
+                          public ::testing::WithParamInterface<std::tuple<WarningCase, Debug>> {};
 
 TEST_P(CString2RBWarning, WarnsWithDebugOnAndGoesOn) {
-    const WarningCase& row = GetParam();
-    for (const bool debug : {false, true}) {
-        restartAt(2021.0, debug);
-        const Outcome seen = outcome(CString2RB(row.text, row.encoding));
-        EXPECT_EQ(!seen.isNil, row.built) << row.description;
-        EXPECT_EQ(seen.calls.empty(), !row.built) << row.description;
-        EXPECT_EQ(newLines(), debug ? Lines{row.line} : Lines{})
-            << row.description << ", debug " << debug;
-    }
+    const auto& [row, debug] = GetParam();
+    restartAt(2021.0, isOn(debug));
+    const Outcome seen = outcome(CString2RB(row.text, row.encoding));
+    EXPECT_EQ(!seen.isNil, row.built) << row.description;
+    EXPECT_EQ(seen.calls.empty(), !row.built) << row.description;
+    EXPECT_EQ(newLines(), isOn(debug) ? Lines{row.line} : Lines{}) << row.description;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CString2RBWarning,
-    ::testing::Values(
-        WarningCase{"a null text in UTF-16 gives nil and the warning", kREALTextEncodingUTF16,
-                    nullptr, "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!",
-                    false},
-        WarningCase{"a null text in UTF-32 gives nil and the warning", kREALTextEncodingUTF32,
-                    nullptr, "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!",
-                    false},
-        WarningCase{"a text in UTF-16 is still built", kREALTextEncodingUTF16, "ab",
-                    "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!", true},
-        WarningCase{"a text in UTF-32 is still built", kREALTextEncodingUTF32, "abcd",
-                    "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!", true}),
-    rowName<WarningCase>);
+const WarningCase kWarningCases[] = {
+    WarningCase{"a null text in UTF-16 gives nil and the warning", kREALTextEncodingUTF16, nullptr,
+                "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!", false},
+    WarningCase{"a null text in UTF-32 gives nil and the warning", kREALTextEncodingUTF32, nullptr,
+                "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!", false},
+    WarningCase{"a text in UTF-16 is still built", kREALTextEncodingUTF16, "ab",
+                "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!", true},
+    WarningCase{"a text in UTF-32 is still built", kREALTextEncodingUTF32, "abcd",
+                "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CString2RBWarning,
+                         ::testing::Combine(::testing::ValuesIn(kWarningCases),
+                                            ::testing::ValuesIn(kDebugOffAndOn)),
+                         rowAndDebugName<WarningCase>);
 
 // The transcoder, unit by unit.
 struct TranscodeCase {
@@ -653,19 +647,16 @@ TEST_F(HostStringTest, UTF32From2013OnTakesNoHeapBlock) {
     EXPECT_EQ(platformHeapRequests(), requests);
 }
 
-TEST_F(HostStringTest, RefusedHeapBlockGivesNilAfterTheRemarkWhenDebugOn) {
-    for (const bool debug : {false, true}) {
-        restartAt(2012.5, debug);
-        setPlatformHeapRefusal(true);
-        const Outcome seen = build(utf32(repeated('x', 200)), kREALTextEncodingUTF32);
-        setPlatformHeapRefusal(false);
-        EXPECT_TRUE(seen.isNil);
-        EXPECT_EQ(seen.calls, Lines{});
-        EXPECT_EQ(newLines(),
-                  debug ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF32."}
-                        : Lines{})
-            << "debug " << debug;
-    }
+TEST_P(HostStringWithSwitch, RefusedHeapBlockGivesNilAfterTheRemarkWhenDebugOn) {
+    restartAt(2012.5, debug());
+    setPlatformHeapRefusal(true);
+    const Outcome seen = build(utf32(repeated('x', 200)), kREALTextEncodingUTF32);
+    setPlatformHeapRefusal(false);
+    EXPECT_TRUE(seen.isNil);
+    EXPECT_EQ(seen.calls, Lines{});
+    EXPECT_EQ(newLines(), debug()
+                              ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF32."}
+                              : Lines{});
 }
 
 TEST_F(HostStringTest, HeapBlockIsFreedWhenTheBuildUnwinds) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -34,6 +35,10 @@ struct MisuseRow {
     std::function<void()> misuse;
     Misuse kind;
 };
+
+void PrintTo(const MisuseRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SubstituteHostMisuse : public testing::TestWithParam<MisuseRow> {
   protected:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -63,6 +64,10 @@ struct SectionRow {
     const char* heading;
     const char* item;
 };
+
+void PrintTo(const SectionRow& row, std::ostream* out) {
+    *out << row.heading << " holding " << row.item;
+}
 
 class ZqvhostHelpSection : public testing::TestWithParam<SectionRow> {};
 
