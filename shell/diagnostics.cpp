@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 std::atomic<bool> debugEnabled{false};
 
@@ -155,11 +156,14 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
         add(conversion);
         directive[directiveLength] = '\0';
         if (conversion == 'd') {
-            const long long value = length == Length::l    ? va_arg(arguments, long)
-                                    : length == Length::ll ? va_arg(arguments, long long)
-                                    : length == Length::z
-                                        ? static_cast<long long>(va_arg(arguments, std::size_t))
-                                        : va_arg(arguments, int);
+            const long long value =
+                length == Length::l    ? va_arg(arguments, long)
+                : length == Length::ll ? va_arg(arguments, long long)
+                : length == Length::z
+                    // %zd reads the signed type of size_t's width.
+                    ? static_cast<long long>(static_cast<std::make_signed_t<std::size_t>>(
+                          va_arg(arguments, std::size_t)))
+                    : va_arg(arguments, int);
             out.convert(directive, value);
         } else if (integer) {
             const unsigned long long value = length == Length::l ? va_arg(arguments, unsigned long)

@@ -53,6 +53,10 @@ class InstanceData : public ShippedPluginTest, public ::testing::WithParamInterf
     std::unique_ptr<StartedPlugin> plugin_;
 };
 
+// While forSystemUse is 0 the block follows six pointer-sized words, written
+// out here rather than taken from the library's constant.
+constexpr std::size_t kSixWords = sizeof(void*) == 8 ? 48 : 24;
+
 constexpr const char* kPasteboard = "NSPasteboardZQV";
 constexpr const char* kItem = "NSPasteboardItemZQV";
 constexpr const char* kProvider = "NSPasteboardItemDataProviderZQV";
@@ -65,8 +69,9 @@ TEST_P(InstanceData, IsWhereTheHostSaysAfterRegistration) {
             << registration.snapshot.name;
     }
     HostObject board = host().makeObject(kPasteboard);
-    EXPECT_EQ(host().headerSize(),
-              GetParam().systemUse != 0 ? GetParam().systemUse : kDefaultInstanceDataOffset);
+    const std::size_t offset = GetParam().systemUse != 0 ? GetParam().systemUse : kSixWords;
+    EXPECT_EQ(host().headerSize(), offset);
+    EXPECT_EQ(host().dataOf(board), reinterpret_cast<std::byte*>(board) + offset);
     EXPECT_EQ(instanceData(board, GetParam().forSystemUse), host().dataOf(board))
         << "the library's reading of the record finds the block where the host put it";
 }
