@@ -4,6 +4,8 @@
 // arguments; a shared member gets only its declared arguments).
 #include "plugin_test.h"
 
+#include "members.h"
+
 #include "classes/member_behaviours.h"
 #include "classes/plugin_classes.h"
 #include "pasteboard_rows.h"
@@ -215,16 +217,10 @@ class PasteboardClasses : public PluginTest {
 
     // The code the host received for a member, by its declaration.
     template <typename Function>
-    Function* method(const char* className, std::string_view declaration, bool shared = false) {
-        const zqvhost::ClassSnapshot& snapshot = registered(className);
-        for (const zqvhost::MethodSnapshot& m :
-             shared ? snapshot.sharedMethods : snapshot.methods) {
-            if (m.declaration == declaration) {
-                return reinterpret_cast<Function*>(m.function);
-            }
-        }
-        ADD_FAILURE() << className << " has no member \"" << declaration << "\"";
-        return nullptr;
+    Function* method(const char* className, const std::string& declaration, bool shared = false) {
+        Function* function = memberFunction<Function>(className, declaration, shared);
+        EXPECT_NE(function, nullptr) << className << " has no member \"" << declaration << "\"";
+        return function;
     }
 
     // Checks that exactly one host exception was raised, and how; whatever the
@@ -801,13 +797,7 @@ TEST_F(PasteboardClasses, AssigningThroughStringForTypeIsAcceptedAndForgotten) {
     start();
     for (const char* className : {kPasteboard, kItem}) {
         const char* declaration = "stringForType(type as string) as string";
-        const zqvhost::ClassSnapshot& snapshot = registered(className);
-        const zqvhost::MethodSnapshot* member = nullptr;
-        for (const zqvhost::MethodSnapshot& m : snapshot.methods) {
-            if (m.declaration == declaration) {
-                member = &m;
-            }
-        }
+        const zqvhost::MethodSnapshot* member = findMember(className, declaration);
         ASSERT_NE(member, nullptr) << className;
         HostObject object = host().makeObject(className);
         HostString type = host().makeString("public.utf8-plain-text");
