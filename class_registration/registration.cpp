@@ -55,12 +55,6 @@ void rewriteFlags(Entry* table, std::size_t count, std::uint32_t flagsSeen, Flag
 
 } // namespace
 
-void registerPluginClasses(std::span<ClassDefinition* const> classes) {
-    for (ClassDefinition* record : classes) {
-        registerClass(record);
-    }
-}
-
 void registerClass(ClassDefinition* record) {
     if (record == nullptr) {
         reportDiagnostic("Error: A class registered is nil.");
@@ -74,11 +68,15 @@ void registerClass(ClassDefinition* record) {
 
     const FlagRules rules = flagRulesFor(hostVersion);
     record->flags = adaptFlags(record->flags, rules);
-    rewriteFlags(record->methods, record->methodCount, seen.methods, rules);
-    rewriteFlags(record->sharedMethods, record->sharedMethodCount, seen.sharedMethods, rules);
-    rewriteFlags(record->properties, record->propertyCount, seen.properties, rules);
-    rewriteFlags(record->sharedProperties, record->sharedPropertyCount, seen.sharedProperties,
-                 rules);
+    // On current hosts no member's flags change: one test for the record.
+    if (flagsMayChange(seen.methods | seen.sharedMethods | seen.properties | seen.sharedProperties,
+                       rules)) {
+        rewriteFlags(record->methods, record->methodCount, seen.methods, rules);
+        rewriteFlags(record->sharedMethods, record->sharedMethodCount, seen.sharedMethods, rules);
+        rewriteFlags(record->properties, record->propertyCount, seen.properties, rules);
+        rewriteFlags(record->sharedProperties, record->sharedPropertyCount, seen.sharedProperties,
+                     rules);
+    }
 
     if (record->dataSize % 16 != 0) {
         record->dataSize += 16 - record->dataSize % 16;

@@ -8,9 +8,16 @@
 #include <cstdint>
 #include <span>
 
+// Checks the record, adapts it in place to the host and hands it over.
+void registerClass(ClassDefinition* record);
+
 // Hands each of the records to registerClass, in order; the last step of
 // start-up.
-void registerPluginClasses(std::span<ClassDefinition* const> classes);
+inline void registerPluginClasses(std::span<ClassDefinition* const> classes) {
+    for (ClassDefinition* record : classes) {
+        registerClass(record);
+    }
+}
 
 // The whole of start-up, what a plug-in's REALPluginMain does with its own
 // description: the shell's part, then, given a host, the description's
@@ -20,9 +27,6 @@ inline void startPlugin(EntryResolver resolver, const PluginDescription& descrip
         registerPluginClasses(description.classes);
     }
 }
-
-// Checks the record, adapts it in place to the host and hands it over.
-void registerClass(ClassDefinition* record);
 
 // The union of the flag words of each member table of a record.
 struct MemberFlags {
