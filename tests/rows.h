@@ -30,8 +30,9 @@ template <DescribedRow Row> std::string sentence(const Row& row) {
 
 // A case name from a sentence: letters and digits kept, every other run of
 // characters one underscore ("a 2012.0 host" is a_2012_0_host), and the sign
-// of a number kept as a word ("Handle -1" is Handle_minus_1, "+5" plus_5;
-// the hyphen of "UTF-8" is no sign).
+// of a number at the start of a word kept as a word ("Handle -1" is
+// Handle_minus_1, "(+5)" plus_5; the hyphen of "UTF-8" and the flag of "%-6d"
+// are no signs).
 inline std::string caseName(std::string_view text) {
     const auto isWord = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -48,7 +49,8 @@ inline std::string caseName(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const bool sign = (c == '-' || c == '+') && i + 1 < text.size() && text[i + 1] >= '0' &&
-                          text[i + 1] <= '9' && (i == 0 || !isWord(text[i - 1]));
+                          text[i + 1] <= '9' &&
+                          (i == 0 || text[i - 1] == ' ' || text[i - 1] == '(');
         if (sign) {
             addWord(c == '-' ? "minus" : "plus");
             gap = true;
