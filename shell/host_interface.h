@@ -21,7 +21,7 @@ inline constexpr std::int32_t kTopInterfaceLevel = 13;
 inline constexpr std::int32_t kOldestInterfaceLevel = 9;
 
 // Host versions from which the host's interface changes, oldest first.
-// LegacyConsoleSafeFlag stands for ConsoleSafeFlag.
+// From here on, LegacyConsoleSafeFlag stands for ConsoleSafeFlag.
 inline constexpr double kConsoleSafeFlagHostVersion = 2010.029;
 // Interface level 10; strings are built together with their encoding
 // (REALBuildStringWithEncoding).
@@ -30,7 +30,7 @@ inline constexpr double kEncodedBuildHostVersion = 2012.0;
 inline constexpr double kUTF32HostVersion = 2013.0;
 // Interface level 12.
 inline constexpr double kLevel12HostVersion = 2013.03;
-// kTopInterfaceLevel.
+// Interface level 13, kTopInterfaceLevel.
 inline constexpr double kTopLevelHostVersion = 2013.04;
 // The host reads CompatibilityBits itself; older hosts are given
 // ConsoleSafeFlag in place of kDefaultMemberFlags.
@@ -47,7 +47,7 @@ inline constexpr std::uint32_t kDefaultMemberFlags = 0x308;
 // Bits whose meaning is the host's: the library passes them through
 // unchanged. Named for the entries that carry them.
 inline constexpr std::uint32_t kPropertyBit = 0x2;           // every property of the tables
-inline constexpr std::uint32_t kExceptionMethodBit = 0x80;   // NSPasteboardZQV's _exception
+inline constexpr std::uint32_t kMethodBit = 0x80;            // one method of the tables
 inline constexpr std::uint32_t kDebuggingPropertyBit = 0x20; // the Debugging property
 
 // Opaque references handed out by the host; nil is a null pointer.
