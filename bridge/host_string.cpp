@@ -13,11 +13,6 @@
 
 namespace {
 
-// Hosts from this version build a string together with its encoding.
-constexpr double kEncodedBuildVersion = 2012.0;
-// Hosts from this version convert UTF-32 themselves.
-constexpr double kUTF32HostVersion = 2013.0;
-
 constexpr std::int64_t kLargestLength = 2147483647;
 
 // UTF-32 input shorter than this many code units is converted in a buffer on
@@ -47,7 +42,7 @@ std::int32_t hostLength(std::int64_t length) {
 // Builds on the host plain, tagging the string with its encoding on hosts
 // that cannot build both in one call.
 HostString buildPlain(const char* bytes, std::int64_t length, EncodingCode encoding) {
-    if (hostVersion >= kEncodedBuildVersion) {
+    if (hostVersion >= kEncodedBuildHostVersion) {
         return REALBuildStringWithEncoding(bytes, hostLength(length), encoding);
     }
     HeldHostString built(REALBuildString(bytes, hostLength(length)));
@@ -188,7 +183,7 @@ HostString REALBuildUnicodeString(const char* bytes, std::int64_t length, Encodi
 
 HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteLength) {
     const char* text = static_cast<const char*>(bytes);
-    if (hostVersion >= kEncodedBuildVersion) {
+    if (hostVersion >= kEncodedBuildHostVersion) {
         return buildConvertedToUTF8(text, byteLength, kREALTextEncodingUTF16);
     }
     HeldHostString built(REALBuildString(text, hostLength(byteLength)));

@@ -7,15 +7,6 @@
 
 #include <cstdint>
 
-inline constexpr EncodingCode kREALTextEncodingMacRoman = 0x0000;
-inline constexpr EncodingCode kREALTextEncodingUTF16 = 0x0100;
-inline constexpr EncodingCode kREALTextEncodingISOLatin1 = 0x0201;
-inline constexpr EncodingCode kREALTextEncodingWindowsLatin1 = 0x0500;
-inline constexpr EncodingCode kREALTextEncodingASCII = 0x0600;
-inline constexpr EncodingCode kREALTextEncodingUTF8 = 0x08000100;
-inline constexpr EncodingCode kREALTextEncodingUTF32 = 0x0C000100;
-inline constexpr EncodingCode kREALTextEncodingUnknown = 0xFFFF;
-
 HostString CString2RB(const char* text, EncodingCode encoding);
 HostString REALBuildUnicodeString(const char* bytes, std::int64_t length, EncodingCode encoding);
 HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteLength);

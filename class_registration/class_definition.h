@@ -14,14 +14,6 @@
 
 #include "shell/host_interface.h"
 
-// Flag bits of classes, methods and properties.
-inline constexpr std::uint32_t ConsoleSafeFlag = 0x4;
-inline constexpr std::uint32_t CompatibilityBits = 0x8 | 0x100 | 0x200 | 0x400;
-inline constexpr std::uint32_t LegacyConsoleSafeFlag = 0x40000;
-
-// The combination of compatibility bits the tables use (0x400 clear).
-inline constexpr std::uint32_t kDefaultMemberFlags = 0x308;
-
 // A code slot of a record (member, assignment, accessor, class hook): one
 // pointer, as the host reads it. A function's address becomes a void* only
 // outside constant expressions, so the slot keeps each function as the member

@@ -12,8 +12,10 @@
 
 inline constexpr const char kDebuggingPropertyName[] = "Debugging";
 
-// The property's flag word as the host receives it; ConsoleSafeFlag among them.
-inline constexpr std::uint32_t kDebuggingPropertyFlags = 0x26;
+// The property's flag word as the host receives it (0x26); ConsoleSafeFlag
+// among them.
+inline constexpr std::uint32_t kDebuggingPropertyFlags =
+    kDebuggingPropertyBit | ConsoleSafeFlag | kPropertyBit;
 
 ZQV_TABLE inline constinit AttributeEntry debuggingAttributes[] = {
     {.name = "Hidden", .value = ""},

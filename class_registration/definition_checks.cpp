@@ -6,6 +6,7 @@
 #include "class_registration/registration.h"
 
 #include "shell/diagnostics.h"
+#include "shell/plugin_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +117,7 @@ void checkClassLevel(const ClassDefinition& record) {
          "Error: The class %s has the wrong eventInstanceCount value: %d"},
         {record.constants, record.constantCount, kConstantCheckLimit,
          "Error: The class %s has the wrong constantCount value: %d"},
+        // "sharedPropertyCounttionCount" as hosts and logs have always seen the line.
         {record.sharedProperties, record.sharedPropertyCount, CheckLimit,
          "Error: The class %s has the wrong sharedPropertyCounttionCount value: %d"},
         {record.sharedMethods, record.sharedMethodCount, CheckLimit,
@@ -137,10 +139,13 @@ void checkClassLevel(const ClassDefinition& record) {
                          low32(record.attributeCount));
     }
 
-    if (record.superclassName != nullptr && record.dataSize != 0 &&
-        std::strstr(record.superclassName, "ZQV") != nullptr) {
-        reportDiagnostic("Warning: The subclass %s of %s has data size: %d", className,
-                         record.superclassName, low32(record.dataSize));
+    if (record.superclassName != nullptr && record.dataSize != 0) {
+        // A subclass of one of the plug-in's own classes declares data of its own.
+        const char* suffix = pluginDescription().classNameSuffix;
+        if (suffix != nullptr && std::strstr(record.superclassName, suffix) != nullptr) {
+            reportDiagnostic("Warning: The subclass %s of %s has data size: %d", className,
+                             record.superclassName, low32(record.dataSize));
+        }
     }
 
     checkAttributes("", className, record.attributes, record.attributeCount);

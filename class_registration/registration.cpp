@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr double kFirstVersionWithCompatibilityBits = 2020.02;
-constexpr double kFirstVersionWithConsoleSafeFlag = 2010.029;
-
 // What a host version asks of the flag words, decided once per record rather
 // than once per member.
 struct FlagRules {
@@ -19,8 +16,7 @@ struct FlagRules {
 };
 
 FlagRules flagRulesFor(double version) {
-    return {version < kFirstVersionWithCompatibilityBits,
-            version >= kFirstVersionWithConsoleSafeFlag};
+    return {version < kCompatibilityBitsHostVersion, version >= kConsoleSafeFlagHostVersion};
 }
 
 std::uint32_t adaptFlags(std::uint32_t flags, FlagRules rules) {
@@ -59,10 +55,6 @@ void rewriteFlags(Entry* table, std::size_t count, std::uint32_t flagsSeen, Flag
 
 } // namespace
 
-std::uint32_t flagsForHost(std::uint32_t flags, double version) {
-    return adaptFlags(flags, flagRulesFor(version));
-}
-
 void registerClass(ClassDefinition* record) {
     if (record == nullptr) {
         reportDiagnostic("Error: A class registered is nil.");
@@ -76,11 +68,15 @@ void registerClass(ClassDefinition* record) {
 
     const FlagRules rules = flagRulesFor(hostVersion);
     record->flags = adaptFlags(record->flags, rules);
-    rewriteFlags(record->methods, record->methodCount, seen.methods, rules);
-    rewriteFlags(record->sharedMethods, record->sharedMethodCount, seen.sharedMethods, rules);
-    rewriteFlags(record->properties, record->propertyCount, seen.properties, rules);
-    rewriteFlags(record->sharedProperties, record->sharedPropertyCount, seen.sharedProperties,
-                 rules);
+    // On current hosts no member's flags change: one test for the record.
+    if (flagsMayChange(seen.methods | seen.sharedMethods | seen.properties | seen.sharedProperties,
+                       rules)) {
+        rewriteFlags(record->methods, record->methodCount, seen.methods, rules);
+        rewriteFlags(record->sharedMethods, record->sharedMethodCount, seen.sharedMethods, rules);
+        rewriteFlags(record->properties, record->propertyCount, seen.properties, rules);
+        rewriteFlags(record->sharedProperties, record->sharedPropertyCount, seen.sharedProperties,
+                     rules);
+    }
 
     if (record->dataSize % 16 != 0) {
         record->dataSize += 16 - record->dataSize % 16;

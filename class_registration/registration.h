@@ -2,14 +2,31 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "shell/plugin_description.h"
+#include "shell/plugin_state.h"
 
 #include <cstdint>
+#include <span>
 
 // Checks the record, adapts it in place to the host and hands it over.
 void registerClass(ClassDefinition* record);
 
-// One flag word as a host of the negotiated version expects it.
-std::uint32_t flagsForHost(std::uint32_t flags, double version);
+// Hands each of the records to registerClass, in order; the last step of
+// start-up.
+inline void registerPluginClasses(std::span<ClassDefinition* const> classes) {
+    for (ClassDefinition* record : classes) {
+        registerClass(record);
+    }
+}
+
+// The whole of start-up, what a plug-in's REALPluginMain does with its own
+// description: the shell's part, then, given a host, the description's
+// classes registered in order.
+inline void startPlugin(EntryResolver resolver, const PluginDescription& description) {
+    if (startShell(resolver, description)) {
+        registerPluginClasses(description.classes);
+    }
+}
 
 // The union of the flag words of each member table of a record.
 struct MemberFlags {

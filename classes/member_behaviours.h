@@ -22,8 +22,8 @@
 #include <cstdint>
 
 // Flag words of the tables.
-inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;         // 0x308
-inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | 0x2; // 0x30a
+inline constexpr std::uint32_t kMemberFlags = kDefaultMemberFlags;                  // 0x308
+inline constexpr std::uint32_t kPropertyFlags = kDefaultMemberFlags | kPropertyBit; // 0x30a
 
 // What a behaviour does, as the help page says it. In `sentence` (no final
 // full stop), {result} stands for the default of the member's declared result

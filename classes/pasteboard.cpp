@@ -13,7 +13,7 @@ ZQV_TABLE constinit PropertyDefinition pasteboardProperties[] = {
 };
 
 ZQV_TABLE constinit MethodDefinition pasteboardMethods[] = {
-    instanceMethod<"_exception as NSExceptionZQV">(defaultResult, kMemberFlags | 0x80),
+    instanceMethod<"_exception as NSExceptionZQV">(defaultResult, kMemberFlags | kMethodBit),
     instanceMethod<"pasteboardItems as NSPasteboardItemZQV()">(emptyObjectArray),
     instanceMethod<"URLFromPasteboard as string">(defaultResult),
     instanceMethod<"writeURLToPasteboard(URL as string)">(noEffect),

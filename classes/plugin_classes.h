@@ -4,6 +4,7 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "shell/plugin_description.h"
 
 extern ClassDefinition NSPasteboardItemZQVDefinition;
 extern ClassDefinition NSPasteboardZQVDefinition;
@@ -16,4 +17,13 @@ inline constexpr ClassDefinition* kPluginClasses[] = {
     &NSPasteboardItemZQVDefinition,
     &NSPasteboardZQVDefinition,
     &NSPasteboardItemDataProviderZQVDefinition,
+};
+
+// The plug-in as start-up takes it (REALPluginMain, in plugin_classes.cpp).
+inline constexpr PluginDescription kPluginDescription{
+    .partName = "NSPasteboard",
+    .classes = kPluginClasses,
+    .debugVariable = "ZQVDEBUG",
+    .diagnosticPrefix = "ZQV Debug: ",
+    .classNameSuffix = "ZQV",
 };

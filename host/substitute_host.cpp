@@ -9,10 +9,6 @@ namespace zqvhost {
 
 namespace {
 
-constexpr EncodingCode kUTF8 = 0x08000100;
-constexpr EncodingCode kUTF16 = 0x0100;
-constexpr EncodingCode kUTF32 = 0x0C000100;
-
 std::string hex(std::uint64_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
@@ -48,7 +44,7 @@ void appendUTF8(std::string& out, std::uint32_t c) {
 std::string convertToUTF8(const std::string& bytes, EncodingCode from) {
     std::string out;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (from == kUTF16) {
+    if (from == kREALTextEncodingUTF16) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             std::uint32_t unit = data[i] | (data[i + 1] << 8);
             if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
@@ -60,13 +56,14 @@ std::string convertToUTF8(const std::string& bytes, EncodingCode from) {
             }
             appendUTF8(out, unit);
         }
-    } else if (from == kUTF32) {
+    } else if (from == kREALTextEncodingUTF32) {
         for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
             appendUTF8(out, static_cast<std::uint32_t>(data[i] | (data[i + 1] << 8) |
                                                        (data[i + 2] << 16)) |
                                 (static_cast<std::uint32_t>(data[i + 3]) << 24));
         }
-    } else if (from == 0x0201 || from == 0x0500 || from == 0x0000) {
+    } else if (from == kREALTextEncodingISOLatin1 || from == kREALTextEncodingWindowsLatin1 ||
+               from == kREALTextEncodingMacRoman) {
         for (unsigned char c : bytes) {
             appendUTF8(out, c);
         }
@@ -289,7 +286,7 @@ HostString REALConvertString(HostString string, EncodingCode encoding) {
         return nullptr;
     }
     std::string converted = record->bytes;
-    if (encoding == kUTF8 && record->encoding != kUTF8) {
+    if (encoding == kREALTextEncodingUTF8 && record->encoding != kREALTextEncodingUTF8) {
         converted = convertToUTF8(record->bytes, record->encoding);
     }
     return h().newString(std::move(converted), encoding);

@@ -190,7 +190,7 @@ class SubstituteHost {
     void clearCalls() { calls_.clear(); }
 
     // Values the host hands to the plug-in (the host keeps the reference).
-    HostString makeString(std::string_view bytes, EncodingCode encoding = 0x08000100);
+    HostString makeString(std::string_view bytes, EncodingCode encoding = kREALTextEncodingUTF8);
     HostObject makeObject(const std::string& className);
     HostObject makeArray(std::int32_t elementType, std::int64_t upperBound);
     // An object of a registered class made as the IDE makes one: the

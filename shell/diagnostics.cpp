@@ -1,10 +1,12 @@
 #include "shell/diagnostics.h"
 
 #include "shell/platform.h"
+#include "shell/plugin_state.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 std::atomic<bool> debugEnabled{false};
 
@@ -154,11 +156,14 @@ std::size_t formatDiagnostic(char* buffer, std::size_t capacity, const char* for
         add(conversion);
         directive[directiveLength] = '\0';
         if (conversion == 'd') {
-            const long long value = length == Length::l    ? va_arg(arguments, long)
-                                    : length == Length::ll ? va_arg(arguments, long long)
-                                    : length == Length::z
-                                        ? static_cast<long long>(va_arg(arguments, std::size_t))
-                                        : va_arg(arguments, int);
+            const long long value =
+                length == Length::l    ? va_arg(arguments, long)
+                : length == Length::ll ? va_arg(arguments, long long)
+                : length == Length::z
+                    // %zd reads the signed type of size_t's width.
+                    ? static_cast<long long>(static_cast<std::make_signed_t<std::size_t>>(
+                          va_arg(arguments, std::size_t)))
+                    : va_arg(arguments, int);
             out.convert(directive, value);
         } else if (integer) {
             const unsigned long long value = length == Length::l ? va_arg(arguments, unsigned long)
@@ -186,18 +191,26 @@ void reportDiagnostic(const char* format, ...) {
     platformDebugOutput(line);
 }
 
+namespace {
+
+const char* prefix() {
+    return pluginDescription().diagnosticPrefix;
+}
+
+} // namespace
+
 void reportDiagnosticMessage(const char* message) {
-    reportDiagnostic("%s%s", kDiagnosticPrefix, message);
+    reportDiagnostic("%s%s", prefix(), message);
 }
 
 void reportDiagnosticWithText(const char* message, const char* text) {
-    reportDiagnostic("%s%s %s", kDiagnosticPrefix, message, text);
+    reportDiagnostic("%s%s %s", prefix(), message, text);
 }
 
 void reportDiagnosticWithTexts(const char* message, const char* first, const char* second) {
-    reportDiagnostic("%s%s %s, %s", kDiagnosticPrefix, message, first, second);
+    reportDiagnostic("%s%s %s, %s", prefix(), message, first, second);
 }
 
 void reportDiagnosticWithNumber(const char* message, std::uint32_t number) {
-    reportDiagnostic("%s%s %u", kDiagnosticPrefix, message, static_cast<unsigned>(number));
+    reportDiagnostic("%s%s %u", prefix(), message, static_cast<unsigned>(number));
 }

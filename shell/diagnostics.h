@@ -7,14 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The switch: false at load, set at start-up from ZQVDEBUG.
+// The switch: false at load, set at start-up from the plug-in's debug variable
+// (PluginDescription).
 extern std::atomic<bool> debugEnabled;
 
 void setDebugEnabled(unsigned char flag);
 unsigned char isDebugEnabled();
-
-// Fixed text in front of every prefixed line.
-inline constexpr const char kDiagnosticPrefix[] = "ZQV Debug: ";
 
 // Each line is built in a buffer of this size; longer output is cut.
 inline constexpr std::size_t kDiagnosticBufferSize = 4096;
@@ -23,7 +21,8 @@ inline constexpr std::size_t kDiagnosticBufferSize = 4096;
 // callers test debugEnabled where a line is optional.
 void reportDiagnostic(const char* format, ...);
 
-// The prefixed forms; their arguments are texts and never formats.
+// The prefixed forms, each line led by the plug-in's diagnostic prefix
+// (PluginDescription); their arguments are texts and never formats.
 void reportDiagnosticMessage(const char* message);
 void reportDiagnosticWithText(const char* message, const char* text);
 void reportDiagnosticWithTexts(const char* message, const char* first, const char* second);

@@ -15,6 +15,9 @@ namespace {
 
 std::atomic<EntryResolver> storedResolver{nullptr};
 
+constexpr PluginDescription kNoDescription{};
+const PluginDescription* currentDescription = &kNoDescription;
+
 // Lower-cases ASCII letters only, so the comparison does not depend on a locale.
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -30,8 +33,9 @@ bool equalsIgnoringCase(const char* text, const char* lowerCaseWord) {
 }
 
 bool debugSwitchRequested() {
+    const char* variable = currentDescription->debugVariable;
     char value[16];
-    if (!platformReadEnvironment("ZQVDEBUG", value, sizeof value)) {
+    if (variable == nullptr || !platformReadEnvironment(variable, value, sizeof value)) {
         return false;
     }
     return equalsIgnoringCase(value, "1") || equalsIgnoringCase(value, "true") ||
@@ -44,24 +48,32 @@ void* resolve(EntryResolver resolver, const char* name) {
 
 } // namespace
 
+const PluginDescription& pluginDescription() {
+    return *currentDescription;
+}
+
+void describePlugin(const PluginDescription& plugin) {
+    currentDescription = &plugin;
+}
+
 EntryResolver currentResolver() {
     return storedResolver.load(std::memory_order_relaxed);
 }
 
 std::int32_t sdkLevelForHostVersion(double version) {
-    if (version >= 2013.04) {
-        return 13;
+    if (version >= kTopLevelHostVersion) {
+        return kTopInterfaceLevel;
     }
-    if (version >= 2013.03) {
+    if (version >= kLevel12HostVersion) {
         return 12;
     }
-    if (version >= 2013.0) {
+    if (version >= kUTF32HostVersion) {
         return 11;
     }
-    if (version >= 2012.0) {
+    if (version >= kEncodedBuildHostVersion) {
         return 10;
     }
-    return 9;
+    return kOldestInterfaceLevel;
 }
 
 void initPluginPart(const char* partName) {
@@ -69,18 +81,20 @@ void initPluginPart(const char* partName) {
     if (debugSwitchRequested()) {
         setDebugEnabled(1);
     }
-    if (isDebugEnabled() != 0 && !REALinRuntime()) {
+    if (debugEnabled.load(std::memory_order_relaxed) && !REALinRuntime()) {
         reportDiagnostic("Loading %s in Xojo %f and plugin SDK version %d...", partName,
                          hostVersion, static_cast<int>(sdkLevel));
     }
     // One warning for each space.
     for (const char* c = partName != nullptr ? std::strchr(partName, ' ') : nullptr; c != nullptr;
          c = std::strchr(c + 1, ' ')) {
+        // "containts" as hosts and logs have always seen the line.
         reportDiagnosticWithText("Warning: plugin name containts space character", partName);
     }
 }
 
-extern "C" void REALPluginMain(EntryResolver resolver) {
+bool startShell(EntryResolver resolver, const PluginDescription& plugin) {
+    describePlugin(plugin);
     platformStartUp();
     storedResolver.store(resolver, std::memory_order_relaxed);
     if (auto getVersion =
@@ -89,14 +103,14 @@ extern "C" void REALPluginMain(EntryResolver resolver) {
     }
     sdkLevel = sdkLevelForHostVersion(hostVersion);
     if (resolver == nullptr) {
-        return;
+        return false;
     }
     if (auto registerVersion = reinterpret_cast<RegisterPluginVersionFunction>(
             resolve(resolver, "RegisterPluginVersion"))) {
         registerVersion(sdkLevel);
     }
-    initPluginPart("NSPasteboard");
-    registerPluginClasses();
+    initPluginPart(plugin.partName);
+    return true;
 }
 
 void resetStartupState() {
@@ -104,6 +118,7 @@ void resetStartupState() {
     hostVersion = 0.0;
     sdkLevel = kCurrentREALControlVersion;
     gpartname = nullptr;
+    currentDescription = &kNoDescription;
     setDebugEnabled(0);
     resetHostBinding();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/host_interface.h"
+#include "shell/plugin_description.h"
 
 #include <cstdint>
 
@@ -12,7 +13,9 @@
 #define ZQV_EXPORT __attribute__((visibility("default")))
 #endif
 
-// The library's one exported function; the host calls it once, before any member.
+// The library's one exported function; the host calls it once, before any
+// member. Each plug-in defines it as startPlugin (class_registration/
+// registration.h) with its own description.
 extern "C" ZQV_EXPORT void REALPluginMain(EntryResolver resolver);
 
 // Start-up results, written before the host calls any member.
@@ -26,11 +29,23 @@ EntryResolver currentResolver();
 // The interface level negotiated for a host version.
 std::int32_t sdkLevelForHostVersion(double version);
 
+// The description the framework's texts and checks come from: the one given
+// to describePlugin, or before that an empty one (no part name, no debug
+// switch, no prefix, no class-name check).
+const PluginDescription& pluginDescription();
+
+// Makes `description`, which lives as long as the library, the plug-in's;
+// the first step of start-up.
+void describePlugin(const PluginDescription& description);
+
+// Start-up up to the registration of the classes: describes the plug-in,
+// stores the resolver, negotiates the interface level and, given a host,
+// announces it and initialises the part. Returns whether there is a host to
+// register the classes with.
+bool startShell(EntryResolver resolver, const PluginDescription& description);
+
 // Stores the part name, reads the debug switch and writes the start-up lines.
 void initPluginPart(const char* partName);
-
-// Hands the plug-in's class records to the host; the last step of start-up.
-void registerPluginClasses();
 
 // Returns every piece of start-up state, the binding included, to its value at
 // load, so that each test case can start the plug-in afresh.

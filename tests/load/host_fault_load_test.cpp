@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,10 @@ struct Thrown {
     const char* name;
     std::function<void()> thrower;
 };
+
+void PrintTo(const Thrown& thrown, std::ostream* out) {
+    *out << "throwing " << thrown.name;
+}
 
 const Thrown kThrown[] = {
     {"OutOfRange", [] { throw std::out_of_range("host index"); }},
@@ -62,6 +67,10 @@ const FaultEntry kRaiseEntries[] = {
     {"REALSetStringEncoding", kOldHost, 2},
     {"REALUnlockString", kOldHost, 1},
 };
+
+void PrintTo(const FaultEntry& fault, std::ostream* out) {
+    *out << fault.entry << " on a " << fault.version << " host";
+}
 
 bool isRelease(const std::string& entry) {
     return entry == "REALUnlockString" || entry == "REALUnlockObject";
@@ -138,6 +147,10 @@ struct PassThroughCase {
     const char* declaration;
     const char* entry;
 };
+
+void PrintTo(const PassThroughCase& row, std::ostream* out) {
+    *out << row.className << "." << row.declaration << " calling " << row.entry;
+}
 
 class HostThrowsInAMember : public ShippedPluginTest,
                             public ::testing::WithParamInterface<PassThroughCase> {};

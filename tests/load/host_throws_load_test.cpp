@@ -22,15 +22,8 @@ TEST_F(ShippedPluginTest, AHostCallThatThrowsEndsTheRaiseInsideTheLibrary) {
     auto plugin = startShippedPlugin(config);
     ASSERT_NE(plugin->library, nullptr) << plugin->error;
     zqvhost::SubstituteHost& host = zqvhost::host();
-    const zqvhost::RegisteredClass* pasteboard = host.registeredClass("NSPasteboardZQV");
-    ASSERT_NE(pasteboard, nullptr);
-    using SetItems = HostBool(HostObject, HostObject);
-    SetItems* setItems = nullptr;
-    for (const zqvhost::MethodSnapshot& method : pasteboard->snapshot.methods) {
-        if (method.declaration == "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean") {
-            setItems = reinterpret_cast<SetItems*>(method.function);
-        }
-    }
+    auto setItems = memberFunction<HostBool(HostObject, HostObject)>(
+        "NSPasteboardZQV", "SetPasteboardItems(items() as NSPasteboardItemZQV) as boolean");
     ASSERT_NE(setItems, nullptr);
     HostObject board = host.makeObject("NSPasteboardZQV");
     host.clearCalls();

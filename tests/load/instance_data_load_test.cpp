@@ -38,20 +38,12 @@ class InstanceData : public ShippedPluginTest, public ::testing::WithParamInterf
 
     zqvhost::SubstituteHost& host() { return zqvhost::host(); }
 
-    template <typename Function>
-    Function* method(const char* className, const std::string& declaration) {
-        for (const zqvhost::MethodSnapshot& m :
-             host().registeredClass(className)->snapshot.methods) {
-            if (m.declaration == declaration) {
-                return reinterpret_cast<Function*>(m.function);
-            }
-        }
-        ADD_FAILURE() << className << " has no method " << declaration;
-        return nullptr;
-    }
-
     std::unique_ptr<StartedPlugin> plugin_;
 };
+
+// While forSystemUse is 0 the block follows six pointer-sized words, written
+// out here rather than taken from the library's constant.
+constexpr std::size_t kSixWords = sizeof(void*) == 8 ? 48 : 24;
 
 constexpr const char* kPasteboard = "NSPasteboardZQV";
 constexpr const char* kItem = "NSPasteboardItemZQV";
@@ -65,8 +57,9 @@ TEST_P(InstanceData, IsWhereTheHostSaysAfterRegistration) {
             << registration.snapshot.name;
     }
     HostObject board = host().makeObject(kPasteboard);
-    EXPECT_EQ(host().headerSize(),
-              GetParam().systemUse != 0 ? GetParam().systemUse : kDefaultInstanceDataOffset);
+    const std::size_t offset = GetParam().systemUse != 0 ? GetParam().systemUse : kSixWords;
+    EXPECT_EQ(host().headerSize(), offset);
+    EXPECT_EQ(host().dataOf(board), reinterpret_cast<std::byte*>(board) + offset);
     EXPECT_EQ(instanceData(board, GetParam().forSystemUse), host().dataOf(board))
         << "the library's reading of the record finds the block where the host put it";
 }
@@ -84,7 +77,7 @@ TEST_P(InstanceData, ConstructorGuardsReadTheHandle) {
         HostObject object = host().makeObject(row.className);
         host().storeField<HostInteger>(object, 0, row.handle);
         const std::size_t raisedBefore = host().raised().size();
-        auto constructor = method<void(HostObject)>(row.className, "Constructor");
+        auto constructor = memberFunction<void(HostObject)>(row.className, "Constructor");
         ASSERT_NE(constructor, nullptr);
         constructor(object);
         ASSERT_EQ(host().raised().size(), raisedBefore + (row.raises ? 1 : 0)) << name;
@@ -104,7 +97,7 @@ TEST_P(InstanceData, ItemDestructorGivesUpTheProviderInItsSlot) {
     host().assignObjectField(pasteboardItem, providerSlot, provider);
     host().storeField<HostInteger>(pasteboardItem, 0, 7);
     host().clearCalls();
-    auto destructor = method<void(HostObject)>(kItem, "Destructor");
+    auto destructor = memberFunction<void(HostObject)>(kItem, "Destructor");
     ASSERT_NE(destructor, nullptr);
     destructor(pasteboardItem);
     destructor(pasteboardItem);

@@ -4,6 +4,7 @@
 
 #include "host/platform_support.h"
 #include "host/substitute_host.h"
+#include "members.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,6 @@ struct StartedPlugin {
 // and runs its REALPluginMain with the host's resolver (or with a null one).
 std::unique_ptr<StartedPlugin> startShippedPlugin(zqvhost::HostConfig config = {},
                                                   bool nullResolver = false);
-
-// The function of the member declared as `declaration` in a registered class,
-// as the host calls it; null when there is none.
-template <typename Function>
-Function* memberFunction(const std::string& className, const std::string& declaration) {
-    const zqvhost::RegisteredClass* registered = zqvhost::host().registeredClass(className);
-    if (registered != nullptr) {
-        for (const zqvhost::MethodSnapshot& method : registered->snapshot.methods) {
-            if (method.declaration == declaration) {
-                return reinterpret_cast<Function*>(method.function);
-            }
-        }
-    }
-    return nullptr;
-}
 
 // The members that raise a host exception, each run once on a fresh object:
 // the pasteboard's Constructor on an initialised object, its

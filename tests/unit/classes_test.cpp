@@ -4,6 +4,8 @@
 // arguments; a shared member gets only its declared arguments).
 #include "plugin_test.h"
 
+#include "members.h"
+
 #include "classes/member_behaviours.h"
 #include "classes/plugin_classes.h"
 #include "pasteboard_rows.h"
@@ -25,8 +27,6 @@ namespace zqvtest {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-constexpr std::uint32_t kUTF8 = 0x08000100;
 
 // ---------------------------------------------------------------------------
 // How the host calls a member, read from its declaration.
@@ -217,16 +217,10 @@ class PasteboardClasses : public PluginTest {
 
     // The code the host received for a member, by its declaration.
     template <typename Function>
-    Function* method(const char* className, std::string_view declaration, bool shared = false) {
-        const zqvhost::ClassSnapshot& snapshot = registered(className);
-        for (const zqvhost::MethodSnapshot& m :
-             shared ? snapshot.sharedMethods : snapshot.methods) {
-            if (m.declaration == declaration) {
-                return reinterpret_cast<Function*>(m.function);
-            }
-        }
-        ADD_FAILURE() << className << " has no member \"" << declaration << "\"";
-        return nullptr;
+    Function* method(const char* className, const std::string& declaration, bool shared = false) {
+        Function* function = memberFunction<Function>(className, declaration, shared);
+        EXPECT_NE(function, nullptr) << className << " has no member \"" << declaration << "\"";
+        return function;
     }
 
     // Checks that exactly one host exception was raised, and how; whatever the
@@ -237,7 +231,7 @@ class PasteboardClasses : public PluginTest {
         const zqvhost::RaisedException& raised = host().raised()[0];
         EXPECT_EQ(raised.className, className) << row;
         EXPECT_EQ(raised.message, message) << row;
-        EXPECT_EQ(raised.messageEncoding, kUTF8) << row;
+        EXPECT_EQ(raised.messageEncoding, kREALTextEncodingUTF8) << row;
         EXPECT_EQ(raised.errorNumber, 0) << row;
         EXPECT_EQ(host().callsNamed("RuntimeRaiseException").size(), 1u) << row;
         EXPECT_EQ(host().unreleased(), stillHeld) << row << ": every reference made is released";
@@ -423,7 +417,7 @@ TEST_P(EveryClass, ReachesTheHostAsTabled) {
     const zqvhost::RegisteredClass* registration = host().registeredClass(row.name);
     ASSERT_NE(registration, nullptr) << row.name;
     const ClassDefinition& r = *registration->record;
-    EXPECT_EQ(r.version, 13u) << row.name;
+    EXPECT_EQ(r.version, static_cast<std::uint32_t>(kTopInterfaceLevel)) << row.name;
     EXPECT_STREQ(r.name, row.name);
     EXPECT_EQ(r.superclassName, nullptr) << row.name;
     EXPECT_EQ(r.dataSize, 16u) << row.name;
@@ -490,7 +484,8 @@ TEST_F(PasteboardClasses, HostReceivesTheClassesInOrderStampedAndPadded) {
         const zqvhost::RegisteredClass& registration = host().registered()[i];
         EXPECT_EQ(registration.record, kPluginClasses[i]) << "class " << i;
         EXPECT_EQ(registration.snapshot.name, kClasses[i].name) << "class " << i;
-        EXPECT_EQ(registration.snapshot.version, 13u) << registration.snapshot.name;
+        EXPECT_EQ(registration.snapshot.version, static_cast<std::uint32_t>(kTopInterfaceLevel))
+            << registration.snapshot.name;
         EXPECT_EQ(registration.snapshot.dataSize, 16u) << registration.snapshot.name;
         EXPECT_EQ(registration.snapshot.flags, 0x308u) << registration.snapshot.name;
     }
@@ -802,13 +797,7 @@ TEST_F(PasteboardClasses, AssigningThroughStringForTypeIsAcceptedAndForgotten) {
     start();
     for (const char* className : {kPasteboard, kItem}) {
         const char* declaration = "stringForType(type as string) as string";
-        const zqvhost::ClassSnapshot& snapshot = registered(className);
-        const zqvhost::MethodSnapshot* member = nullptr;
-        for (const zqvhost::MethodSnapshot& m : snapshot.methods) {
-            if (m.declaration == declaration) {
-                member = &m;
-            }
-        }
+        const zqvhost::MethodSnapshot* member = findMember(className, declaration);
         ASSERT_NE(member, nullptr) << className;
         HostObject object = host().makeObject(className);
         HostString type = host().makeString("public.utf8-plain-text");

@@ -2,6 +2,8 @@
 // gives its lines, and the record is still handed to the host.
 #include "plugin_test.h"
 
+#include "classes/plugin_classes.h"
+
 #include "class_registration/debugging_property.h"
 #include "class_registration/registration.h"
 #include "shell/diagnostics.h"
@@ -123,10 +125,11 @@ struct CheckCase {
 
 class RegistrationChecks : public PluginTest {
   protected:
-    // Starts the plug-in, registers the sample after `breakRecord`, and returns
-    // the lines the registration wrote.
-    Lines registerSample(SampleClass& sample) {
-        startPlugin();
+    // Starts the plug-in (the product, or another), registers the sample after `breakRecord`, and
+    // returns the lines the registration wrote.
+    Lines registerSample(SampleClass& sample,
+                         const PluginDescription& plugin = kPluginDescription) {
+        ::startPlugin(&zqvhost::SubstituteHost::resolve, plugin);
         const std::size_t linesBefore = lines().size();
         const std::size_t registeredBefore = host().registered().size();
         registerClass(&sample.record);
@@ -308,6 +311,46 @@ const CheckCase kClassLevelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ClassLevel, DefinitionChecks, ::testing::ValuesIn(kClassLevelCases),
                          rowName<CheckCase>);
+
+// The subclass check looks for the class-name suffix of the plug-in started.
+constexpr PluginDescription kKitPlugin{.partName = "Kit", .classNameSuffix = "Kit"};
+constexpr PluginDescription kPluginWithoutSuffix{.partName = "Plain"};
+
+struct SuffixCase {
+    const char* description;
+    const PluginDescription* plugin;
+    const char* superclass;
+    Lines expected;
+};
+
+const SuffixCase kSuffixCases[] = {
+    {"a subclass of a class of a plug-in whose suffix is Kit",
+     &kKitPlugin,
+     "BaseKit",
+     {"Warning: The subclass Sample of BaseKit has data size: 8"}},
+    {"a ZQV superclass is no class of a plug-in whose suffix is Kit", &kKitPlugin, "BaseZQV", {}},
+    {"a plug-in without a class-name suffix has no subclass check",
+     &kPluginWithoutSuffix,
+     "BaseZQV",
+     {}},
+    {"the product's suffix is ZQV",
+     &kPluginDescription,
+     "BaseZQV",
+     {"Warning: The subclass Sample of BaseZQV has data size: 8"}},
+};
+
+class SubclassCheck : public RegistrationChecks,
+                      public ::testing::WithParamInterface<SuffixCase> {};
+
+TEST_P(SubclassCheck, LooksForThePluginsSuffix) {
+    const SuffixCase& row = GetParam();
+    auto sample = std::make_unique<SampleClass>();
+    sample->record.superclassName = row.superclass;
+    EXPECT_EQ(registerSample(*sample, *row.plugin), row.expected) << row.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, SubclassCheck, ::testing::ValuesIn(kSuffixCases),
+                         rowName<SuffixCase>);
 
 const CheckCase kTableCases[] = {
     {"a method without declaration",
@@ -620,8 +663,9 @@ TEST_F(RegistrationChecks, AFaultyRecordIsStillAdaptedAndStamped) {
               Lines{"Error: The class Sample has the wrong kCurrentREALControlVersion: 14 vs. 15"});
     ASSERT_FALSE(host().registered().empty());
     const zqvhost::ClassSnapshot& seen = host().registered().back().snapshot;
-    EXPECT_EQ(sdkLevel, 13);
-    EXPECT_EQ(seen.version, 13u) << "the host sees the negotiated level";
+    EXPECT_EQ(sdkLevel, kTopInterfaceLevel);
+    EXPECT_EQ(seen.version, static_cast<std::uint32_t>(kTopInterfaceLevel))
+        << "the host sees the negotiated level";
     EXPECT_EQ(seen.dataSize, 16u) << "padded after the offset check saw 12";
     EXPECT_EQ(seen.flags, ConsoleSafeFlag) << "flags adapted for a host before 2020.02";
 }

@@ -250,32 +250,34 @@ struct UnnamedCase {
 };
 
 class UnnamedException : public HostExceptionTest,
-                         public ::testing::WithParamInterface<UnnamedCase> {};
+                         public ::testing::WithParamInterface<std::tuple<UnnamedCase, Debug>> {};
 
 TEST_P(UnnamedException, BecomesARuntimeExceptionWithTheRemarkOnlyWhenDebugOn) {
-    const UnnamedCase& row = GetParam();
-    for (const bool debug : {false, true}) {
-        setDebugEnabled(debug ? 1 : 0);
-        const std::size_t linesBefore = lines().size();
-        const std::size_t raisedBefore = host().raised().size();
-        buildWhileTheHostThrows(row.thrower);
-        ASSERT_EQ(host().raised().size(), raisedBefore + 1) << row.description;
-        EXPECT_EQ(host().raised().back().className, "RuntimeException") << row.description;
-        EXPECT_EQ(host().raised().back().message, "Sorry, but there was an unnamed C++ Exception.")
-            << row.description;
-        const Lines all = lines();
-        EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end()),
-                  debug ? Lines{"ZQV Debug: Unnamed C++ Exception."} : Lines{})
-            << row.description << ", debug " << debug;
-    }
+    const auto& [row, debug] = GetParam();
+    setDebugEnabled(isOn(debug) ? 1 : 0);
+    const std::size_t linesBefore = lines().size();
+    const std::size_t raisedBefore = host().raised().size();
+    buildWhileTheHostThrows(row.thrower);
+    ASSERT_EQ(host().raised().size(), raisedBefore + 1) << row.description;
+    EXPECT_EQ(host().raised().back().className, "RuntimeException") << row.description;
+    EXPECT_EQ(host().raised().back().message, "Sorry, but there was an unnamed C++ Exception.")
+        << row.description;
+    const Lines all = lines();
+    EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end()),
+              isOn(debug) ? Lines{"ZQV Debug: Unnamed C++ Exception."} : Lines{})
+        << row.description;
 }
 
+const UnnamedCase kUnnamedCases[] = {
+    {"an int", [] { throw 42; }},
+    {"a text", [] { throw "failure"; }},
+    {"a struct of the plug-in's own", [] { throw NotAStandardException{}; }},
+};
+
 INSTANTIATE_TEST_SUITE_P(Table, UnnamedException,
-                         ::testing::Values(UnnamedCase{"an int", [] { throw 42; }},
-                                           UnnamedCase{"a text", [] { throw "failure"; }},
-                                           UnnamedCase{"a struct of the plug-in's own",
-                                                       [] { throw NotAStandardException{}; }}),
-                         rowName<UnnamedCase>);
+                         ::testing::Combine(::testing::ValuesIn(kUnnamedCases),
+                                            ::testing::ValuesIn(kDebugOffAndOn)),
+                         rowAndDebugName<UnnamedCase>);
 
 TEST_F(HostExceptionTest, GuardGivesTheNeutralResultOrTheBodysResult) {
     EXPECT_EQ(guardedHostCall([] { return 5; }, -1), 5);

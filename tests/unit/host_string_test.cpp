@@ -290,19 +290,52 @@ INSTANTIATE_TEST_SUITE_P(
                  "REALConvertString(nil, 0x8000100)"}}),
     rowName<NilCase>);
 
-TEST_F(HostStringTest, OldHostUTF16BuildThatGivesNilIsRemarkedWithDebugOn) {
-    for (const bool debug : {false, true}) {
-        restartAt(2011.5, debug);
-        host().config().nilResults.insert("REALBuildString");
-        const Outcome seen = build("a\0"s, kREALTextEncodingUTF16);
-        EXPECT_TRUE(seen.isNil);
-        EXPECT_EQ(seen.calls, Lines{R"(REALBuildString("a\x00", 2))"});
-        EXPECT_EQ(newLines(),
-                  debug ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF16."}
-                        : Lines{})
-            << "debug " << debug;
-    }
+// Cases that run with the debug switch off and on.
+class HostStringWithSwitch : public HostStringTest, public ::testing::WithParamInterface<Debug> {
+  protected:
+    bool debug() const { return isOn(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Switch, HostStringWithSwitch, ::testing::ValuesIn(kDebugOffAndOn),
+                         rowName<Debug>);
+
+TEST_P(HostStringWithSwitch, OldHostUTF16BuildThatGivesNilIsRemarkedWithDebugOn) {
+    restartAt(2011.5, debug());
+    host().config().nilResults.insert("REALBuildString");
+    const Outcome seen = build("a\0"s, kREALTextEncodingUTF16);
+    EXPECT_TRUE(seen.isNil);
+    EXPECT_EQ(seen.calls, Lines{R"(REALBuildString("a\x00", 2))"});
+    EXPECT_EQ(newLines(), debug()
+                              ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF16."}
+                              : Lines{});
 }
+
+// The host's encoding codes, written out here rather than taken from the
+// names the library and the substitute host share.
+struct EncodingCodeCase {
+    const char* description;
+    EncodingCode named;
+    EncodingCode code;
+};
+
+class EncodingCodes : public ::testing::TestWithParam<EncodingCodeCase> {};
+
+TEST_P(EncodingCodes, AreTheHosts) {
+    EXPECT_EQ(GetParam().named, GetParam().code) << GetParam().description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncodingCodes,
+    ::testing::Values(EncodingCodeCase{"Mac Roman is 0x0000", kREALTextEncodingMacRoman, 0x0000},
+                      EncodingCodeCase{"UTF-16 is 0x0100", kREALTextEncodingUTF16, 0x0100},
+                      EncodingCodeCase{"ISO Latin-1 is 0x0201", kREALTextEncodingISOLatin1, 0x0201},
+                      EncodingCodeCase{"Windows Latin-1 is 0x0500", kREALTextEncodingWindowsLatin1,
+                                       0x0500},
+                      EncodingCodeCase{"ASCII is 0x0600", kREALTextEncodingASCII, 0x0600},
+                      EncodingCodeCase{"UTF-8 is 0x08000100", kREALTextEncodingUTF8, 0x08000100},
+                      EncodingCodeCase{"UTF-32 is 0x0C000100", kREALTextEncodingUTF32, 0x0C000100},
+                      EncodingCodeCase{"unknown is 0xFFFF", kREALTextEncodingUnknown, 0xFFFF}),
+    rowName<EncodingCodeCase>);
 
 // The encodings that are downgraded to ASCII when no byte is above 0x7F.
 struct DowngradeCase {
@@ -327,17 +360,28 @@ TEST_P(AsciiDowngrade, BuildsWithTheExpectedCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AsciiDowngrade,
     ::testing::Values(
-        DowngradeCase{"ASCII text in Mac Roman is built as ASCII", 0x0000, "plain text", 0x0600},
-        DowngradeCase{"ASCII text in ISO Latin-1 is built as ASCII", 0x0201, "plain text", 0x0600},
-        DowngradeCase{"ASCII text in Windows Latin-1 is built as ASCII", 0x0500, "plain", 0x0600},
-        DowngradeCase{"ASCII text of unknown encoding is built as ASCII", 0xFFFF, "plain", 0x0600},
-        DowngradeCase{"a 0x7F byte is still ASCII", 0x0500, "del\x7F", 0x0600},
-        DowngradeCase{"byte 0xE9 in Windows Latin-1 keeps its code", 0x0500, "caf\xE9", 0x0500},
-        DowngradeCase{"byte 0x80 in Mac Roman keeps its code", 0x0000, "\x80", 0x0000},
-        DowngradeCase{"byte 0xFF in ISO Latin-1 keeps its code", 0x0201, "\xFF", 0x0201},
-        DowngradeCase{"byte 0xE9 of unknown encoding keeps its code", 0xFFFF, "\xE9", 0xFFFF},
-        DowngradeCase{"ASCII is built unchanged, whatever it holds", 0x0600, "caf\xE9", 0x0600},
-        DowngradeCase{"UTF-8 is built unchanged, ASCII or not", 0x08000100, "plain", 0x08000100}),
+        DowngradeCase{"ASCII text in Mac Roman is built as ASCII", kREALTextEncodingMacRoman,
+                      "plain text", kREALTextEncodingASCII},
+        DowngradeCase{"ASCII text in ISO Latin-1 is built as ASCII", kREALTextEncodingISOLatin1,
+                      "plain text", kREALTextEncodingASCII},
+        DowngradeCase{"ASCII text in Windows Latin-1 is built as ASCII",
+                      kREALTextEncodingWindowsLatin1, "plain", kREALTextEncodingASCII},
+        DowngradeCase{"ASCII text of unknown encoding is built as ASCII", kREALTextEncodingUnknown,
+                      "plain", kREALTextEncodingASCII},
+        DowngradeCase{"a 0x7F byte is still ASCII", kREALTextEncodingWindowsLatin1, "del\x7F",
+                      kREALTextEncodingASCII},
+        DowngradeCase{"byte 0xE9 in Windows Latin-1 keeps its code", kREALTextEncodingWindowsLatin1,
+                      "caf\xE9", kREALTextEncodingWindowsLatin1},
+        DowngradeCase{"byte 0x80 in Mac Roman keeps its code", kREALTextEncodingMacRoman, "\x80",
+                      kREALTextEncodingMacRoman},
+        DowngradeCase{"byte 0xFF in ISO Latin-1 keeps its code", kREALTextEncodingISOLatin1, "\xFF",
+                      kREALTextEncodingISOLatin1},
+        DowngradeCase{"byte 0xE9 of unknown encoding keeps its code", kREALTextEncodingUnknown,
+                      "\xE9", kREALTextEncodingUnknown},
+        DowngradeCase{"ASCII is built unchanged, whatever it holds", kREALTextEncodingASCII,
+                      "caf\xE9", kREALTextEncodingASCII},
+        DowngradeCase{"UTF-8 is built unchanged, ASCII or not", kREALTextEncodingUTF8, "plain",
+                      kREALTextEncodingUTF8}),
     rowName<DowngradeCase>);
 
 struct EmptyCase {
@@ -370,55 +414,45 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{"a null text", [] { return CString2RB(nullptr, kREALTextEncodingASCII); }}),
     rowName<EmptyCase>);
 
-TEST_F(HostStringTest, LengthAbove2147483647GivesNilWithTheRemarkWhenDebugOn) {
+TEST_P(HostStringWithSwitch, LengthAbove2147483647GivesNilWithTheRemarkWhenDebugOn) {
     const std::int64_t lengths[] = {2147483648LL, std::numeric_limits<std::int64_t>::max()};
-    for (const bool debug : {false, true}) {
-        for (const std::int64_t length : lengths) {
-            for (const EncodingCode encoding : {kREALTextEncodingUTF8, kREALTextEncodingUTF32}) {
-                restartAt(2021.0, debug);
-                EXPECT_EQ(REALBuildUnicodeString("abc", length, encoding), nullptr);
-                EXPECT_EQ(host().calls(), Lines{});
-                EXPECT_EQ(newLines(), debug ? Lines{"ZQV Debug: Count too big for "
-                                                    "REALBuildUnicodeString."}
-                                            : Lines{})
-                    << "length " << length << ", encoding " << encoding << ", debug " << debug;
-            }
+    for (const std::int64_t length : lengths) {
+        for (const EncodingCode encoding : {kREALTextEncodingUTF8, kREALTextEncodingUTF32}) {
+            restartAt(2021.0, debug());
+            EXPECT_EQ(REALBuildUnicodeString("abc", length, encoding), nullptr);
+            EXPECT_EQ(host().calls(), Lines{});
+            EXPECT_EQ(newLines(),
+                      debug() ? Lines{"ZQV Debug: Count too big for REALBuildUnicodeString."}
+                              : Lines{})
+                << "length " << length << ", encoding " << encoding;
         }
     }
 }
 
-TEST_F(HostStringTest, UnknownCodeIsRemarkedWithItsNumberAndBuiltUnchanged) {
-    for (const bool debug : {false, true}) {
-        restartAt(2021.0, debug);
-        const Outcome first = build("abc", 0x1234);
-        const Outcome second = outcome(REALBuildUnicodeString("x", 1, 0xFFFFFFFF));
-        EXPECT_EQ(first.encoding, 0x1234u);
-        EXPECT_EQ(second.encoding, 0xFFFFFFFFu);
-        EXPECT_EQ(first.calls, Lines{R"(REALBuildStringWithEncoding("abc", 3, 0x1234))"});
-        EXPECT_EQ(newLines(), debug
-                                  ? (Lines{"ZQV Debug: Unknown encoding in REALBuildUnicodeString "
-                                           "4660",
-                                           "ZQV Debug: Unknown encoding in REALBuildUnicodeString "
-                                           "4294967295"})
-                                  : Lines{})
-            << "debug " << debug;
-    }
+TEST_P(HostStringWithSwitch, UnknownCodeIsRemarkedWithItsNumberAndBuiltUnchanged) {
+    restartAt(2021.0, debug());
+    const Outcome first = build("abc", 0x1234);
+    const Outcome second = outcome(REALBuildUnicodeString("x", 1, 0xFFFFFFFF));
+    EXPECT_EQ(first.encoding, 0x1234u);
+    EXPECT_EQ(second.encoding, 0xFFFFFFFFu);
+    EXPECT_EQ(first.calls, Lines{R"(REALBuildStringWithEncoding("abc", 3, 0x1234))"});
+    EXPECT_EQ(newLines(),
+              debug() ? (Lines{"ZQV Debug: Unknown encoding in REALBuildUnicodeString 4660",
+                               "ZQV Debug: Unknown encoding in REALBuildUnicodeString 4294967295"})
+                      : Lines{});
 }
 
-TEST_F(HostStringTest, NonAsciiTextGivenAsAsciiIsRemarkedOncePerCallWithTheWholeText) {
-    for (const bool debug : {false, true}) {
-        restartAt(2021.0, debug);
-        const Outcome accented = outcome(CString2RB("na\xEFve caf\xE9", kREALTextEncodingASCII));
-        const Outcome plain = outcome(CString2RB("plain", kREALTextEncodingASCII));
-        const Outcome utf8 = outcome(CString2RB("caf\xC3\xA9", kREALTextEncodingUTF8));
-        EXPECT_EQ(accented.bytes, "na\xEFve caf\xE9");
-        EXPECT_EQ(accented.encoding, kREALTextEncodingASCII) << "the text is built all the same";
-        EXPECT_FALSE(plain.isNil);
-        EXPECT_FALSE(utf8.isNil);
-        EXPECT_EQ(newLines(),
-                  debug ? Lines{"ZQV Debug: Error: text is not ascii na\xEFve caf\xE9"} : Lines{})
-            << "debug " << debug;
-    }
+TEST_P(HostStringWithSwitch, NonAsciiTextGivenAsAsciiIsRemarkedOncePerCallWithTheWholeText) {
+    restartAt(2021.0, debug());
+    const Outcome accented = outcome(CString2RB("na\xEFve caf\xE9", kREALTextEncodingASCII));
+    const Outcome plain = outcome(CString2RB("plain", kREALTextEncodingASCII));
+    const Outcome utf8 = outcome(CString2RB("caf\xC3\xA9", kREALTextEncodingUTF8));
+    EXPECT_EQ(accented.bytes, "na\xEFve caf\xE9");
+    EXPECT_EQ(accented.encoding, kREALTextEncodingASCII) << "the text is built all the same";
+    EXPECT_FALSE(plain.isNil);
+    EXPECT_FALSE(utf8.isNil);
+    EXPECT_EQ(newLines(),
+              debug() ? Lines{"ZQV Debug: Error: text is not ascii na\xEFve caf\xE9"} : Lines{});
 }
 
 struct WarningCase {
@@ -430,34 +464,32 @@ struct WarningCase {
 };
 
 class CString2RBWarning : public HostStringTest,
-                          public ::testing::WithParamInterface<WarningCase> {};
+                          public ::testing::WithParamInterface<std::tuple<WarningCase, Debug>> {};
 
 TEST_P(CString2RBWarning, WarnsWithDebugOnAndGoesOn) {
-    const WarningCase& row = GetParam();
-    for (const bool debug : {false, true}) {
-        restartAt(2021.0, debug);
-        const Outcome seen = outcome(CString2RB(row.text, row.encoding));
-        EXPECT_EQ(!seen.isNil, row.built) << row.description;
-        EXPECT_EQ(seen.calls.empty(), !row.built) << row.description;
-        EXPECT_EQ(newLines(), debug ? Lines{row.line} : Lines{})
-            << row.description << ", debug " << debug;
-    }
+    const auto& [row, debug] = GetParam();
+    restartAt(2021.0, isOn(debug));
+    const Outcome seen = outcome(CString2RB(row.text, row.encoding));
+    EXPECT_EQ(!seen.isNil, row.built) << row.description;
+    EXPECT_EQ(seen.calls.empty(), !row.built) << row.description;
+    EXPECT_EQ(newLines(), isOn(debug) ? Lines{row.line} : Lines{}) << row.description;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CString2RBWarning,
-    ::testing::Values(
-        WarningCase{"a null text in UTF-16 gives nil and the warning", kREALTextEncodingUTF16,
-                    nullptr, "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!",
-                    false},
-        WarningCase{"a null text in UTF-32 gives nil and the warning", kREALTextEncodingUTF32,
-                    nullptr, "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!",
-                    false},
-        WarningCase{"a text in UTF-16 is still built", kREALTextEncodingUTF16, "ab",
-                    "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!", true},
-        WarningCase{"a text in UTF-32 is still built", kREALTextEncodingUTF32, "abcd",
-                    "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!", true}),
-    rowName<WarningCase>);
+const WarningCase kWarningCases[] = {
+    WarningCase{"a null text in UTF-16 gives nil and the warning", kREALTextEncodingUTF16, nullptr,
+                "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!", false},
+    WarningCase{"a null text in UTF-32 gives nil and the warning", kREALTextEncodingUTF32, nullptr,
+                "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!", false},
+    WarningCase{"a text in UTF-16 is still built", kREALTextEncodingUTF16, "ab",
+                "ZQV Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!", true},
+    WarningCase{"a text in UTF-32 is still built", kREALTextEncodingUTF32, "abcd",
+                "ZQV Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CString2RBWarning,
+                         ::testing::Combine(::testing::ValuesIn(kWarningCases),
+                                            ::testing::ValuesIn(kDebugOffAndOn)),
+                         rowAndDebugName<WarningCase>);
 
 // The transcoder, unit by unit.
 struct TranscodeCase {
@@ -615,19 +647,16 @@ TEST_F(HostStringTest, UTF32From2013OnTakesNoHeapBlock) {
     EXPECT_EQ(platformHeapRequests(), requests);
 }
 
-TEST_F(HostStringTest, RefusedHeapBlockGivesNilAfterTheRemarkWhenDebugOn) {
-    for (const bool debug : {false, true}) {
-        restartAt(2012.5, debug);
-        setPlatformHeapRefusal(true);
-        const Outcome seen = build(utf32(repeated('x', 200)), kREALTextEncodingUTF32);
-        setPlatformHeapRefusal(false);
-        EXPECT_TRUE(seen.isNil);
-        EXPECT_EQ(seen.calls, Lines{});
-        EXPECT_EQ(newLines(),
-                  debug ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF32."}
-                        : Lines{})
-            << "debug " << debug;
-    }
+TEST_P(HostStringWithSwitch, RefusedHeapBlockGivesNilAfterTheRemarkWhenDebugOn) {
+    restartAt(2012.5, debug());
+    setPlatformHeapRefusal(true);
+    const Outcome seen = build(utf32(repeated('x', 200)), kREALTextEncodingUTF32);
+    setPlatformHeapRefusal(false);
+    EXPECT_TRUE(seen.isNil);
+    EXPECT_EQ(seen.calls, Lines{});
+    EXPECT_EQ(newLines(), debug()
+                              ? Lines{"ZQV Debug: Out of memory in REALBuildUnicodeStringUTF32."}
+                              : Lines{});
 }
 
 TEST_F(HostStringTest, HeapBlockIsFreedWhenTheBuildUnwinds) {

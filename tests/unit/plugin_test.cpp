@@ -2,6 +2,8 @@
 
 #include "class_records.h"
 
+#include "classes/plugin_classes.h"
+
 #include "shell/platform.h"
 #include "shell/plugin_state.h"
 
@@ -14,6 +16,8 @@ void setEnvironment(const char* name, const char* value) {
 void PluginTest::SetUp() {
     setEnvironment("ZQVDEBUG", nullptr);
     resetStartupState();
+    // Every case runs with the product's texts, also those that never start it.
+    describePlugin(kPluginDescription);
     restoreClassRecords();
     setPlatformHeapRefusal(false);
     host().reset();

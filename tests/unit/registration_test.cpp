@@ -263,7 +263,8 @@ TEST_F(Registration, RecordsReachTheHostInCallOrderAsTheyAreAtThatMoment) {
     std::memcpy(&dataSize, bytes.data() + offsetof(ClassDefinition, dataSize), sizeof dataSize);
     std::uint32_t flags = 0;
     std::memcpy(&flags, bytes.data() + offsetof(ClassDefinition, flags), sizeof flags);
-    EXPECT_EQ(version, 13u) << "2019.0 negotiates level 13";
+    EXPECT_EQ(version, static_cast<std::uint32_t>(kTopInterfaceLevel))
+        << "2019.0 negotiates the top level";
     EXPECT_EQ(dataSize, 16u);
     EXPECT_EQ(flags, 0x6u);
 }

@@ -4,6 +4,7 @@
 #include "classes/plugin_classes.h"
 #include "start_up_rows.h"
 
+#include "class_registration/registration.h"
 #include "shell/diagnostics.h"
 #include "shell/host_binding.h"
 #include "shell/plugin_state.h"
@@ -60,6 +61,63 @@ TEST_F(PluginTest, NullResolverLeavesTheLibraryInert) {
     EXPECT_EQ(host().totalLookups(), 0);
     EXPECT_EQ(host().calls(), Lines{});
     EXPECT_EQ(lines(), Lines{});
+}
+
+// Another plug-in on the same framework: its own part name, one class, its
+// own debug variable, prefix and class-name suffix. Registration stamps the
+// record: each case starts from a fresh one.
+ClassDefinition otherRecord;
+ClassDefinition freshOtherRecord() {
+    return {
+        .version = kCurrentREALControlVersion, .name = "ThingKit", .flags = kDefaultMemberFlags};
+}
+ClassDefinition* const otherClasses[] = {&otherRecord, nullptr};
+constexpr PluginDescription kOtherPlugin{.partName = "Other Kit",
+                                         .classes = otherClasses,
+                                         .debugVariable = "OTHERKIT_DEBUG",
+                                         .diagnosticPrefix = "Kit: ",
+                                         .classNameSuffix = "Kit"};
+
+TEST_F(PluginTest, StartUpTakesEverythingFromTheDescription) {
+    setEnvironment("ZQVDEBUG", "1");
+    setEnvironment("OTHERKIT_DEBUG", "Yes");
+    otherRecord = freshOtherRecord();
+    host().config().version = 2013.04;
+    ::startPlugin(&zqvhost::SubstituteHost::resolve, kOtherPlugin);
+    setEnvironment("OTHERKIT_DEBUG", nullptr);
+    EXPECT_EQ(&pluginDescription(), &kOtherPlugin);
+    EXPECT_STREQ(gpartname, "Other Kit");
+    EXPECT_EQ(isDebugEnabled(), 1) << "switched by its own variable";
+    EXPECT_EQ(host().calls(), (Lines{"REALGetRBVersion()", "RegisterPluginVersion(13)",
+                                     "REALinRuntime()", "PluginRegisterClass(\"ThingKit\")"}))
+        << "its classes, in its order, and the nil entry refused";
+    EXPECT_EQ(lines(), (Lines{"Loading Other Kit in Xojo 2013.040000 and plugin SDK version 13...",
+                              "Kit: Warning: plugin name containts space character Other Kit",
+                              "Error: A class registered is nil."}));
+}
+
+TEST_F(PluginTest, AnotherPluginIsNotSwitchedByTheProductsVariable) {
+    setEnvironment("ZQVDEBUG", "1");
+    otherRecord = freshOtherRecord();
+    ::startPlugin(&zqvhost::SubstituteHost::resolve, kOtherPlugin);
+    EXPECT_EQ(isDebugEnabled(), 0);
+    EXPECT_EQ(lines(), (Lines{"Kit: Warning: plugin name containts space character Other Kit",
+                              "Error: A class registered is nil."}));
+}
+
+TEST_F(PluginTest, APluginWithoutDebugVariableHasNoSwitch) {
+    constexpr static PluginDescription kQuiet{.partName = "Quiet"};
+    setEnvironment("ZQVDEBUG", "1");
+    ::startPlugin(&zqvhost::SubstituteHost::resolve, kQuiet);
+    EXPECT_EQ(isDebugEnabled(), 0);
+    EXPECT_EQ(host().registered().size(), 0u);
+    EXPECT_EQ(lines(), Lines{});
+}
+
+TEST_F(PluginTest, BeforeStartUpThePrefixIsEmpty) {
+    resetStartupState();
+    reportDiagnosticMessage("m");
+    EXPECT_EQ(lines(), Lines{"m"});
 }
 
 class DebugSwitch : public PluginTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -142,15 +200,15 @@ TEST_F(PluginTest, MissingEntryPointsGiveNeutralResultsAndCallNothing) {
     EXPECT_FALSE(REALinRuntime());
     PluginRegisterClass(nullptr);
     EXPECT_EQ(REALBuildString("a", 1), nullptr);
-    EXPECT_EQ(REALBuildStringWithEncoding("a", 1, 0x08000100), nullptr);
+    EXPECT_EQ(REALBuildStringWithEncoding("a", 1, kREALTextEncodingUTF8), nullptr);
     REALUnlockObject(object);
     REALUnlockString(text);
     RuntimeRaiseException(object);
     EXPECT_FALSE(REALSetPropValueString(object, "Message", text));
     EXPECT_FALSE(REALSetPropValueInteger(object, "ErrorNumber", 1));
     EXPECT_EQ(RuntimeArrayCreateSingleDimBoundedArray(kStringArrayElementType, -1), nullptr);
-    EXPECT_EQ(REALConvertString(text, 0x08000100), nullptr);
-    REALSetStringEncoding(text, 0x0600);
+    EXPECT_EQ(REALConvertString(text, kREALTextEncodingUTF8), nullptr);
+    REALSetStringEncoding(text, kREALTextEncodingASCII);
     EXPECT_EQ(PluginNewInstance("RuntimeException"), nullptr);
 
     EXPECT_EQ(host().calls(), Lines{});

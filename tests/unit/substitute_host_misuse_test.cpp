@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -34,6 +35,10 @@ struct MisuseRow {
     std::function<void()> misuse;
     Misuse kind;
 };
+
+void PrintTo(const MisuseRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SubstituteHostMisuse : public testing::TestWithParam<MisuseRow> {
   protected:
@@ -65,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   HostString text = buildString("gone");
                                   unlockString(text);
                                   entry<void (*)(HostString, EncodingCode)>(
-                                      "REALSetStringEncoding")(text, 0x08000100);
+                                      "REALSetStringEncoding")(text, kREALTextEncodingUTF8);
                               },
                               Misuse::UsedAfterRelease},
                     MisuseRow{"ObjectUsedAfterRelease",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace zqvtest {
@@ -138,6 +139,10 @@ struct WidthRow {
     const char* type;
     std::size_t bytes;
 };
+
+void PrintTo(const WidthRow& row, std::ostream* out) {
+    *out << row.type << " takes " << row.bytes << " bytes";
+}
 
 class ZqvhostStorage : public testing::TestWithParam<WidthRow> {};
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct TypeRow {
     const char* declaration; // a method of OwnZQV
     const char* warning;     // the finding's text, or empty for none
 };
+
+void PrintTo(const TypeRow& row, std::ostream* out) {
+    *out << row.name << ": " << row.declaration;
+}
 
 class ZqvhostLintTypes : public testing::TestWithParam<TypeRow> {};
 

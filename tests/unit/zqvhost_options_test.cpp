@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct BadRow {
     std::vector<const char*> arguments;
     const char* option; // the option the message must name
 };
+
+void PrintTo(const BadRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ZqvhostBadOption : public testing::TestWithParam<BadRow> {};
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ struct SectionRow {
     const char* heading;
     const char* item;
 };
+
+void PrintTo(const SectionRow& row, std::ostream* out) {
+    *out << row.heading << " holding " << row.item;
+}
 
 class ZqvhostHelpSection : public testing::TestWithParam<SectionRow> {};
 
