@@ -36,7 +36,7 @@ struct TypeRow {
 };
 
 void PrintTo(const TypeRow& row, std::ostream* out) {
-    *out << row.name << ": " << row.declaration;
+    *out << row.description << ": " << row.declaration;
 }
 
 class ZqvhostLintTypes : public testing::TestWithParam<TypeRow> {};
