@@ -480,6 +480,9 @@ void* SubstituteHost::resolve(const char* name) {
     const auto held = self.lock();
     const std::string key = name != nullptr ? name : "";
     ++self.lookups_[key];
+    if (self.config_.onLookup) {
+        self.config_.onLookup(key);
+    }
     if (self.config_.missing.count(key) != 0) {
         return nullptr;
     }

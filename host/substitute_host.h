@@ -53,6 +53,9 @@ struct HostConfig {
     // Zero: forSystemUse stays 0 and instance data follows a header of the
     // default size.
     std::size_t systemUse = 0;
+    // Told of each look-up through the resolver as it happens, so that a
+    // process watching one that may crash learns what was asked before.
+    std::function<void(const std::string& name)> onLookup;
 };
 
 // A host whose objects have a header of its own: 64 bytes on every target.

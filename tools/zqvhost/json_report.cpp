@@ -65,6 +65,7 @@ json toJson(const CaseResult& r) {
     };
     set("skipped", r.skipped);
     set("crashed", r.crashed);
+    set("hung", r.hung);
     set("exceptionEscaped", r.escaped);
     set("hostExceptionPassedBack", r.passedBack);
     list("leaked", r.leaked);
@@ -80,6 +81,7 @@ CaseResult caseResultFromJson(const json& j) {
     CaseResult r;
     r.skipped = text(j, "skipped");
     r.crashed = text(j, "crashed");
+    r.hung = text(j, "hung");
     r.escaped = text(j, "exceptionEscaped");
     r.passedBack = text(j, "hostExceptionPassedBack");
     r.leaked = strings(j, "leaked");
