@@ -423,13 +423,17 @@ ExerciseRun exerciseRegisteredClasses(const RunSetup& setup) {
     };
     for (std::size_t i = 0; i < members.size(); ++i) {
         const ContainedResult& contained = results[i];
-        MemberOutcome outcome{members[i].label, {}, {}, {}};
+        MemberOutcome outcome{members[i].label, {}, {}, {}, {}};
         if (contained.ended()) {
             keep(left);
             left.clear();
             outcome.result = "[" + contained.endText(setup.caseTimeout) + "]";
             outcome.notes.push_back("asked for before it: " +
                                     askedForText(contained.askedFor, setup.host));
+            outcome.ended = contained.hung ? "hanging" : "crashed";
+            for (const std::string& name : contained.askedFor) {
+                ++run.lookups[name]; // at least once; the count went with the process
+            }
             run.crashed += contained.hung ? 0 : 1;
             run.hanging += contained.hung ? 1 : 0;
         } else {

@@ -19,6 +19,7 @@ struct MemberOutcome {
     std::string result;             // "-> ..." text, or "[skipped: reason]"
     std::vector<std::string> notes; // exceptions raised, lines written, references, misuse
     std::vector<std::string> lines; // diagnostic lines written during the call
+    std::string ended;              // "crashed", "hanging", or empty when it returned
 };
 
 struct ClassExercise {

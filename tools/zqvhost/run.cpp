@@ -321,6 +321,9 @@ std::string jsonReport(const Options& options, const Findings& f) {
                                    {"result", member.result},
                                    {"notes", member.notes},
                                    {"wrote", member.lines}});
+                if (!member.ended.empty()) {
+                    members.back()["ended"] = member.ended;
+                }
             }
             exercised.push_back({{"class", exercise.className}, {"members", members}});
         }
