@@ -136,9 +136,13 @@ struct ClassSnapshot {
     std::size_t delegateCount = 0;
     std::size_t enumCount = 0;
     std::vector<unsigned char> recordBytes; // the record's bytes as handed over
+    // Tables the host did not follow (a count past the limit, a null table
+    // with a count), one "Error: " line each naming the class and field.
+    std::vector<std::string> recordFaults;
 };
 
-// Reads a record the way a host does when it is handed over.
+// Reads a record the way a host does when it is handed over, following no
+// table past CheckLimit (kConstantCheckLimit for constants) and no null one.
 ClassSnapshot snapshotClass(const ClassDefinition& record);
 
 struct RegisteredClass {

@@ -103,7 +103,8 @@ json toJson(const ClassSnapshot& s) {
                 {"sharedProperties", each(s.sharedProperties, property)},
                 {"sharedMethods", each(s.sharedMethods, method)},
                 {"events", s.events},
-                {"constants", s.constants}};
+                {"constants", s.constants},
+                {"recordFaults", s.recordFaults}};
     out["superclass"] = s.superclassName ? json(*s.superclassName) : json(nullptr);
     return out;
 }

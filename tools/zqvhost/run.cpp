@@ -155,6 +155,11 @@ void judge(const Options& options, Findings& f) {
         f.problems.push_back(f.startUp.hung ? "start-up hanging" : "start-up crashed");
     }
     problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
+    std::size_t unread = 0;
+    for (const ClassSnapshot& snapshot : f.classes) {
+        unread += snapshot.recordFaults.size();
+    }
+    problem(unread, "record table not read", "record tables not read");
     problem(f.exercise.crashed, "crashed member", "crashed members");
     problem(f.exercise.hanging, "hanging member", "hanging members");
     problem(f.exercise.escaped, "member let an exception into the host",
