@@ -1,5 +1,7 @@
 #include "tools/zqvhost/child_process.h"
 
+#include "tools/zqvhost/json_report.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -67,7 +69,7 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
 }
 
 void ContainedWriter::write(const nlohmann::json& line) {
-    const std::string text = line.dump() + "\n";
+    const std::string text = jsonText(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);
 }

@@ -51,6 +51,10 @@ template <typename T, typename F> json each(const std::vector<T>& items, F make)
 
 } // namespace
 
+std::string jsonText(const json& value, int indent) {
+    return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
 json toJson(const CaseResult& r) {
     json out = json::object();
     const auto set = [&](const char* key, const std::string& value) {

@@ -344,7 +344,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
     if (options.faults) {
         document["faults"] = toJson(f.classes, f.matrix);
     }
-    return document.dump(2) + "\n";
+    return jsonText(document, 2) + "\n";
 }
 
 void hostingWarnings(Findings& f) {
