@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"HelpHtmlWithoutValue", {"lib", "--help-html"}, "--help-html"},
         BadRow{"HelpTargetEmpty", {"--help-target=", "lib"}, "--help-target"},
         BadRow{"HelpTargetWithoutValue", {"lib", "--help-target"}, "--help-target"},
+        BadRow{"CaseTimeoutZero", {"--case-timeout", "0", "lib"}, "--case-timeout"},
+        BadRow{"CaseTimeoutNegative", {"--case-timeout=-1", "lib"}, "--case-timeout"},
+        BadRow{"CaseTimeoutWithLetters", {"--case-timeout", "10s", "lib"}, "--case-timeout"},
+        BadRow{"CaseTimeoutWithoutValue", {"lib", "--case-timeout"}, "--case-timeout"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
         BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
         BadRow{"ExerciseWithValue", {"--exercise=1", "lib"}, "--exercise"},
@@ -88,6 +92,13 @@ TEST(ZqvhostOptions, HostSettingsAndModesReachTheRun) {
     EXPECT_EQ(parsed.options.host.missing, std::set<std::string>{"REALBuildString"});
     EXPECT_TRUE(parsed.options.lint && parsed.options.faults && parsed.options.json);
     EXPECT_EQ(parsed.options.library, "lib");
+}
+
+TEST(ZqvhostOptions, CaseTimeoutTakesSecondsAndDefaultsToTen) {
+    EXPECT_DOUBLE_EQ(parse({"lib"}).options.caseTimeout, 10.0);
+    const Parsed parsed = parse({"--case-timeout", "0.5", "lib"});
+    ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+    EXPECT_DOUBLE_EQ(parsed.options.caseTimeout, 0.5);
 }
 
 } // namespace
