@@ -25,12 +25,11 @@ std::string accessorNote(const PropertySnapshot& property) {
     if (storedGetter && storedSetter) {
         return "stored at offset " + std::to_string(property.dataOffset);
     }
-    std::string note;
-    if (storedGetter) {
-        note = "getter stored at offset " + std::to_string(property.dataOffset);
-    } else {
-        note = property.getter != nullptr ? "getter in code" : "no getter";
-    }
+    // Made in one go: GCC 12 sees a false overlap in assigning a literal
+    // here on 32-bit targets (-Wrestrict).
+    std::string note =
+        storedGetter ? "getter stored at offset " + std::to_string(property.dataOffset)
+                     : std::string(property.getter != nullptr ? "getter in code" : "no getter");
     if (storedSetter) {
         note += ", setter stored at offset " + std::to_string(property.dataOffset);
     } else {
