@@ -17,6 +17,9 @@ std::string ContainedResult::endText(double timeoutSeconds) const {
     if (hung) {
         return "hanging (" + stoppedAfter(timeoutSeconds) + ")";
     }
+    if (!escaped.empty()) {
+        return "let an exception into the host: " + escaped;
+    }
     return crashed.empty() ? std::string() : "crashed (" + crashed + ")";
 }
 
@@ -47,6 +50,9 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
                 const std::size_t index = line["item"].get<std::size_t>();
                 if (index < results.size()) {
                     results[index].result = line["result"];
+                    if (current == index) {
+                        results[index].askedFor = asked;
+                    }
                     next = std::max(next, index + 1);
                 }
                 calling = false;

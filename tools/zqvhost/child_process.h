@@ -52,10 +52,12 @@ struct ContainedResult {
     nlohmann::json result;             // the item's result, null when it has none
     std::string crashed;               // how its process ended, or empty
     bool hung = false;                 // stopped after the time limit
-    std::vector<std::string> askedFor; // without a result: entry points its call looked up
+    std::string escaped;               // an exception its work let out, as the work tells
+    std::vector<std::string> askedFor; // entry points its call looked up, each once
 
-    bool ended() const { return !crashed.empty() || hung; }
-    // "crashed (signal 11 (Segmentation fault))", "hanging (stopped after 10 s)"
+    bool ended() const { return !crashed.empty() || hung || !escaped.empty(); }
+    // "crashed (signal 11 (Segmentation fault))", "hanging (stopped after 10 s)",
+    // "let an exception into the host: what"
     std::string endText(double timeoutSeconds) const;
 };
 

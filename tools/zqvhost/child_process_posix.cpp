@@ -37,11 +37,18 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         // What the work itself prints does not mix into the parent's report.
         std::fclose(takeStandardOutput());
         std::FILE* out = fdopen(pipeEnds[1], "w");
-        if (out != nullptr) {
-            work.inChild(from, out);
-            std::fflush(out);
+        if (out == nullptr) {
+            _exit(1);
         }
-        _exit(out != nullptr ? 0 : 1);
+        // The child never returns into the parent's code, whatever it throws.
+        int status = 0;
+        try {
+            work.inChild(from, out);
+        } catch (...) {
+            status = 70;
+        }
+        std::fflush(out);
+        _exit(status);
     }
     close(pipeEnds[1]);
     using Clock = std::chrono::steady_clock;

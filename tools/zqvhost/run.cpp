@@ -152,7 +152,10 @@ void judge(const Options& options, Findings& f) {
         }
     };
     if (f.startUp.ended()) {
-        f.problems.push_back(f.startUp.hung ? "start-up hanging" : "start-up crashed");
+        f.problems.push_back(f.startUp.hung ? "start-up hanging"
+                             : !f.startUp.escaped.empty()
+                                 ? "start-up let an exception into the host"
+                                 : "start-up crashed");
     }
     problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
     std::size_t unread = 0;
@@ -310,9 +313,10 @@ std::string jsonReport(const Options& options, const Findings& f) {
     }
     document["notOffered"] = notOffered;
     document["warnings"] = f.warnings;
-    document["startUp"] = {{"result", !f.startUp.ended() ? "ok"
-                                      : f.startUp.hung   ? "hanging"
-                                                         : "crashed"},
+    document["startUp"] = {{"result", !f.startUp.ended()           ? "ok"
+                                      : f.startUp.hung             ? "hanging"
+                                      : !f.startUp.escaped.empty() ? "exceptionEscaped"
+                                                                   : "crashed"},
                            {"askedFor", f.startUp.askedFor}};
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
@@ -373,12 +377,17 @@ void startUpHere(const PluginLibrary& library, const HostConfig& config, std::FI
     watched.onLookup = writer.lookupHook();
     host().reset(watched);
     writer.call(0);
-    {
+    nlohmann::json result = nlohmann::json::object();
+    try {
         DiagnosticCapture quiet;
         library.entry()(&SubstituteHost::resolve);
+    } catch (const std::exception& thrown) {
+        result["escaped"] = thrown.what();
+    } catch (...) {
+        result["escaped"] = "an exception of a type the host does not know";
     }
     host().config().onLookup = nullptr;
-    writer.result(0, nlohmann::json::object());
+    writer.result(0, result);
 }
 
 // Start-up runs first in a child process (forked here, or a worker started
@@ -390,7 +399,11 @@ ContainedResult containedStartUp(const RunSetup& setup, const PluginLibrary& lib
     work.inChild = [&](std::size_t, std::FILE* out) { startUpHere(library, setup.host, out); };
     work.command = setup.command;
     work.command.insert(work.command.end(), {"--worker", "start-up"});
-    return runContained(work, 1, setup.caseTimeout).front();
+    ContainedResult outcome = runContained(work, 1, setup.caseTimeout).front();
+    if (outcome.result.contains("escaped")) {
+        outcome.escaped = outcome.result["escaped"].get<std::string>();
+    }
+    return outcome;
 }
 
 int runStartUpWorker(const RunSetup& setup, std::FILE* out) {
