@@ -20,6 +20,9 @@ namespace zqvhost {
 
 // The default of --case-timeout, in seconds.
 inline constexpr double kDefaultCaseTimeout = 10.0;
+// Starting a child process is no case: its first line may take this many
+// seconds longer (a worker under Wine, on a busy machine).
+inline constexpr double kStartAllowance = 30.0;
 
 struct ChildWork {
     // POSIX: runs in a forked child, writing to `out`.
@@ -37,7 +40,7 @@ struct ChildEnd {
 
 // Runs the work from `from` on, passing each line the child writes to
 // `onLine`. A child that writes no line for `timeoutSeconds` (its first line:
-// a while longer, to start) is stopped.
+// kStartAllowance longer) is stopped.
 ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSeconds,
                     const std::function<void(const std::string&)>& onLine);
 

@@ -11,13 +11,6 @@
 
 namespace zqvhost {
 
-namespace {
-
-// Starting a child is no case: its first line may take this much longer.
-constexpr double kStartAllowance = 30.0;
-
-} // namespace
-
 ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSeconds,
                     const std::function<void(const std::string&)>& onLine) {
     int pipeEnds[2];

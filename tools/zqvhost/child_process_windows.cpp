@@ -30,9 +30,6 @@ std::string quoteArgument(const std::string& argument) {
     return out + "\"";
 }
 
-// Starting a worker is no case: its first line may take this much longer.
-constexpr double kStartAllowance = 30.0;
-
 LONG WINAPI endWithCode(EXCEPTION_POINTERS* pointers) {
     TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
