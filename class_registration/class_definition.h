@@ -153,6 +153,11 @@ struct alignas(16) ClassDefinition {
     std::size_t enumCount = 0;
 };
 
+// Largest count a pointer-and-count pair of a record may hold; the class's
+// constants have their own. A host reads no table past it.
+inline constexpr std::size_t CheckLimit = 1000;
+inline constexpr std::size_t kConstantCheckLimit = 2000;
+
 // Tables start on a 16-byte boundary, like the records.
 #define ZQV_TABLE alignas(16)
 

@@ -14,11 +14,6 @@
 
 namespace {
 
-// Largest count a pointer-and-count pair may hold; the class's constants have
-// their own.
-constexpr std::size_t CheckLimit = 1000;
-constexpr std::size_t kConstantCheckLimit = 2000;
-
 // A member whose flags masked with this equal ConsoleSafeFlag is console-safe.
 constexpr std::uint32_t kConsoleSafetyMask = ConsoleSafeFlag | CompatibilityBits;
 

@@ -437,15 +437,24 @@ static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersio
 static_assert(
     std::is_same_v<decltype(&entry::RegisterPluginVersion), RegisterPluginVersionFunction>);
 
-template <typename T> void copyTable(const T* table, std::size_t count, auto&& each) {
-    // A host reads what the record points at; it never follows a null table.
-    constexpr std::size_t kReadLimit = 1u << 20;
-    if (table == nullptr || count > kReadLimit) {
-        return;
+// Whether a host follows a record's pointer-and-count pair: not past the
+// limit a host reads to, not through a null table; what it does not follow
+// is one line of `faults`, naming the class and the field.
+bool readable(const void* table, std::size_t count, const char* field, const char* countField,
+              std::size_t limit, const std::string& className, std::vector<std::string>& faults) {
+    const std::string owner = className.empty() ? "<no name>" : className;
+    if (count > limit) {
+        faults.push_back("Error: " + owner + "." + field + ": " + countField + " " +
+                         std::to_string(count) + " is past the host's limit of " +
+                         std::to_string(limit) + "; the table is not read");
+        return false;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        each(table[i]);
+    if (table == nullptr && count != 0) {
+        faults.push_back("Error: " + owner + "." + field + " is null with " + countField + " " +
+                         std::to_string(count) + "; nothing is read");
+        return false;
     }
+    return table != nullptr;
 }
 
 MethodSnapshot methodSnapshot(const MethodDefinition& method) {
@@ -531,28 +540,47 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
     snapshot.flags = record.flags;
     snapshot.constructor = record.constructor;
     snapshot.destructor = record.destructor;
-    copyTable(record.properties, record.propertyCount, [&](const PropertyDefinition& p) {
-        snapshot.properties.push_back(propertySnapshot(p));
-    });
-    copyTable(record.methods, record.methodCount,
-              [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
-    copyTable(record.events, record.eventCount, [&](const EventDefinition& e) {
-        snapshot.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
-    });
-    copyTable(record.constants, record.constantCount, [&](const ConstantDefinition& c) {
-        snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
-    });
-    copyTable(record.sharedProperties, record.sharedPropertyCount,
-              [&](const PropertyDefinition& p) {
-                  snapshot.sharedProperties.push_back(propertySnapshot(p));
-              });
-    copyTable(record.sharedMethods, record.sharedMethodCount, [&](const MethodDefinition& m) {
-        snapshot.sharedMethods.push_back(methodSnapshot(m));
-    });
-    snapshot.eventInstanceCount = record.eventInstanceCount;
-    snapshot.attributeCount = record.attributeCount;
-    snapshot.delegateCount = record.delegateCount;
-    snapshot.enumCount = record.enumCount;
+    std::vector<std::string>& faults = snapshot.recordFaults;
+    const auto walk = [&](const auto* table, std::size_t count, const char* field,
+                          const char* countField, std::size_t limit, auto&& each) {
+        if (readable(table, count, field, countField, limit, snapshot.name, faults)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                each(table[i]);
+            }
+        }
+    };
+    walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
+         [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
+    walk(record.methods, record.methodCount, "methods", "methodCount", CheckLimit,
+         [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
+    walk(record.events, record.eventCount, "events", "eventCount", CheckLimit,
+         [&](const EventDefinition& e) {
+             snapshot.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
+         });
+    walk(record.constants, record.constantCount, "constants", "constantCount", kConstantCheckLimit,
+         [&](const ConstantDefinition& c) {
+             snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
+         });
+    walk(record.sharedProperties, record.sharedPropertyCount, "sharedProperties",
+         "sharedPropertyCount", CheckLimit, [&](const PropertyDefinition& p) {
+             snapshot.sharedProperties.push_back(propertySnapshot(p));
+         });
+    walk(record.sharedMethods, record.sharedMethodCount, "sharedMethods", "sharedMethodCount",
+         CheckLimit,
+         [&](const MethodDefinition& m) { snapshot.sharedMethods.push_back(methodSnapshot(m)); });
+    // Tables of the host's own layout are only counted.
+    const auto counted = [&](const void* table, std::size_t count, const char* field,
+                             const char* countField) {
+        return readable(table, count, field, countField, CheckLimit, snapshot.name, faults) ? count
+                                                                                            : 0;
+    };
+    snapshot.eventInstanceCount = counted(record.eventInstances, record.eventInstanceCount,
+                                          "eventInstances", "eventInstanceCount");
+    snapshot.attributeCount =
+        counted(record.attributes, record.attributeCount, "attributes", "attributeCount");
+    snapshot.delegateCount =
+        counted(record.delegates, record.delegateCount, "delegates", "delegateCount");
+    snapshot.enumCount = counted(record.enums, record.enumCount, "enums", "enumCount");
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     snapshot.recordBytes.assign(bytes, bytes + sizeof(ClassDefinition));
     return snapshot;

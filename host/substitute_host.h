@@ -62,6 +62,9 @@ struct HostConfig {
     // Zero: forSystemUse stays 0 and instance data follows a header of the
     // default size.
     std::size_t systemUse = 0;
+    // Told of each look-up through the resolver as it happens, so that a
+    // process watching one that may crash learns what was asked before.
+    std::function<void(const std::string& name)> onLookup;
 };
 
 // A host whose objects have a header of its own: eight pointer-sized words,
@@ -151,9 +154,13 @@ struct ClassSnapshot {
     std::size_t delegateCount = 0;
     std::size_t enumCount = 0;
     std::vector<unsigned char> recordBytes; // the record's bytes as handed over
+    // Tables the host did not follow (a count past the limit, a null table
+    // with a count), one "Error: " line each naming the class and field.
+    std::vector<std::string> recordFaults;
 };
 
-// Reads a record the way a host does when it is handed over.
+// Reads a record the way a host does when it is handed over, following no
+// table past CheckLimit (kConstantCheckLimit for constants) and no null one.
 ClassSnapshot snapshotClass(const ClassDefinition& record);
 
 struct RegisteredClass {

@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"HelpTargetWithoutValue", {"lib", "--help-target"}, "--help-target"},
         BadRow{"HelpNotesEmpty", {"--help-notes=", "lib"}, "--help-notes"},
         BadRow{"HelpNotesWithoutValue", {"lib", "--help-notes"}, "--help-notes"},
+        BadRow{"CaseTimeoutZero", {"--case-timeout", "0", "lib"}, "--case-timeout"},
+        BadRow{"CaseTimeoutNegative", {"--case-timeout=-1", "lib"}, "--case-timeout"},
+        BadRow{"CaseTimeoutWithLetters", {"--case-timeout", "10s", "lib"}, "--case-timeout"},
+        BadRow{"CaseTimeoutWithoutValue", {"lib", "--case-timeout"}, "--case-timeout"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
         BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
         BadRow{"NoSystemUseWithValue", {"--no-system-use=0", "lib"}, "--no-system-use"},
@@ -107,6 +111,13 @@ TEST(ZqvhostOptions, TheHostFillsInForSystemUseUnlessToldNotTo) {
     const Parsed leftAtZero = parse({"--no-system-use", "lib"});
     ASSERT_FALSE(leftAtZero.fault.has_value()) << *leftAtZero.fault;
     EXPECT_EQ(leftAtZero.options.host.systemUse, 0u);
+}
+
+TEST(ZqvhostOptions, CaseTimeoutTakesSecondsAndDefaultsToTen) {
+    EXPECT_DOUBLE_EQ(parse({"lib"}).options.caseTimeout, 10.0);
+    const Parsed parsed = parse({"--case-timeout", "0.5", "lib"});
+    ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+    EXPECT_DOUBLE_EQ(parsed.options.caseTimeout, 0.5);
 }
 
 } // namespace

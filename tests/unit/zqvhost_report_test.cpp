@@ -1,5 +1,6 @@
 // zqvhost's listing and help page show the records as the host received them.
 #include "tools/zqvhost/help_page.h"
+#include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
               "  Property Computed as String  ' flags 0x2, getter in code, read-only\n"
               "  Shared Property <no name> as Boolean  ' flags 0x0, no getter, read-only\n"
               "End Class\n");
+}
+
+// A plug-in's texts are bytes, not always UTF-8 (a Latin-1 constant, say):
+// the JSON document still comes out, with U+FFFD for each byte it cannot take.
+TEST(ZqvhostReport, JsonTakesTextsThatAreNotUtf8) {
+    zqvhost::ClassSnapshot snapshot;
+    snapshot.name = "CafeZQV";
+    snapshot.constants.push_back("Caf\xE9 = 1");
+    const std::string text = zqvhost::jsonText(zqvhost::toJson(snapshot));
+    EXPECT_NE(text.find("\"Caf\xEF\xBF\xBD = 1\""), std::string::npos) << text;
 }
 
 // Each kind of member has its section on the help page, holding its members.

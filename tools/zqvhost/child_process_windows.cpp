@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <io.h>
 
@@ -36,8 +37,8 @@ LONG WINAPI endWithCode(EXCEPTION_POINTERS* pointers) {
 
 } // namespace
 
-std::string runInChild(const ChildWork& work, std::size_t from,
-                       const std::function<void(const std::string&)>& onLine) {
+ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSeconds,
+                    const std::function<void(const std::string&)>& onLine) {
     // This very program, wherever the command line's first word points.
     char self[MAX_PATH];
     const DWORD selfLength = GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -53,7 +54,7 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return "no pipe (error " + std::to_string(GetLastError()) + ")";
+        return {"no pipe (error " + std::to_string(GetLastError()) + ")"};
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
@@ -78,16 +79,40 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
-        return "no child process (error " + std::to_string(GetLastError()) + ")";
+        return {"no child process (error " + std::to_string(GetLastError()) + ")"};
     }
+    // The pipe is read as far as it holds bytes; in between, the wait for the
+    // worker's end is the pause, so that its end is seen at once.
+    const auto milliseconds = [](double seconds) { return static_cast<ULONGLONG>(seconds * 1000); };
+    ULONGLONG deadline = GetTickCount64() + milliseconds(timeoutSeconds + kStartAllowance);
+    bool hung = false;
     std::string pending;
     char buffer[4096];
-    DWORD count = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) {
+            break; // the worker closed its end: it has ended
+        }
+        if (available == 0) {
+            if (GetTickCount64() >= deadline) {
+                hung = true;
+                TerminateProcess(process.hProcess, 1);
+                break;
+            }
+            WaitForSingleObject(process.hProcess, 5);
+            continue;
+        }
+        DWORD count = 0;
+        if (!ReadFile(readEnd, buffer, std::min<DWORD>(available, sizeof buffer), &count,
+                      nullptr) ||
+            count == 0) {
+            break;
+        }
         pending.append(buffer, count);
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             onLine(pending.substr(0, end));
             pending.erase(0, end + 1);
+            deadline = GetTickCount64() + milliseconds(timeoutSeconds);
         }
     }
     CloseHandle(readEnd);
@@ -96,13 +121,16 @@ std::string runInChild(const ChildWork& work, std::size_t from,
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    if (hung) {
+        return {{}, true};
+    }
     if (code == 0) {
         return {};
     }
     char text[48];
     std::snprintf(text, sizeof text, code >= 0xC0000000u ? "exception 0x%08lX" : "exit status %lu",
                   static_cast<unsigned long>(code));
-    return text;
+    return {text};
 }
 
 std::FILE* takeStandardOutput() {

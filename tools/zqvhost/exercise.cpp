@@ -4,10 +4,15 @@
 #include "tools/zqvhost/declaration.h"
 #include "tools/zqvhost/plugin_report.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace zqvhost {
@@ -63,7 +68,7 @@ std::string takeString(HostString string) {
     }
     const std::optional<std::string> bytes = stringBytes(string);
     host().adopt(string);
-    return bytes ? "string " + quoted(*bytes) : "unknown string";
+    return bytes ? "string " + zqvhost::quoted(*bytes) : "unknown string";
 }
 
 std::string takeObject(HostObject object) {
@@ -99,8 +104,9 @@ std::string resultText(Word value, const XojoType& type) {
 }
 
 std::string raisedText(const RaisedException& raised) {
-    std::string text = "raised " + raised.className + " " +
-                       (raised.message ? quoted(*raised.message) : std::string("with nil message"));
+    std::string text =
+        "raised " + raised.className + " " +
+        (raised.message ? zqvhost::quoted(*raised.message) : std::string("with nil message"));
     if (raised.errorNumber) {
         text += ", ErrorNumber " + std::to_string(*raised.errorNumber);
     }
@@ -322,48 +328,186 @@ CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
     return outcome;
 }
 
-std::vector<ClassExercise> exerciseRegisteredClasses() {
-    // Registration may go on while members run; walk the classes known now.
+namespace {
+
+std::vector<ClassSnapshot> registeredSnapshots() {
     std::vector<ClassSnapshot> classes;
     for (const RegisteredClass& registered : host().registered()) {
         classes.push_back(registered.snapshot);
     }
-    std::vector<ClassExercise> result;
-    for (const ClassSnapshot& snapshot : classes) {
-        result.push_back({snapshot.name, {}});
-    }
+    return classes;
+}
+
+// One member called in this process: its outcome and what it did to the
+// host, as the line a child hands its parent.
+nlohmann::json exerciseMember(const ClassSnapshot& snapshot, const MemberRef& member) {
     SubstituteHost& h = host();
-    for (const MemberRef& member : callableMembers(classes, false)) {
-        const std::size_t raisedBefore = h.raised().size();
-        const std::size_t faultsBefore = h.faults().size();
-        const std::vector<std::string> unreleasedBefore = h.unreleased();
-        std::vector<std::string> asked;
-        h.config().onLookup = [&asked](const std::string& name) { asked.push_back(name); };
-        const CallOutcome call = callMember(classes[member.classIndex], member);
-        h.config().onLookup = nullptr;
-        MemberOutcome outcome{member.label,
-                              call.skipped.empty() ? call.result : skipped(call.skipped),
-                              {},
-                              call.lines,
-                              asked};
-        for (const std::string& name : notOffered(asked)) {
-            outcome.notes.push_back("asked for " + name + ", which this host does not offer");
+    const std::size_t raisedBefore = h.raised().size();
+    const std::size_t faultsBefore = h.faults().size();
+    const std::vector<std::string> unreleasedBefore = h.unreleased();
+    const std::map<std::string, int> lookupsBefore = h.lookupCounts();
+    std::string escaped;
+    CallOutcome call;
+    std::vector<std::string> asked;
+    const std::function<void(const std::string&)> passOn = h.config().onLookup;
+    h.config().onLookup = [&asked, &passOn](const std::string& name) {
+        asked.push_back(name);
+        if (passOn) {
+            passOn(name);
         }
-        for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
-            outcome.notes.push_back(raisedText(h.raised()[i]));
+    };
+    try {
+        call = callMember(snapshot, member);
+    } catch (const std::exception& thrown) {
+        escaped = thrown.what();
+    } catch (...) {
+        escaped = "an exception of a type the host does not know";
+    }
+    h.config().onLookup = passOn;
+    std::vector<std::string> notes;
+    for (const std::string& name : notOffered(asked)) {
+        notes.push_back("asked for " + name + ", which this host does not offer");
+    }
+    for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
+        notes.push_back(raisedText(h.raised()[i]));
+    }
+    std::vector<std::string> misuse;
+    for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
+        notes.push_back("host misuse: " + h.faults()[i]);
+        misuse.push_back(h.faults()[i]);
+    }
+    const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
+    for (const std::string& line : h.unreleased()) {
+        if (before.count(line) == 0) {
+            notes.push_back("left unreleased: " + line);
         }
-        for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
-            outcome.notes.push_back("host misuse: " + h.faults()[i]);
+    }
+    nlohmann::json lookups = nlohmann::json::object();
+    for (const auto& [name, count] : h.lookupCounts()) {
+        const auto found = lookupsBefore.find(name);
+        const int earlier = found != lookupsBefore.end() ? found->second : 0;
+        if (count != earlier) {
+            lookups[name] = count - earlier;
         }
-        const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
-        for (const std::string& line : h.unreleased()) {
-            if (before.count(line) == 0) {
-                outcome.notes.push_back("left unreleased: " + line);
+    }
+    const std::string result = !escaped.empty()
+                                   ? "[exception escaped into the host: " + escaped + "]"
+                               : call.skipped.empty() ? call.result
+                                                      : skipped(call.skipped);
+    nlohmann::json line = {{"result", result},    {"notes", notes},
+                           {"wrote", call.lines}, {"unreleased", h.unreleased()},
+                           {"misuse", misuse},    {"lookups", lookups},
+                           {"asked", asked}};
+    if (!escaped.empty()) {
+        line["escaped"] = true;
+    }
+    return line;
+}
+
+// Exercises the members from `from` on, one line each to `out`.
+void exerciseFrom(const std::vector<ClassSnapshot>& classes, std::size_t from, std::FILE* out) {
+    ContainedWriter writer(out);
+    host().config().onLookup = writer.lookupHook();
+    const std::vector<MemberRef> members = callableMembers(classes, false);
+    for (std::size_t i = from; i < members.size(); ++i) {
+        writer.begin(i);
+        writer.call(i);
+        writer.result(i, exerciseMember(classes[members[i].classIndex], members[i]));
+    }
+    host().config().onLookup = nullptr;
+}
+
+std::vector<std::string> stringsOf(const nlohmann::json& json, const char* key) {
+    std::vector<std::string> out;
+    if (json.contains(key) && json[key].is_array()) {
+        for (const nlohmann::json& item : json[key]) {
+            out.push_back(item.get<std::string>());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ExerciseRun exerciseRegisteredClasses(const RunSetup& setup) {
+    // Registration may go on while members run; walk the classes known now.
+    const std::vector<ClassSnapshot> classes = registeredSnapshots();
+    ExerciseRun run;
+    for (const ClassSnapshot& snapshot : classes) {
+        run.classes.push_back({snapshot.name, {}});
+    }
+    const std::vector<MemberRef> members = callableMembers(classes, false);
+    ChildWork work;
+    work.inChild = [&](std::size_t from, std::FILE* out) { exerciseFrom(classes, from, out); };
+    work.command = setup.command;
+    work.command.insert(work.command.end(), {"--worker", "exercise"});
+    const std::vector<ContainedResult> results =
+        runContained(work, members.size(), setup.caseTimeout);
+
+    // A child's references at its last member are what it left; a new child
+    // begins from the state at start-up again.
+    std::vector<std::string> left;
+    const auto keep = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            if (std::find(run.unreleased.begin(), run.unreleased.end(), line) ==
+                run.unreleased.end()) {
+                run.unreleased.push_back(line);
             }
         }
-        result[member.classIndex].members.push_back(std::move(outcome));
+    };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const ContainedResult& contained = results[i];
+        MemberOutcome outcome{members[i].label, {}, {}, {}, {}, {}};
+        if (contained.ended()) {
+            keep(left);
+            left.clear();
+            outcome.result = "[" + contained.endText(setup.caseTimeout) + "]";
+            outcome.notes.push_back("asked for before it: " +
+                                    askedForText(contained.askedFor, setup.host));
+            outcome.ended = contained.hung ? "hanging" : "crashed";
+            outcome.asked = contained.askedFor;
+            for (const std::string& name : contained.askedFor) {
+                ++run.lookups[name]; // at least once; the count went with the process
+            }
+            run.crashed += contained.hung ? 0 : 1;
+            run.hanging += contained.hung ? 1 : 0;
+        } else {
+            const nlohmann::json& line = contained.result;
+            outcome.result = line.value("result", "");
+            outcome.notes = stringsOf(line, "notes");
+            outcome.lines = stringsOf(line, "wrote");
+            outcome.asked = stringsOf(line, "asked");
+            left = stringsOf(line, "unreleased");
+            for (const std::string& misuse : stringsOf(line, "misuse")) {
+                run.misuse.push_back(misuse);
+            }
+            if (line.contains("lookups")) {
+                for (const auto& [name, count] : line["lookups"].items()) {
+                    run.lookups[name] += count.get<int>();
+                }
+            }
+            run.escaped += line.value("escaped", false) ? 1 : 0;
+        }
+        run.classes[members[i].classIndex].members.push_back(std::move(outcome));
     }
-    return result;
+    keep(left);
+    return run;
+}
+
+int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out) {
+    endProcessOnCrash();
+    std::string error;
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
+    if (library == nullptr) {
+        return 2;
+    }
+    host().reset(setup.host);
+    {
+        DiagnosticCapture quiet;
+        library->entry()(&SubstituteHost::resolve);
+    }
+    exerciseFrom(registeredSnapshots(), from, out);
+    return 0;
 }
 
 } // namespace zqvhost

@@ -66,10 +66,10 @@ std::vector<std::string> lookedUpSince(const std::map<std::string, int>& before)
     return names;
 }
 
-// One case on a fresh copy of the library, in this process; `onAsk` hears of
-// each look-up the member makes as it makes it.
-CaseResult runCase(const FaultSetup& setup, const FaultCase& fault,
-                   const std::function<void(const std::string&)>& onAsk) {
+// One case on a fresh copy of the library, in this process, telling `writer`
+// when the member's call begins and what is looked up.
+CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t item,
+                   ContainedWriter& writer) {
     CaseResult result;
     const std::string copy = freshCopy(setup.library);
     std::string error;
@@ -81,7 +81,9 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault,
         return result;
     }
     SubstituteHost& h = host();
-    h.reset(setup.host);
+    HostConfig watched = setup.host;
+    watched.onLookup = writer.lookupHook();
+    h.reset(watched);
     {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
@@ -99,9 +101,10 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault,
         const std::size_t faultsBefore = h.faults().size();
         const std::map<std::string, int> lookupsBefore = h.lookupCounts();
         const std::vector<std::string> unreleasedBefore = h.unreleased();
+        writer.call(item);
         h.config().onLookup = [&](const std::string& name) {
             result.asked.push_back(name);
-            onAsk(name);
+            writer.lookup(name);
         };
         try {
             result.skipped =
@@ -151,20 +154,10 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault,
 
 void writeCases(std::FILE* out, const FaultSetup& setup, const std::vector<FaultCase>& cases,
                 std::size_t from, std::size_t to) {
-    const auto writeLine = [out](const nlohmann::json& line) {
-        const std::string text = line.dump() + "\n";
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fflush(out);
-    };
+    ContainedWriter writer(out);
     for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
-        // Each look-up is written as it is made, so that the parent has them
-        // even when the member ends the process.
-        nlohmann::json line = toJson(runCase(setup, cases[i], [&](const std::string& name) {
-            writeLine({{"case", i}, {"askedNow", name}});
-        }));
-        line.erase("asked");
-        line["case"] = i;
-        writeLine(line);
+        writer.begin(i);
+        writer.result(i, toJson(runCase(setup, cases[i], i, writer)));
     }
 }
 
@@ -182,10 +175,9 @@ std::optional<FaultKind> faultKindNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// Runs every case in a child process: a forked child for each case, or (where
-// starting a process costs more) one worker for the rest of the cases; a
-// child that ends early is started again after the case it was running,
-// which crashed.
+// Runs every case contained: a forked child for each case, or (where starting
+// a process costs more) one worker for the rest of the cases; a child that
+// crashes or hangs is started again after the case it was running.
 std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<FaultCase>& cases) {
     std::vector<CaseResult> results(cases.size());
     if (cases.empty()) {
@@ -205,29 +197,16 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
         work.command = setup.command;
         work.command.insert(work.command.end(), {"--fault-worker", caseFile});
     }
-    for (std::size_t next = 0; next < cases.size();) {
-        const std::size_t from = next;
-        const std::string ended = runInChild(work, from, [&](const std::string& line) {
-            const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
-            if (json.is_object() && json.contains("case")) {
-                const std::size_t index = json["case"].get<std::size_t>();
-                if (index >= results.size()) {
-                    return;
-                }
-                if (json.contains("askedNow")) {
-                    results[index].asked.push_back(json["askedNow"].get<std::string>());
-                    return;
-                }
-                std::vector<std::string> asked = std::move(results[index].asked);
-                results[index] = caseResultFromJson(json);
-                results[index].asked = std::move(asked);
-                next = std::max(next, index + 1);
-            }
-        });
-        // The first case without a result ended its process.
-        if (next < cases.size() && (!ended.empty() || next == from)) {
-            results[next].crashed = ended.empty() ? "ended without a result" : ended;
-            ++next;
+    const std::vector<ContainedResult> contained =
+        runContained(work, cases.size(), setup.caseTimeout);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (contained[i].ended()) {
+            results[i].crashed = contained[i].crashed;
+            results[i].hung = contained[i].hung ? stoppedAfter(setup.caseTimeout) : std::string();
+            results[i].lookedUp = contained[i].askedFor;
+            results[i].asked = contained[i].askedFor;
+        } else {
+            results[i] = caseResultFromJson(contained[i].result);
         }
     }
     if (!caseFile.empty()) {
@@ -253,14 +232,17 @@ const char* faultKindName(FaultKind kind) {
 }
 
 bool CaseResult::failed() const {
-    return !crashed.empty() || !escaped.empty() || !leaked.empty() || !releasedTwice.empty() ||
-           !usedAfterRelease.empty() || !unknownHandles.empty();
+    return !crashed.empty() || !hung.empty() || !escaped.empty() || !leaked.empty() ||
+           !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty();
 }
 
 std::string CaseResult::failureText() const {
     std::vector<std::string> parts;
     if (!crashed.empty()) {
         parts.push_back("crashed (" + crashed + ")");
+    }
+    if (!hung.empty()) {
+        parts.push_back("hanging (" + hung + ")");
     }
     if (!escaped.empty()) {
         parts.push_back("exception escaped into the host: " + escaped);
@@ -309,7 +291,7 @@ FaultMatrix runFaultMatrix(const std::vector<ClassSnapshot>& classes, const Faul
     const std::vector<std::string>& offered = entryPointNames();
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const CaseResult& result = plainResults[i];
-        if (!result.skipped.empty() || !result.crashed.empty()) {
+        if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
             continue;
         }
         for (const std::string& name : result.lookedUp) {
@@ -369,7 +351,8 @@ std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMa
         const CaseResult& result = matrix.results[i];
         Row& row = rows[fault.member];
         if (fault.kind == FaultKind::None) {
-            row.plain = result.failed()          ? (result.crashed.empty() ? "FAIL" : "CRASH")
+            row.plain = !result.hung.empty()     ? "HANG"
+                        : result.failed()        ? (result.crashed.empty() ? "FAIL" : "CRASH")
                         : result.skipped.empty() ? "ok"
                                                  : "skip";
             continue;
@@ -383,6 +366,9 @@ std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMa
         text.resize(std::max(text.size() + 1, width), ' ');
         return text;
     };
+    if (matrix.members.empty()) {
+        return "\nFaults: no member with code, nothing run\n";
+    }
     std::string out = "\nFaults: " + std::to_string(matrix.members.size()) + " members, " +
                       std::to_string(matrix.cases.size()) + " cases, " +
                       std::to_string(matrix.failures()) + " failed" +

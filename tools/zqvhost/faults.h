@@ -28,6 +28,7 @@ struct FaultCase {
 struct CaseResult {
     std::string skipped; // why the member was not called, or empty
     std::string crashed; // how the case's process ended, or empty
+    std::string hung;    // "stopped after 10 s" when it passed its time limit, or empty
     std::string escaped; // the exception that reached the host, or empty
     // The host's own exception of a throwing case, come back to it unchanged
     // through the member: the host's to handle, not a failure of the plug-in.
@@ -61,14 +62,9 @@ struct FaultMatrix {
 // module).
 bool hostExceptionsCrossIntoLibrary();
 
-// How to run a case on a fresh load: the library, and the host it meets.
-struct FaultSetup {
-    std::string library;
-    HostConfig host;
-    // The command that runs this program as a worker (Windows): the tool
-    // adds "--fault-worker CASEFILE FROM".
-    std::vector<std::string> command;
-};
+// How to run a case on a fresh load: the library, and the host it meets. A
+// worker (Windows) adds "--fault-worker CASEFILE FROM" to the command.
+using FaultSetup = RunSetup;
 
 // Runs the matrix over the members of `classes` (the listing's load).
 FaultMatrix runFaultMatrix(const std::vector<ClassSnapshot>& classes, const FaultSetup& setup);

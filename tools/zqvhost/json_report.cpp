@@ -51,6 +51,10 @@ template <typename T, typename F> json each(const std::vector<T>& items, F make)
 
 } // namespace
 
+std::string jsonText(const json& value, int indent) {
+    return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
 json toJson(const CaseResult& r) {
     json out = json::object();
     const auto set = [&](const char* key, const std::string& value) {
@@ -65,6 +69,7 @@ json toJson(const CaseResult& r) {
     };
     set("skipped", r.skipped);
     set("crashed", r.crashed);
+    set("hung", r.hung);
     set("exceptionEscaped", r.escaped);
     set("hostExceptionPassedBack", r.passedBack);
     list("leaked", r.leaked);
@@ -82,6 +87,7 @@ CaseResult caseResultFromJson(const json& j) {
     CaseResult r;
     r.skipped = text(j, "skipped");
     r.crashed = text(j, "crashed");
+    r.hung = text(j, "hung");
     r.escaped = text(j, "exceptionEscaped");
     r.passedBack = text(j, "hostExceptionPassedBack");
     r.leaked = strings(j, "leaked");
@@ -104,7 +110,8 @@ json toJson(const ClassSnapshot& s) {
                 {"sharedProperties", each(s.sharedProperties, property)},
                 {"sharedMethods", each(s.sharedMethods, method)},
                 {"events", s.events},
-                {"constants", s.constants}};
+                {"constants", s.constants},
+                {"recordFaults", s.recordFaults}};
     out["superclass"] = s.superclassName ? json(*s.superclassName) : json(nullptr);
     return out;
 }

@@ -9,6 +9,10 @@
 
 namespace zqvhost {
 
+// JSON as text. A plug-in's texts need not be UTF-8: bytes that are not
+// become U+FFFD rather than stop the writer.
+std::string jsonText(const nlohmann::json& json, int indent = -1);
+
 nlohmann::json toJson(const CaseResult& result);
 CaseResult caseResultFromJson(const nlohmann::json& json);
 

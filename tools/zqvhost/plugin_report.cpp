@@ -105,6 +105,9 @@ std::string classListing(const ClassSnapshot& snapshot) {
     if (snapshot.superclassName) {
         text += "  Inherits " + *snapshot.superclassName + "\n";
     }
+    for (const std::string& fault : snapshot.recordFaults) {
+        text += "  " + fault + "\n";
+    }
     for (const PropertySnapshot& property : snapshot.properties) {
         text += propertyLine("", property);
     }

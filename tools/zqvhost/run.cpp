@@ -9,6 +9,7 @@
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,11 @@ Options:
                      load each, as it is and with each entry point it reaches
                      missing, giving nil or throwing; report crashes, escaped
                      exceptions and reference faults
+  --case-timeout SECONDS
+                     start-up, each exercised member and each fault case run
+                     in a child process; one that crashes is reported, one
+                     that runs longer than SECONDS (default 10) is stopped
+                     and reported as hanging
   --json             print one JSON document instead of the text report
   --help-html FILE   write a help page of the classes to FILE in place of the
                      listing
@@ -114,7 +120,8 @@ struct Findings {
     std::vector<std::int32_t> levels;
     std::vector<ClassSnapshot> classes;
     std::vector<std::string> startLines;
-    std::vector<ClassExercise> exercised;
+    ContainedResult startUp; // start-up as it ran in a child process
+    ExerciseRun exercise;
     LintReport lint;
     FaultMatrix matrix;
     std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
@@ -130,7 +137,7 @@ void judge(const Options& options, Findings& f) {
     for (const std::string& line : f.startLines) {
         errorLines += isErrorLine(line) ? 1 : 0;
     }
-    for (const ClassExercise& exercise : f.exercised) {
+    for (const ClassExercise& exercise : f.exercise.classes) {
         for (const MemberOutcome& member : exercise.members) {
             for (const std::string& line : member.lines) {
                 errorLines += isErrorLine(line) ? 1 : 0;
@@ -146,7 +153,22 @@ void judge(const Options& options, Findings& f) {
             f.problems.push_back(counted(count, singular, plural));
         }
     };
+    if (f.startUp.ended()) {
+        f.problems.push_back(f.startUp.hung ? "start-up hanging"
+                             : !f.startUp.escaped.empty()
+                                 ? "start-up let an exception into the host"
+                                 : "start-up crashed");
+    }
     problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
+    std::size_t unread = 0;
+    for (const ClassSnapshot& snapshot : f.classes) {
+        unread += snapshot.recordFaults.size();
+    }
+    problem(unread, "record table not read", "record tables not read");
+    problem(f.exercise.crashed, "crashed member", "crashed members");
+    problem(f.exercise.hanging, "hanging member", "hanging members");
+    problem(f.exercise.escaped, "member let an exception into the host",
+            "members let an exception into the host");
     problem(f.unreleased.size(), "unreleased reference", "unreleased references");
     problem(f.misuse.size(), "host misuse", "host misuses");
     problem(lintErrors, "lint error", "lint errors");
@@ -191,6 +213,12 @@ std::string textReport(const Options& options, const Findings& f) {
         out += "Object data: forSystemUse left at 0, data after " +
                std::to_string(kDefaultInstanceDataOffset) + " bytes\n";
     }
+    if (f.startUp.ended()) {
+        // Nothing of the plug-in's can be listed or run once start-up failed.
+        return out + "\nStart-up: REALPluginMain " + f.startUp.endText(options.caseTimeout) +
+               "\n  asked for before it: " + askedForText(f.startUp.askedFor, options.host) +
+               "\nResult: " + resultText(f) + "\n";
+    }
     out += "Interface level:";
     if (f.levels.empty()) {
         out += " not announced";
@@ -221,10 +249,10 @@ std::string textReport(const Options& options, const Findings& f) {
 
     if (options.exercise) {
         out += "\nExercise:\n";
-        if (f.exercised.empty()) {
+        if (f.exercise.classes.empty()) {
             out += "  no classes to call\n";
         }
-        for (const ClassExercise& exercise : f.exercised) {
+        for (const ClassExercise& exercise : f.exercise.classes) {
             out += "  " + exercise.className + "\n";
             for (const MemberOutcome& member : exercise.members) {
                 out += "    " + member.member + " " + member.result + "\n";
@@ -289,9 +317,17 @@ std::string jsonReport(const Options& options, const Findings& f) {
     }
     document["notOffered"] = notOffered;
     document["warnings"] = f.warnings;
+    document["startUp"] = {{"result", !f.startUp.ended()           ? "ok"
+                                      : f.startUp.hung             ? "hanging"
+                                      : !f.startUp.escaped.empty() ? "exceptionEscaped"
+                                                                   : "crashed"},
+                           {"askedFor", f.startUp.askedFor}};
+    if (f.startUp.ended()) {
+        document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
+    }
     if (options.exercise) {
         json exercised = json::array();
-        for (const ClassExercise& exercise : f.exercised) {
+        for (const ClassExercise& exercise : f.exercise.classes) {
             json members = json::array();
             for (const MemberOutcome& member : exercise.members) {
                 members.push_back({{"member", member.member},
@@ -299,6 +335,9 @@ std::string jsonReport(const Options& options, const Findings& f) {
                                    {"notes", member.notes},
                                    {"wrote", member.lines},
                                    {"notOffered", zqvhost::notOffered(member.asked)}});
+                if (!member.ended.empty()) {
+                    members.back()["ended"] = member.ended;
+                }
             }
             exercised.push_back({{"class", exercise.className}, {"members", members}});
         }
@@ -314,7 +353,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
     if (options.faults) {
         document["faults"] = toJson(f.classes, f.matrix);
     }
-    return document.dump(2) + "\n";
+    return jsonText(document, 2) + "\n";
 }
 
 // Every name the library asked for that this host lacks, with its look-ups:
@@ -326,7 +365,7 @@ std::map<std::string, int> lookupsNotOffered(const std::map<std::string, int>& a
     for (const auto& [name, count] : atStartUp) {
         counts[name] += count;
     }
-    for (const ClassExercise& exercise : f.exercised) {
+    for (const ClassExercise& exercise : f.exercise.classes) {
         for (const MemberOutcome& member : exercise.members) {
             for (const std::string& name : member.asked) {
                 ++counts[name];
@@ -355,9 +394,57 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
                              counted(static_cast<std::size_t>(count), "time", "times") +
                              "), which this host does not offer");
     }
-    if (f.classes.empty()) {
+    if (f.classes.empty() && !f.startUp.ended()) {
         f.warnings.push_back("Warning: the library registered no class");
     }
+}
+
+// Start-up in this process, telling the parent on `out` what it looks up.
+void startUpHere(const PluginLibrary& library, const HostConfig& config, std::FILE* out) {
+    ContainedWriter writer(out);
+    writer.begin(0);
+    HostConfig watched = config;
+    watched.onLookup = writer.lookupHook();
+    host().reset(watched);
+    writer.call(0);
+    nlohmann::json result = nlohmann::json::object();
+    try {
+        DiagnosticCapture quiet;
+        library.entry()(&SubstituteHost::resolve);
+    } catch (const std::exception& thrown) {
+        result["escaped"] = thrown.what();
+    } catch (...) {
+        result["escaped"] = "an exception of a type the host does not know";
+    }
+    host().config().onLookup = nullptr;
+    writer.result(0, result);
+}
+
+// Start-up runs first in a child process (forked here, or a worker started
+// on Windows): a plug-in that crashes or hangs in REALPluginMain ends only
+// the child, and the report says so. Only a start-up that ended well runs in
+// this process too, for the listing.
+ContainedResult containedStartUp(const RunSetup& setup, const PluginLibrary& library) {
+    ChildWork work;
+    work.inChild = [&](std::size_t, std::FILE* out) { startUpHere(library, setup.host, out); };
+    work.command = setup.command;
+    work.command.insert(work.command.end(), {"--worker", "start-up"});
+    ContainedResult outcome = runContained(work, 1, setup.caseTimeout).front();
+    if (outcome.result.contains("escaped")) {
+        outcome.escaped = outcome.result["escaped"].get<std::string>();
+    }
+    return outcome;
+}
+
+int runStartUpWorker(const RunSetup& setup, std::FILE* out) {
+    endProcessOnCrash();
+    std::string error;
+    const std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
+    if (library == nullptr) {
+        return kStatusBadInput;
+    }
+    startUpHere(*library, setup.host, out);
+    return kStatusOk;
 }
 
 int badInput(const std::string& message) {
@@ -467,6 +554,20 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             if (!options.helpNotes || options.helpNotes->empty()) {
                 return "--help-notes needs a file name";
             }
+        } else if (argument == "--case-timeout") {
+            const std::optional<std::string> text = value();
+            char* end = nullptr;
+            const double seconds = text ? std::strtod(text->c_str(), &end) : 0.0;
+            if (!text || text->empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
+                return "--case-timeout needs a number of seconds such as 10" +
+                       (text ? ", not \"" + *text + "\"" : std::string());
+            }
+            options.caseTimeout = seconds;
+        } else if (argument == "--worker" && !inlineValue && i + 2 < argc) {
+            // A worker for start-up or the exercise: JOB FROM (started by
+            // zqvhost itself).
+            options.workerJob = argv[++i];
+            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
         } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
             // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
             options.workerCases = argv[++i];
@@ -497,10 +598,16 @@ int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
-    FaultSetup setup{options.library, options.host, options.command};
+    const RunSetup setup{options.library, options.host, options.command, options.caseTimeout};
     if (options.workerCases) {
         return runFaultWorker(setup, *options.workerCases, options.workerFrom,
                               takeStandardOutput());
+    }
+    if (options.workerJob == "start-up") {
+        return runStartUpWorker(setup, takeStandardOutput());
+    }
+    if (options.workerJob == "exercise") {
+        return runExerciseWorker(setup, options.workerFrom, takeStandardOutput());
     }
     host().reset(options.host);
 
@@ -510,7 +617,8 @@ int runTool(const Options& options) {
         return badInput(error);
     }
     Findings f;
-    {
+    f.startUp = containedStartUp(setup, *library);
+    if (!f.startUp.ended()) {
         DiagnosticCapture capture;
         library->entry()(&SubstituteHost::resolve);
         f.startLines = capture.lines();
@@ -520,10 +628,10 @@ int runTool(const Options& options) {
     for (const RegisteredClass& registered : host().registered()) {
         f.classes.push_back(registered.snapshot);
     }
-    if (options.exercise) {
-        f.exercised = exerciseRegisteredClasses();
+    if (options.exercise && !f.startUp.ended()) {
+        f.exercise = exerciseRegisteredClasses(setup);
     }
-    if (options.helpPage) {
+    if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
         if (options.helpNotes) {
             if (std::optional<std::string> fault =
@@ -546,7 +654,13 @@ int runTool(const Options& options) {
     }
     hostingWarnings(startUpLookups, f);
     f.unreleased = host().unreleased();
+    for (const std::string& line : f.exercise.unreleased) {
+        if (std::find(f.unreleased.begin(), f.unreleased.end(), line) == f.unreleased.end()) {
+            f.unreleased.push_back(line);
+        }
+    }
     f.misuse = host().faults();
+    f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
     judge(options, f);
 
     const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/substitute_host.h"
+#include "tools/zqvhost/child_process.h"
 
 #include <optional>
 #include <string>
@@ -28,10 +29,13 @@ struct Options {
     bool json = false;
     bool help = false;
     std::optional<std::string> helpPage;
-    std::vector<std::string> helpTargets; // --help-target, in order
-    std::optional<std::string> helpNotes; // --help-notes FILE
-    std::vector<std::string> command;     // the command line as given
-    // Set in a fault-matrix worker process.
+    std::vector<std::string> helpTargets;     // --help-target, in order
+    std::optional<std::string> helpNotes;     // --help-notes FILE
+    std::vector<std::string> command;         // the command line as given
+    double caseTimeout = kDefaultCaseTimeout; // --case-timeout, seconds
+    // Set in a worker process: "start-up" or "exercise" (--worker), or
+    // the fault matrix's case file (--fault-worker).
+    std::optional<std::string> workerJob;
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
 };
