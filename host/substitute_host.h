@@ -55,8 +55,6 @@ struct HostConfig {
     // that throws makes the host function throw.
     std::map<std::string, std::function<void()>> beforeCall;
     std::set<std::string> exceptionClasses = standardExceptionClasses();
-    // Told of every look-up through the resolver, as it happens.
-    std::function<void(const std::string& name)> onLookup;
     // Non-zero: the size of the host's own object header, which it fills into
     // each record's forSystemUse at registration and puts instance data after.
     // Zero: forSystemUse stays 0 and instance data follows a header of the
