@@ -1,11 +1,13 @@
 # The Xojo plug-in package NSPasteboard.xojo_plugin: a zip archive of the
 # folder tree the IDE reads (folder names are case-sensitive), holding the
 # release library of every target, an empty Version.info and a help page that
-# zqvhost makes from the classes the Linux library registers, with the notes on
-# each member that tools/help_notes writes from the class records. This build
-# supplies the Linux x86-64 library; every other target's comes from its own
-# preset's build under ZQV_PACKAGE_BUILDS: built (and tested) before this one,
-# or by this one (ZQV_BUILD_TARGET_PLUGINS, as the `package` workflow does).
+# zqvhost makes from the classes this build's library registers, with the notes
+# on each member that tools/help_notes writes from the class records. This
+# native build supplies its own target's library; every other target's comes
+# from its own preset's build under ZQV_PACKAGE_BUILDS: built (and tested)
+# before this one, or by this one (ZQV_BUILD_TARGET_PLUGINS, as the `package`
+# workflow does). Included by the presets that make the package (ZQV_PACKAGE),
+# never by a target's own preset.
 set(ZQV_PACKAGE_BUILDS "" CACHE PATH "Folder holding each target preset's build, for the package")
 option(ZQV_BUILD_TARGET_PLUGINS "Build and test every other target's preset from this build, first"
        OFF)
@@ -16,40 +18,40 @@ set(package_tree ${package_folder}/NSPasteboard)
 set(help_folder "${package_tree}/IDE Resources/Help")
 set(ZQV_HELP_NOTES ${PROJECT_BINARY_DIR}/help_notes.txt)
 
-# One row per target: the IDE's folder under "Build Resources", the preset that
-# builds the library (empty: this build), its file name, its machine type as
-# tests/check_package.sh reads it, and the target's name on the help page.
+# The targets' rows (cmake/targets.cmake); this build supplies the library of
+# the row whose preset builds into this folder, each other row's comes from
+# that preset's build.
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 set(ZQV_PACKAGE_ROWS "")
 set(ZQV_PACKAGE_PRESETS "")
 set(ZQV_PACKAGE_LIBRARIES "")
 set(package_built "")
 set(package_missing "")
 set(help_targets "")
-function(zqv_package_target folder preset file machine title)
-    if(preset)
-        set(library "${ZQV_PACKAGE_BUILDS}/${preset}/${file}")
+set(rows ${ZQV_TARGETS})
+while(rows)
+    list(POP_FRONT rows folder preset file machine title)
+    set(library "${ZQV_PACKAGE_BUILDS}/${preset}/${file}")
+    if("${ZQV_PACKAGE_BUILDS}/${preset}" PATH_EQUAL "${PROJECT_BINARY_DIR}")
+        set(library "$<TARGET_FILE:NSPasteboard>")
+    else()
         list(APPEND ZQV_PACKAGE_PRESETS ${preset})
         list(APPEND package_built "${library}")
         if(NOT EXISTS "${library}")
             list(APPEND package_missing "${library}")
         endif()
-    else()
-        set(library "$<TARGET_FILE:NSPasteboard>")
     endif()
     list(APPEND ZQV_PACKAGE_ROWS "${folder}" "${library}" "${file}" "${machine}" "${title}")
     list(APPEND ZQV_PACKAGE_LIBRARIES "${library}")
     list(APPEND help_targets --help-target "${title}")
-    foreach(list ZQV_PACKAGE_ROWS ZQV_PACKAGE_PRESETS ZQV_PACKAGE_LIBRARIES package_built
-                 package_missing help_targets)
-        set(${list} "${${list}}" PARENT_SCOPE)
-    endforeach()
-endfunction()
-zqv_package_target("Windows" windows-x86 NSPasteboard.dll "PE i386" "Windows x86-32")
-zqv_package_target("Windows x86-64" windows NSPasteboard.dll "PE x86-64" "Windows x86-64")
-zqv_package_target("Linux X86" linux-x86 libNSPasteboard.so "ELF i386" "Linux x86-32")
-zqv_package_target("Linux x86-64" "" libNSPasteboard.so "ELF x86-64" "Linux x86-64")
-zqv_package_target("Linux ARM" linux-arm libNSPasteboard.so "ELF ARM" "Linux ARM (armhf)")
-zqv_package_target("Linux arm64" linux-arm64 libNSPasteboard.so "ELF AArch64" "Linux arm64")
+endwhile()
+# The help page: its whole command but the output file, here alone (the
+# package's test makes the page again with the same arguments).
+set(ZQV_HELP_ARGUMENTS ${help_targets} --help-notes ${ZQV_HELP_NOTES} $<TARGET_FILE:NSPasteboard>)
+if(NOT "$<TARGET_FILE:NSPasteboard>" IN_LIST ZQV_PACKAGE_LIBRARIES)
+    message(FATAL_ERROR "No target's preset builds into ${PROJECT_BINARY_DIR}, the folder of "
+                        "this build (ZQV_PACKAGE_BUILDS is \"${ZQV_PACKAGE_BUILDS}\").")
+endif()
 
 if(ZQV_BUILD_TARGET_PLUGINS)
     # Always run; each target's build itself knows what is out of date.
@@ -68,7 +70,7 @@ elseif(NOT ZQV_PACKAGE_BUILDS OR package_missing)
     message(FATAL_ERROR "The package needs every target's library, and there is none at "
                         "${missing} (ZQV_PACKAGE_BUILDS is \"${ZQV_PACKAGE_BUILDS}\"). Build "
                         "those presets first, or run `cmake --workflow --preset package`, which "
-                        "builds them, then linux and the package.")
+                        "builds them, then this build and the package.")
 endif()
 
 set(copy_commands "")
@@ -93,8 +95,7 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E make_directory ${help_folder}
     COMMAND ${CMAKE_COMMAND} -E touch ${package_tree}/Version.info
     ${copy_commands}
-    COMMAND zqvhost --help-html ${help_folder}/index.html ${help_targets}
-            --help-notes ${ZQV_HELP_NOTES} $<TARGET_FILE:NSPasteboard>
+    COMMAND zqvhost --help-html ${help_folder}/index.html ${ZQV_HELP_ARGUMENTS}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${ZQV_PACKAGE_FILE} --format=zip
             "--mtime=2000-01-01 00:00:00 UTC" NSPasteboard
     WORKING_DIRECTORY ${package_folder}

@@ -2,9 +2,10 @@
 # Checks the plug-in package: a zip archive holding exactly the tree the Xojo
 # IDE reads; each library byte for byte the build output its tests ran on,
 # stripped and of its target's machine type; an empty Version.info; and the
-# help page zqvhost makes now from the Linux x86-64 library and the help
-# notes, naming every target. One row of five arguments per target:
-#   check_package.sh CMAKE ARCHIVE ZQVHOST HOST_LIBRARY NOTES -- \
+# help page zqvhost makes now with the package's help arguments (everything
+# after --help-html FILE), naming every target. One row of five arguments per
+# target:
+#   check_package.sh CMAKE ARCHIVE ZQVHOST -- HELP_ARGUMENT... -- \
 #       FOLDER LIBRARY FILE MACHINE TITLE [FOLDER LIBRARY FILE MACHINE TITLE]...
 # MACHINE is "PE i386", "PE x86-64", "ELF i386", "ELF x86-64", "ELF ARM" or
 # "ELF AArch64"; the folder is the IDE's name under "Build Resources".
@@ -12,9 +13,10 @@ set -euo pipefail
 cmake=$1
 archive=$2
 zqvhost=$3
-host_library=$4
-notes=$5
-shift 6
+shift 4
+help_arguments=()
+while [ "$1" != -- ]; do help_arguments+=("$1"); shift; done
+shift
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -f "$archive" ] || fail "no package at $archive"
@@ -62,12 +64,10 @@ NSPasteboard/Build Resources/
 NSPasteboard/IDE Resources/
 NSPasteboard/IDE Resources/Help/
 NSPasteboard/IDE Resources/Help/index.html"
-help_targets=()
 rows=("$@")
 for ((i = 0; i < ${#rows[@]}; i += 5)); do
     expected+=$'\n'"NSPasteboard/Build Resources/${rows[i]}/"
     expected+=$'\n'"NSPasteboard/Build Resources/${rows[i]}/${rows[i + 2]}"
-    help_targets+=(--help-target "${rows[i + 4]}")
 done
 expected=$(printf '%s\n' "$expected" | LC_ALL=C sort)
 entries=$("$cmake" -E tar tf "$archive" | LC_ALL=C sort)
@@ -92,9 +92,8 @@ for ((i = 0; i < ${#rows[@]}; i += 5)); do
     echo "$folder/$file: $machine, $(wc -c <"$packaged") bytes"
 done
 
-"$zqvhost" --help-html "$scratch/index.html" "${help_targets[@]}" --help-notes "$notes" \
-    "$host_library" >/dev/null ||
-    fail "zqvhost cannot make the help page from $host_library"
+"$zqvhost" --help-html "$scratch/index.html" "${help_arguments[@]}" >/dev/null ||
+    fail "zqvhost cannot make the help page with ${help_arguments[*]}"
 cmp -s "$tree/IDE Resources/Help/index.html" "$scratch/index.html" ||
     fail "the packaged help page is not the one the library's records give now"
 for ((i = 0; i < ${#rows[@]}; i += 5)); do

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine for a test: wine_run.sh WINE PROGRAM [ARGUMENT...]
+# Starting a program can fail for a moment when many start at once ("ShellExecuteEx
+# failed: Internal error.", the program never runs): then a few more tries. The
+# program's standard output and error are passed on once it has run.
+set -uo pipefail
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for attempt in 1 2 3 4 5; do
+    "$@" >"$scratch/stdout" 2>"$scratch/stderr"
+    status=$?
+    if [ "$status" -ne 0 ] && [ "$attempt" -lt 5 ] &&
+        grep -qs '^ShellExecuteEx failed' "$scratch/stdout" "$scratch/stderr"; then
+        sleep 1
+        continue
+    fi
+    break
+done
+cat "$scratch/stdout"
+cat "$scratch/stderr" >&2
+exit "$status"
