@@ -400,38 +400,22 @@ template <typename Function> void* address(Function* function) {
     return reinterpret_cast<void*>(function);
 }
 
+// The table is made from the two lists, so a listed name without its
+// implementation in `entry` does not compile, and one implemented there but
+// listed nowhere is an unused function, which does not build either.
+#define ZQV_ENTRY_POINT_ROW(name, ...) {#name, address(entry::name)},
 const std::vector<EntryPoint>& entryPoints() {
-    static const std::vector<EntryPoint> table = {
-        {"REALGetRBVersion", address(entry::REALGetRBVersion)},
-        {"RegisterPluginVersion", address(entry::RegisterPluginVersion)},
-        {"REALinRuntime", address(entry::REALinRuntime)},
-        {"PluginRegisterClass", address(entry::PluginRegisterClass)},
-        {"REALBuildString", address(entry::REALBuildString)},
-        {"REALBuildStringWithEncoding", address(entry::REALBuildStringWithEncoding)},
-        {"REALSetStringEncoding", address(entry::REALSetStringEncoding)},
-        {"REALConvertString", address(entry::REALConvertString)},
-        {"REALUnlockString", address(entry::REALUnlockString)},
-        {"PluginNewInstance", address(entry::PluginNewInstance)},
-        {"REALSetPropValueString", address(entry::REALSetPropValueString)},
-        {"REALSetPropValueInteger", address(entry::REALSetPropValueInteger)},
-        {"RuntimeRaiseException", address(entry::RuntimeRaiseException)},
-        {"REALUnlockObject", address(entry::REALUnlockObject)},
-        {"RuntimeArrayCreateSingleDimBoundedArray",
-         address(entry::RuntimeArrayCreateSingleDimBoundedArray)},
-        {"REALLockString", address(entry::REALLockString)},
-        {"StringGetCString", address(entry::StringGetCString)},
-        {"CreateInstance", address(entry::CreateInstance)},
-        {"REALLoadObjectMethod", address(entry::REALLoadObjectMethod)},
-        {"REALLoadGlobalMethod", address(entry::REALLoadGlobalMethod)},
-    };
+    static const std::vector<EntryPoint> table = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)
+                                                      ZQV_BOUND_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
     return table;
 }
+#undef ZQV_ENTRY_POINT_ROW
 
-// Checks, where the plug-in's list of bound entry points is visible, that the
-// host implements each with the same signature.
-#define ZQV_CHECK_SIGNATURE(name, R, params, args)                                                 \
+// Each implementation has the signature its list gives.
+#define ZQV_CHECK_SIGNATURE(name, R, params, ...)                                                  \
     static_assert(std::is_same_v<decltype(&entry::name), R(*) params>);
 ZQV_BOUND_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
 #undef ZQV_CHECK_SIGNATURE
 static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersionFunction>);
 static_assert(
