@@ -8,6 +8,7 @@
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/text_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,61 +77,9 @@ loaded; 3 when nothing failed but the library asked for entry points this
 host does not offer or registered no class, so it was hosted in part only.
 )";
 
-std::string versionText(double version) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", version);
-    std::string result = text;
-    if (result.find_first_of(".e") == std::string::npos) {
-        result += ".0";
-    }
-    return result;
-}
-
-// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
-std::string libraryTitle(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    const std::size_t dot = name.rfind('.');
-    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
-    if (dot != std::string::npos && dot > 0) {
-        name.resize(dot);
-    }
-    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
-        name.size() > 3) {
-        name.erase(0, 3);
-    }
-    return name;
-}
-
-std::string counted(std::size_t count, const char* singular, const char* plural) {
-    return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
-
 bool isErrorLine(const std::string& line) {
     return line.rfind("Error: ", 0) == 0;
 }
-
-void appendLines(std::string& out, const char* indent, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        out += indent + line + "\n";
-    }
-}
-
-// Everything one run found, for the text report and the JSON document.
-struct Findings {
-    std::vector<std::int32_t> levels;
-    std::vector<ClassSnapshot> classes;
-    std::vector<std::string> startLines;
-    ContainedResult startUp; // start-up as it ran in a child process
-    ExerciseRun exercise;
-    LintReport lint;
-    FaultMatrix matrix;
-    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
-    std::vector<std::string> warnings;                   // of hosting, one line each
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
-    std::vector<std::string> problems;
-    int status = kStatusOk;
-};
 
 void judge(const Options& options, Findings& f) {
     std::size_t errorLines = 0;
@@ -180,180 +129,6 @@ void judge(const Options& options, Findings& f) {
     } else if (!f.warnings.empty()) {
         f.status = kStatusHostedInPart;
     }
-}
-
-std::string resultText(const Findings& f) {
-    if (f.problems.empty()) {
-        return f.warnings.empty()
-                   ? "ok"
-                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
-    }
-    std::string text;
-    for (std::size_t i = 0; i < f.problems.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + f.problems[i];
-    }
-    return text;
-}
-
-std::string textReport(const Options& options, const Findings& f) {
-    std::string out = "Host: Xojo " + versionText(options.host.version) + ", " +
-                      (options.host.inRuntime ? "built application" : "development environment") +
-                      "\n";
-    for (const auto& [name, value] : options.environment) {
-        out += "Environment: " + name + "=" + value + "\n";
-    }
-    if (!options.host.missing.empty()) {
-        out += "Left out:";
-        for (const std::string& name : options.host.missing) {
-            out += " " + name;
-        }
-        out += "\n";
-    }
-    if (options.host.systemUse == 0) {
-        out += "Object data: forSystemUse left at 0, data after " +
-               std::to_string(kDefaultInstanceDataOffset) + " bytes\n";
-    }
-    if (f.startUp.ended()) {
-        // Nothing of the plug-in's can be listed or run once start-up failed.
-        return out + "\nStart-up: REALPluginMain " + f.startUp.endText(options.caseTimeout) +
-               "\n  asked for before it: " + askedForText(f.startUp.askedFor, options.host) +
-               "\nResult: " + resultText(f) + "\n";
-    }
-    out += "Interface level:";
-    if (f.levels.empty()) {
-        out += " not announced";
-    }
-    for (std::size_t i = 0; i < f.levels.size(); ++i) {
-        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
-    }
-    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
-    if (options.helpPage) {
-        out += "Help page: " + libraryTitle(options.library) + ", " +
-               counted(f.classes.size(), "class", "classes") + "\n";
-    } else {
-        for (const ClassSnapshot& snapshot : f.classes) {
-            out += '\n';
-            out += classListing(snapshot);
-        }
-    }
-    out += "\nDiagnostics: " +
-           (f.startLines.empty() ? std::string("none")
-                                 : counted(f.startLines.size(), "line", "lines")) +
-           "\n";
-    appendLines(out, "  ", f.startLines);
-    out += "\nHosting: " +
-           (f.warnings.empty() ? std::string("complete")
-                               : counted(f.warnings.size(), "warning", "warnings")) +
-           "\n";
-    appendLines(out, "  ", f.warnings);
-
-    if (options.exercise) {
-        out += "\nExercise:\n";
-        if (f.exercise.classes.empty()) {
-            out += "  no classes to call\n";
-        }
-        for (const ClassExercise& exercise : f.exercise.classes) {
-            out += "  " + exercise.className + "\n";
-            for (const MemberOutcome& member : exercise.members) {
-                out += "    " + member.member + " " + member.result + "\n";
-                appendLines(out, "      ", member.notes);
-                for (const std::string& line : member.lines) {
-                    out += "      wrote: " + line + "\n";
-                }
-            }
-        }
-    }
-    if (options.lint) {
-        out += "\n" + lintSummary(f.lint) + "\n";
-        for (const LintFinding& finding : f.lint.findings) {
-            out += "  " + findingLine(finding) + "\n";
-        }
-    }
-    if (options.faults) {
-        out += faultReport(f.classes, f.matrix);
-    }
-    out += "\nReferences: " +
-           (f.unreleased.empty() ? std::string("balanced")
-                                 : std::to_string(f.unreleased.size()) + " unreleased") +
-           "\n";
-    appendLines(out, "  ", f.unreleased);
-    if (!f.misuse.empty()) {
-        out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
-        appendLines(out, "  ", f.misuse);
-    }
-    return out + "Result: " + resultText(f) + "\n";
-}
-
-std::string jsonReport(const Options& options, const Findings& f) {
-    using nlohmann::json;
-    json environment = json::object();
-    for (const auto& [name, value] : options.environment) {
-        environment[name] = value;
-    }
-    json document = {
-        {"library", options.library},
-        {"host",
-         {{"version", options.host.version},
-          {"runtime", options.host.inRuntime},
-          {"environment", environment},
-          {"without", options.host.missing},
-          {"systemUse", options.host.systemUse}}},
-        {"interfaceLevels", f.levels},
-        {"diagnostics", f.startLines},
-        {"unreleased", f.unreleased},
-        {"misuse", f.misuse},
-        {"status", f.status},
-        {"result", resultText(f)},
-        {"problems", f.problems},
-    };
-    json classes = json::array();
-    for (const ClassSnapshot& snapshot : f.classes) {
-        classes.push_back(toJson(snapshot));
-    }
-    document["classes"] = classes;
-    json notOffered = json::array();
-    for (const auto& [name, count] : f.notOffered) {
-        notOffered.push_back({{"name", name}, {"lookups", count}});
-    }
-    document["notOffered"] = notOffered;
-    document["warnings"] = f.warnings;
-    document["startUp"] = {{"result", !f.startUp.ended()           ? "ok"
-                                      : f.startUp.hung             ? "hanging"
-                                      : !f.startUp.escaped.empty() ? "exceptionEscaped"
-                                                                   : "crashed"},
-                           {"askedFor", f.startUp.askedFor}};
-    if (f.startUp.ended()) {
-        document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
-    }
-    if (options.exercise) {
-        json exercised = json::array();
-        for (const ClassExercise& exercise : f.exercise.classes) {
-            json members = json::array();
-            for (const MemberOutcome& member : exercise.members) {
-                members.push_back({{"member", member.member},
-                                   {"result", member.result},
-                                   {"notes", member.notes},
-                                   {"wrote", member.lines},
-                                   {"notOffered", zqvhost::notOffered(member.asked)}});
-                if (!member.ended.empty()) {
-                    members.back()["ended"] = member.ended;
-                }
-            }
-            exercised.push_back({{"class", exercise.className}, {"members", members}});
-        }
-        document["exercise"] = exercised;
-    }
-    if (options.lint) {
-        json findings = json::array();
-        for (const LintFinding& finding : f.lint.findings) {
-            findings.push_back(toJson(finding));
-        }
-        document["lint"] = findings;
-    }
-    if (options.faults) {
-        document["faults"] = toJson(f.classes, f.matrix);
-    }
-    return jsonText(document, 2) + "\n";
 }
 
 // Every name the library asked for that this host lacks, with its look-ups:
@@ -453,6 +228,38 @@ int badInput(const std::string& message) {
 }
 
 } // namespace
+
+// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
+std::string libraryTitle(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
+        name.size() > 3) {
+        name.erase(0, 3);
+    }
+    return name;
+}
+
+std::string counted(std::size_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+std::string resultText(const Findings& f) {
+    if (f.problems.empty()) {
+        return f.warnings.empty()
+                   ? "ok"
+                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < f.problems.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + f.problems[i];
+    }
+    return text;
+}
 
 const char* usageText() {
     return kUsage;
