@@ -1,5 +1,6 @@
 #include "tools/zqvhost/text_report.h"
 
+#include "tools/zqvhost/fault_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <cstdio>
