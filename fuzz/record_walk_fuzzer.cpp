@@ -10,6 +10,7 @@
 
 #include "host/substitute_host.h"
 #include "tools/zqvhost/exercise.h"
+#include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
