@@ -268,7 +268,8 @@ TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
 }
 
 // The host offers exactly the names of its two lists, the library's bound
-// entry points and its own, each once and each answered with a function.
+// entry points and its own, each once and each answered with a function; the
+// names it sorts into kinds are among them.
 TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunction) {
 #define ZQV_LISTED_NAME(name, ...) #name,
     const std::vector<std::string> listed = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_LISTED_NAME)
@@ -283,6 +284,12 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
     for (const std::string& name : listed) {
         EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name;
         EXPECT_NE(SubstituteHost::resolve(name.c_str()), nullptr) << name;
+    }
+    for (const auto* names :
+         {&zqvhost::newReferenceEntryPoints(), &zqvhost::releaseEntryPoints()}) {
+        for (const std::string& name : *names) {
+            EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name << " is named but not offered";
+        }
     }
     EXPECT_FALSE(zqvhost::offersEntryPoint("PluginRegisterControl"));
     EXPECT_EQ(SubstituteHost::resolve("PluginRegisterControl"), nullptr);
