@@ -24,7 +24,20 @@
 
 namespace zqvhost {
 
-// Every host entry point the substitute provides, by name.
+// The entry points the substitute provides beyond those the library binds
+// (ZQV_BOUND_ENTRY_POINTS): those start-up uses and those other plug-ins ask
+// for. X(name, host result type, (parameters)).
+#define ZQV_HOST_ONLY_ENTRY_POINTS(X)                                                              \
+    X(REALGetRBVersion, double, ())                                                                \
+    X(RegisterPluginVersion, void, (std::int32_t level))                                           \
+    X(REALLockString, void, (HostString string))                                                   \
+    X(StringGetCString, void*, (HostString string))                                                \
+    X(CreateInstance, HostObject, (HostClassRef classRef))                                         \
+    X(REALLoadObjectMethod, void*, (HostObject object, const char* declaration))                   \
+    X(REALLoadGlobalMethod, void*, (const char* module, const char* declaration))
+
+// Every host entry point the substitute provides, by name: the library's
+// bound ones and the host-only ones above, each implemented by the host.
 const std::vector<std::string>& entryPointNames();
 
 // Whether the substitute provides the entry point `name`.

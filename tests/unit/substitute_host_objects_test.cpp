@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -264,6 +265,34 @@ TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
     EXPECT_EQ(host().callsNamed("REALLoadObjectMethod").size(), 1u);
     EXPECT_EQ(host().callsNamed("REALLoadGlobalMethod").size(), 1u);
     host().destroy(object);
+}
+
+// The host offers exactly the names of its two lists, the library's bound
+// entry points and its own, each once and each answered with a function; the
+// names it sorts into kinds are among them.
+TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunction) {
+#define ZQV_LISTED_NAME(name, ...) #name,
+    const std::vector<std::string> listed = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_LISTED_NAME)
+                                                 ZQV_BOUND_ENTRY_POINTS(ZQV_LISTED_NAME)};
+#undef ZQV_LISTED_NAME
+    std::vector<std::string> offered = zqvhost::entryPointNames();
+    EXPECT_EQ(offered, listed);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(std::adjacent_find(offered.begin(), offered.end()), offered.end())
+        << "a name listed twice";
+    host().reset();
+    for (const std::string& name : listed) {
+        EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name;
+        EXPECT_NE(SubstituteHost::resolve(name.c_str()), nullptr) << name;
+    }
+    for (const auto* names :
+         {&zqvhost::newReferenceEntryPoints(), &zqvhost::releaseEntryPoints()}) {
+        for (const std::string& name : *names) {
+            EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name << " is named but not offered";
+        }
+    }
+    EXPECT_FALSE(zqvhost::offersEntryPoint("PluginRegisterControl"));
+    EXPECT_EQ(SubstituteHost::resolve("PluginRegisterControl"), nullptr);
 }
 
 } // namespace

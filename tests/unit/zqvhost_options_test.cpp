@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"JsonWithValue", {"--json=pretty", "lib"}, "--json"},
         BadRow{"HelpWithValue", {"--help=1"}, "--help"},
         BadRow{"UnknownOption", {"--frobnicate", "lib"}, "--frobnicate"},
+        BadRow{"WorkerWithInlineValue", {"--worker=start-up", "0", "lib"}, "--worker"},
+        BadRow{"WorkerWithoutFrom", {"lib", "--worker", "exercise"}, "--worker"},
+        BadRow{"FaultWorkerWithoutFrom", {"lib", "--fault-worker", "cases"}, "--fault-worker"},
         BadRow{"NoLibrary", {"--lint"}, "LIBRARY"}, BadRow{"TwoLibraries", {"a", "b"}, "LIBRARY"},
         BadRow{"EmptyLibrary", {""}, "LIBRARY"}),
     [](const testing::TestParamInfo<BadRow>& row) { return std::string(row.param.name); });
@@ -118,6 +121,29 @@ TEST(ZqvhostOptions, CaseTimeoutTakesSecondsAndDefaultsToTen) {
     const Parsed parsed = parse({"--case-timeout", "0.5", "lib"});
     ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
     EXPECT_DOUBLE_EQ(parsed.options.caseTimeout, 0.5);
+}
+
+TEST(ZqvhostOptions, HelpHasAShortNameAndNeedsNoLibrary) {
+    for (const char* word : {"--help", "-h"}) {
+        const Parsed parsed = parse({word});
+        EXPECT_FALSE(parsed.fault.has_value()) << word << ": " << *parsed.fault;
+        EXPECT_TRUE(parsed.options.help) << word;
+    }
+}
+
+// The options zqvhost gives the workers it starts: each takes two words.
+TEST(ZqvhostOptions, AWorkerTakesItsJobOrCaseFileAndWhereToStart) {
+    const Parsed worker = parse({"--worker", "exercise", "3", "lib"});
+    ASSERT_FALSE(worker.fault.has_value()) << *worker.fault;
+    EXPECT_EQ(worker.options.workerJob, "exercise");
+    EXPECT_EQ(worker.options.workerFrom, 3u);
+    EXPECT_EQ(worker.options.library, "lib");
+
+    const Parsed faultWorker = parse({"lib", "--fault-worker", "cases.json", "12"});
+    ASSERT_FALSE(faultWorker.fault.has_value()) << *faultWorker.fault;
+    EXPECT_EQ(faultWorker.options.workerCases, "cases.json");
+    EXPECT_EQ(faultWorker.options.workerFrom, 12u);
+    EXPECT_FALSE(faultWorker.options.workerJob.has_value());
 }
 
 } // namespace

@@ -74,7 +74,4 @@ FaultMatrix runFaultMatrix(const std::vector<ClassSnapshot>& classes, const Faul
 int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
                    std::FILE* out);
 
-// The summary table (member x fault kind) and the failures, as text.
-std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix);
-
 } // namespace zqvhost

@@ -142,4 +142,76 @@ json toJson(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix
             {"throwing", matrix.throwing}};
 }
 
+std::string jsonReport(const Options& options, const Findings& f) {
+    using nlohmann::json;
+    json environment = json::object();
+    for (const auto& [name, value] : options.environment) {
+        environment[name] = value;
+    }
+    json document = {
+        {"library", options.library},
+        {"host",
+         {{"version", options.host.version},
+          {"runtime", options.host.inRuntime},
+          {"environment", environment},
+          {"without", options.host.missing},
+          {"systemUse", options.host.systemUse}}},
+        {"interfaceLevels", f.levels},
+        {"diagnostics", f.startLines},
+        {"unreleased", f.unreleased},
+        {"misuse", f.misuse},
+        {"status", f.status},
+        {"result", resultText(f)},
+        {"problems", f.problems},
+    };
+    json classes = json::array();
+    for (const ClassSnapshot& snapshot : f.classes) {
+        classes.push_back(toJson(snapshot));
+    }
+    document["classes"] = classes;
+    json notOffered = json::array();
+    for (const auto& [name, count] : f.notOffered) {
+        notOffered.push_back({{"name", name}, {"lookups", count}});
+    }
+    document["notOffered"] = notOffered;
+    document["warnings"] = f.warnings;
+    document["startUp"] = {{"result", !f.startUp.ended()           ? "ok"
+                                      : f.startUp.hung             ? "hanging"
+                                      : !f.startUp.escaped.empty() ? "exceptionEscaped"
+                                                                   : "crashed"},
+                           {"askedFor", f.startUp.askedFor}};
+    if (f.startUp.ended()) {
+        document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
+    }
+    if (options.exercise) {
+        json exercised = json::array();
+        for (const ClassExercise& exercise : f.exercise.classes) {
+            json members = json::array();
+            for (const MemberOutcome& member : exercise.members) {
+                members.push_back({{"member", member.member},
+                                   {"result", member.result},
+                                   {"notes", member.notes},
+                                   {"wrote", member.lines},
+                                   {"notOffered", zqvhost::notOffered(member.asked)}});
+                if (!member.ended.empty()) {
+                    members.back()["ended"] = member.ended;
+                }
+            }
+            exercised.push_back({{"class", exercise.className}, {"members", members}});
+        }
+        document["exercise"] = exercised;
+    }
+    if (options.lint) {
+        json findings = json::array();
+        for (const LintFinding& finding : f.lint.findings) {
+            findings.push_back(toJson(finding));
+        }
+        document["lint"] = findings;
+    }
+    if (options.faults) {
+        document["faults"] = toJson(f.classes, f.matrix);
+    }
+    return jsonText(document, 2) + "\n";
+}
+
 } // namespace zqvhost

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/findings.h"
 #include "tools/zqvhost/lint.h"
 
 #include <nlohmann/json.hpp>
@@ -19,5 +20,8 @@ CaseResult caseResultFromJson(const nlohmann::json& json);
 nlohmann::json toJson(const ClassSnapshot& snapshot);
 nlohmann::json toJson(const LintFinding& finding);
 nlohmann::json toJson(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix);
+
+// The whole document of --json, as text.
+std::string jsonReport(const Options& options, const Findings& f);
 
 } // namespace zqvhost

@@ -8,11 +8,10 @@
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/text_report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -20,117 +19,9 @@ namespace zqvhost {
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: zqvhost [options] LIBRARY
-
-Loads LIBRARY, a plug-in library that exports REALPluginMain, into a substitute
-Xojo host and calls REALPluginMain. Lists every class the plug-in registers,
-with its flags as the host received them, its data size and each member as a
-Xojo declaration; then the diagnostic lines the plug-in wrote, the entry points
-it asked for that this host does not offer, and an audit of the host
-references it still holds.
-
-Options:
-  --host-version V   the host's version, e.g. 2019.0 (default 2021.0)
-  --runtime          host a built application instead of the development
-                     environment
-  --env NAME=VALUE   set an environment variable before loading the library
-                     (repeatable)
-  --debug            the same as --env ZQVDEBUG=1
-  --without NAME     leave out the host entry point NAME (repeatable)
-  --no-system-use    leave each class record's forSystemUse at 0 and put
-                     object data after six pointer-sized words, for plug-ins
-                     that depend on that (by default the host fills it in
-                     with the size of its own object header, as the IDE does)
-  --exercise         call every method and shared method with nil, 0 and false
-                     arguments (instance members on a fresh object) and report
-                     results, host exceptions raised and references left over
-  --lint             check every declaration and constant: that it parses,
-                     that each type is known, that no member is declared twice
-                     and that stored properties fit the data block, aligned and
-                     apart
-  --faults           run the fault matrix: every member with code, on a fresh
-                     load each, as it is and with each entry point it reaches
-                     missing, giving nil or throwing; report crashes, escaped
-                     exceptions and reference faults
-  --case-timeout SECONDS
-                     start-up, each exercised member and each fault case run
-                     in a child process; one that crashes is reported, one
-                     that runs longer than SECONDS (default 10) is stopped
-                     and reported as hanging
-  --json             print one JSON document instead of the text report
-  --help-html FILE   write a help page of the classes to FILE in place of the
-                     listing
-  --help-target NAME with --help-html: the page says the plug-in is built for
-                     the target NAME (repeatable)
-  --help-notes FILE  with --help-html: merge the notes in FILE into the page,
-                     one a line: "KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE"
-                     on a member (KIND property, method, shared property,
-                     shared method, event or constant), "install<TAB>SENTENCE"
-                     for the section on installing
-  --help             show this text
-
-Exit status: 0 when the library loaded, wrote no "Error: " line, released
-every host reference and, with --lint and --faults, showed no error and no
-failure; 1 when it did not; 2 for bad arguments or a library that cannot be
-loaded; 3 when nothing failed but the library asked for entry points this
-host does not offer or registered no class, so it was hosted in part only.
-)";
-
-std::string versionText(double version) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", version);
-    std::string result = text;
-    if (result.find_first_of(".e") == std::string::npos) {
-        result += ".0";
-    }
-    return result;
-}
-
-// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
-std::string libraryTitle(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    const std::size_t dot = name.rfind('.');
-    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
-    if (dot != std::string::npos && dot > 0) {
-        name.resize(dot);
-    }
-    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
-        name.size() > 3) {
-        name.erase(0, 3);
-    }
-    return name;
-}
-
-std::string counted(std::size_t count, const char* singular, const char* plural) {
-    return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
-
 bool isErrorLine(const std::string& line) {
     return line.rfind("Error: ", 0) == 0;
 }
-
-void appendLines(std::string& out, const char* indent, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        out += indent + line + "\n";
-    }
-}
-
-// Everything one run found, for the text report and the JSON document.
-struct Findings {
-    std::vector<std::int32_t> levels;
-    std::vector<ClassSnapshot> classes;
-    std::vector<std::string> startLines;
-    ContainedResult startUp; // start-up as it ran in a child process
-    ExerciseRun exercise;
-    LintReport lint;
-    FaultMatrix matrix;
-    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
-    std::vector<std::string> warnings;                   // of hosting, one line each
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
-    std::vector<std::string> problems;
-    int status = kStatusOk;
-};
 
 void judge(const Options& options, Findings& f) {
     std::size_t errorLines = 0;
@@ -180,180 +71,6 @@ void judge(const Options& options, Findings& f) {
     } else if (!f.warnings.empty()) {
         f.status = kStatusHostedInPart;
     }
-}
-
-std::string resultText(const Findings& f) {
-    if (f.problems.empty()) {
-        return f.warnings.empty()
-                   ? "ok"
-                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
-    }
-    std::string text;
-    for (std::size_t i = 0; i < f.problems.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + f.problems[i];
-    }
-    return text;
-}
-
-std::string textReport(const Options& options, const Findings& f) {
-    std::string out = "Host: Xojo " + versionText(options.host.version) + ", " +
-                      (options.host.inRuntime ? "built application" : "development environment") +
-                      "\n";
-    for (const auto& [name, value] : options.environment) {
-        out += "Environment: " + name + "=" + value + "\n";
-    }
-    if (!options.host.missing.empty()) {
-        out += "Left out:";
-        for (const std::string& name : options.host.missing) {
-            out += " " + name;
-        }
-        out += "\n";
-    }
-    if (options.host.systemUse == 0) {
-        out += "Object data: forSystemUse left at 0, data after " +
-               std::to_string(kDefaultInstanceDataOffset) + " bytes\n";
-    }
-    if (f.startUp.ended()) {
-        // Nothing of the plug-in's can be listed or run once start-up failed.
-        return out + "\nStart-up: REALPluginMain " + f.startUp.endText(options.caseTimeout) +
-               "\n  asked for before it: " + askedForText(f.startUp.askedFor, options.host) +
-               "\nResult: " + resultText(f) + "\n";
-    }
-    out += "Interface level:";
-    if (f.levels.empty()) {
-        out += " not announced";
-    }
-    for (std::size_t i = 0; i < f.levels.size(); ++i) {
-        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
-    }
-    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
-    if (options.helpPage) {
-        out += "Help page: " + libraryTitle(options.library) + ", " +
-               counted(f.classes.size(), "class", "classes") + "\n";
-    } else {
-        for (const ClassSnapshot& snapshot : f.classes) {
-            out += '\n';
-            out += classListing(snapshot);
-        }
-    }
-    out += "\nDiagnostics: " +
-           (f.startLines.empty() ? std::string("none")
-                                 : counted(f.startLines.size(), "line", "lines")) +
-           "\n";
-    appendLines(out, "  ", f.startLines);
-    out += "\nHosting: " +
-           (f.warnings.empty() ? std::string("complete")
-                               : counted(f.warnings.size(), "warning", "warnings")) +
-           "\n";
-    appendLines(out, "  ", f.warnings);
-
-    if (options.exercise) {
-        out += "\nExercise:\n";
-        if (f.exercise.classes.empty()) {
-            out += "  no classes to call\n";
-        }
-        for (const ClassExercise& exercise : f.exercise.classes) {
-            out += "  " + exercise.className + "\n";
-            for (const MemberOutcome& member : exercise.members) {
-                out += "    " + member.member + " " + member.result + "\n";
-                appendLines(out, "      ", member.notes);
-                for (const std::string& line : member.lines) {
-                    out += "      wrote: " + line + "\n";
-                }
-            }
-        }
-    }
-    if (options.lint) {
-        out += "\n" + lintSummary(f.lint) + "\n";
-        for (const LintFinding& finding : f.lint.findings) {
-            out += "  " + findingLine(finding) + "\n";
-        }
-    }
-    if (options.faults) {
-        out += faultReport(f.classes, f.matrix);
-    }
-    out += "\nReferences: " +
-           (f.unreleased.empty() ? std::string("balanced")
-                                 : std::to_string(f.unreleased.size()) + " unreleased") +
-           "\n";
-    appendLines(out, "  ", f.unreleased);
-    if (!f.misuse.empty()) {
-        out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
-        appendLines(out, "  ", f.misuse);
-    }
-    return out + "Result: " + resultText(f) + "\n";
-}
-
-std::string jsonReport(const Options& options, const Findings& f) {
-    using nlohmann::json;
-    json environment = json::object();
-    for (const auto& [name, value] : options.environment) {
-        environment[name] = value;
-    }
-    json document = {
-        {"library", options.library},
-        {"host",
-         {{"version", options.host.version},
-          {"runtime", options.host.inRuntime},
-          {"environment", environment},
-          {"without", options.host.missing},
-          {"systemUse", options.host.systemUse}}},
-        {"interfaceLevels", f.levels},
-        {"diagnostics", f.startLines},
-        {"unreleased", f.unreleased},
-        {"misuse", f.misuse},
-        {"status", f.status},
-        {"result", resultText(f)},
-        {"problems", f.problems},
-    };
-    json classes = json::array();
-    for (const ClassSnapshot& snapshot : f.classes) {
-        classes.push_back(toJson(snapshot));
-    }
-    document["classes"] = classes;
-    json notOffered = json::array();
-    for (const auto& [name, count] : f.notOffered) {
-        notOffered.push_back({{"name", name}, {"lookups", count}});
-    }
-    document["notOffered"] = notOffered;
-    document["warnings"] = f.warnings;
-    document["startUp"] = {{"result", !f.startUp.ended()           ? "ok"
-                                      : f.startUp.hung             ? "hanging"
-                                      : !f.startUp.escaped.empty() ? "exceptionEscaped"
-                                                                   : "crashed"},
-                           {"askedFor", f.startUp.askedFor}};
-    if (f.startUp.ended()) {
-        document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
-    }
-    if (options.exercise) {
-        json exercised = json::array();
-        for (const ClassExercise& exercise : f.exercise.classes) {
-            json members = json::array();
-            for (const MemberOutcome& member : exercise.members) {
-                members.push_back({{"member", member.member},
-                                   {"result", member.result},
-                                   {"notes", member.notes},
-                                   {"wrote", member.lines},
-                                   {"notOffered", zqvhost::notOffered(member.asked)}});
-                if (!member.ended.empty()) {
-                    members.back()["ended"] = member.ended;
-                }
-            }
-            exercised.push_back({{"class", exercise.className}, {"members", members}});
-        }
-        document["exercise"] = exercised;
-    }
-    if (options.lint) {
-        json findings = json::array();
-        for (const LintFinding& finding : f.lint.findings) {
-            findings.push_back(toJson(finding));
-        }
-        document["lint"] = findings;
-    }
-    if (options.faults) {
-        document["faults"] = toJson(f.classes, f.matrix);
-    }
-    return jsonText(document, 2) + "\n";
 }
 
 // Every name the library asked for that this host lacks, with its look-ups:
@@ -454,144 +171,36 @@ int badInput(const std::string& message) {
 
 } // namespace
 
-const char* usageText() {
-    return kUsage;
+// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
+std::string libraryTitle(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
+        name.size() > 3) {
+        name.erase(0, 3);
+    }
+    return name;
 }
 
-std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
-    std::vector<std::string> libraries;
-    options.command.assign(argv, argv + argc);
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        std::optional<std::string> inlineValue;
-        if (argument.rfind("--", 0) == 0) {
-            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-                inlineValue = argument.substr(equals + 1);
-                argument.resize(equals);
-            }
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) {
-                return inlineValue;
-            }
-            if (i + 1 < argc) {
-                return std::string(argv[++i]);
-            }
-            return std::nullopt;
-        };
-        const auto flag = [&](bool& target) -> std::optional<std::string> {
-            if (inlineValue) {
-                return argument + " takes no value";
-            }
-            target = true;
-            return std::nullopt;
-        };
-        std::optional<std::string> fault;
-        bool debug = false;
-        if (argument == "--help" || argument == "-h") {
-            fault = flag(options.help);
-        } else if (argument == "--runtime") {
-            fault = flag(options.host.inRuntime);
-        } else if (argument == "--debug") {
-            fault = flag(debug);
-            if (debug) {
-                options.environment.emplace_back("ZQVDEBUG", "1");
-            }
-        } else if (argument == "--no-system-use") {
-            bool leftAtZero = false;
-            fault = flag(leftAtZero);
-            if (leftAtZero) {
-                options.host.systemUse = 0;
-            }
-        } else if (argument == "--exercise") {
-            fault = flag(options.exercise);
-        } else if (argument == "--lint") {
-            fault = flag(options.lint);
-        } else if (argument == "--faults") {
-            fault = flag(options.faults);
-        } else if (argument == "--json") {
-            fault = flag(options.json);
-        } else if (argument == "--host-version") {
-            const std::optional<std::string> text = value();
-            char* end = nullptr;
-            const double version = text ? std::strtod(text->c_str(), &end) : 0.0;
-            if (!text || text->empty() || *end != '\0' || !std::isfinite(version)) {
-                return "--host-version needs a number such as 2019.0" +
-                       (text ? ", not \"" + *text + "\"" : std::string());
-            }
-            options.host.version = version;
-        } else if (argument == "--env") {
-            const std::optional<std::string> setting = value();
-            const std::size_t equals = setting ? setting->find('=') : std::string::npos;
-            if (!setting || equals == 0 || equals == std::string::npos) {
-                return "--env needs NAME=VALUE" +
-                       (setting ? ", not \"" + *setting + "\"" : std::string());
-            }
-            options.environment.emplace_back(setting->substr(0, equals),
-                                             setting->substr(equals + 1));
-        } else if (argument == "--without") {
-            const std::optional<std::string> name = value();
-            if (!name) {
-                return "--without needs the name of a host entry point";
-            }
-            if (!offersEntryPoint(*name)) {
-                return "--without: the host has no entry point \"" + *name + "\"";
-            }
-            options.host.missing.insert(*name);
-        } else if (argument == "--help-html") {
-            options.helpPage = value();
-            if (!options.helpPage || options.helpPage->empty()) {
-                return "--help-html needs a file name";
-            }
-        } else if (argument == "--help-target") {
-            const std::optional<std::string> target = value();
-            if (!target || target->empty()) {
-                return "--help-target needs the name of a target";
-            }
-            options.helpTargets.push_back(*target);
-        } else if (argument == "--help-notes") {
-            options.helpNotes = value();
-            if (!options.helpNotes || options.helpNotes->empty()) {
-                return "--help-notes needs a file name";
-            }
-        } else if (argument == "--case-timeout") {
-            const std::optional<std::string> text = value();
-            char* end = nullptr;
-            const double seconds = text ? std::strtod(text->c_str(), &end) : 0.0;
-            if (!text || text->empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
-                return "--case-timeout needs a number of seconds such as 10" +
-                       (text ? ", not \"" + *text + "\"" : std::string());
-            }
-            options.caseTimeout = seconds;
-        } else if (argument == "--worker" && !inlineValue && i + 2 < argc) {
-            // A worker for start-up or the exercise: JOB FROM (started by
-            // zqvhost itself).
-            options.workerJob = argv[++i];
-            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
-        } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
-            // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
-            options.workerCases = argv[++i];
-            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option " + argument + " (see zqvhost --help)";
-        } else if (argument.empty()) {
-            return "an empty LIBRARY path";
-        } else {
-            libraries.push_back(argument);
-        }
-        if (fault) {
-            return fault;
-        }
+std::string counted(std::size_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+std::string resultText(const Findings& f) {
+    if (f.problems.empty()) {
+        return f.warnings.empty()
+                   ? "ok"
+                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
     }
-    if (options.help) {
-        return std::nullopt;
+    std::string text;
+    for (std::size_t i = 0; i < f.problems.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + f.problems[i];
     }
-    if (libraries.size() != 1) {
-        return libraries.empty() ? "no LIBRARY given (see zqvhost --help)"
-                                 : "one LIBRARY expected, got " + std::to_string(libraries.size());
-    }
-    options.library = libraries.front();
-    return std::nullopt;
+    return text;
 }
 
 int runTool(const Options& options) {

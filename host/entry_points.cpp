@@ -1,0 +1,495 @@
+// The entry points the plug-in calls, under the host's own names and
+// signatures, and the table the resolver answers from.
+#include "host/substitute_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace zqvhost {
+
+namespace {
+
+std::string hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string text(const char* value) {
+    return value != nullptr ? quoted(value) : "null";
+}
+
+void appendUTF8(std::string& out, std::uint32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The host's text conversion, for the encodings the plug-in converts between.
+std::string convertToUTF8(const std::string& bytes, EncodingCode from) {
+    std::string out;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (from == kREALTextEncodingUTF16) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            std::uint32_t unit = data[i] | (data[i + 1] << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+                const std::uint32_t low = data[i + 2] | (data[i + 3] << 8);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            appendUTF8(out, unit);
+        }
+    } else if (from == kREALTextEncodingUTF32) {
+        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            appendUTF8(out, static_cast<std::uint32_t>(data[i] | (data[i + 1] << 8) |
+                                                       (data[i + 2] << 16)) |
+                                (static_cast<std::uint32_t>(data[i + 3]) << 24));
+        }
+    } else if (from == kREALTextEncodingISOLatin1 || from == kREALTextEncodingWindowsLatin1 ||
+               from == kREALTextEncodingMacRoman) {
+        for (unsigned char c : bytes) {
+            appendUTF8(out, c);
+        }
+    } else {
+        out = bytes;
+    }
+    return out;
+}
+
+SubstituteHost& h() {
+    return SubstituteHost::instance();
+}
+
+} // namespace
+
+// The entry points, under the host's own names and signatures.
+namespace entry {
+namespace {
+
+double REALGetRBVersion() {
+    const auto held = h().lock();
+    h().enter("REALGetRBVersion", "");
+    return h().config().version;
+}
+
+void RegisterPluginVersion(std::int32_t level) {
+    const auto held = h().lock();
+    h().enter("RegisterPluginVersion", std::to_string(level));
+    h().recordPluginVersion(level);
+}
+
+HostBool REALinRuntime() {
+    const auto held = h().lock();
+    h().enter("REALinRuntime", "");
+    return h().config().inRuntime ? 1 : 0;
+}
+
+void PluginRegisterClass(ClassDefinition* definition) {
+    const auto held = h().lock();
+    h().enter("PluginRegisterClass",
+              definition != nullptr ? text(definition->name) : std::string("null"));
+    if (definition == nullptr) {
+        h().fault("PluginRegisterClass received a null record");
+        return;
+    }
+    h().record(RegisteredClass{definition, snapshotClass(*definition)});
+    // A host that places instance data after a header of its own says where.
+    if (h().config().systemUse != 0) {
+        definition->forSystemUse = h().config().systemUse;
+    }
+}
+
+HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,
+                 std::string arguments) {
+    const auto held = h().lock();
+    h().enter(name, std::move(arguments));
+    if (h().nilResult(name)) {
+        return nullptr;
+    }
+    if (length < 0 || (bytes == nullptr && length > 0)) {
+        h().fault(std::string(name) + " received no bytes for length " + std::to_string(length));
+        return nullptr;
+    }
+    return h().newString(
+        std::string(bytes != nullptr ? bytes : "", static_cast<std::size_t>(length)), encoding);
+}
+
+std::string bytesArgument(const char* bytes, std::int32_t length) {
+    if (bytes == nullptr) {
+        return "null";
+    }
+    return quoted(std::string_view(bytes, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+HostString REALBuildString(const char* bytes, std::int32_t length) {
+    return build("REALBuildString", bytes, length, 0,
+                 bytesArgument(bytes, length) + ", " + std::to_string(length));
+}
+
+HostString REALBuildStringWithEncoding(const char* bytes, std::int32_t length,
+                                       EncodingCode encoding) {
+    return build("REALBuildStringWithEncoding", bytes, length, encoding,
+                 bytesArgument(bytes, length) + ", " + std::to_string(length) + ", " +
+                     hex(encoding));
+}
+
+void REALUnlockString(HostString string) {
+    const auto held = h().lock();
+    h().enter("REALUnlockString", h().describe(string));
+    if (string == nullptr) {
+        return;
+    }
+    StringRecord* record = h().findString(string);
+    if (record == nullptr) {
+        h().fault("REALUnlockString of an unknown string", Misuse::UnknownHandle);
+    } else if (record->pluginReferences <= 0) {
+        h().fault("REALUnlockString of " + h().describe(string) +
+                      ", which the plug-in does not hold",
+                  Misuse::ReleasedTwice);
+    } else {
+        record->released = --record->pluginReferences == 0;
+    }
+}
+
+void REALUnlockObject(HostObject object) {
+    const auto held = h().lock();
+    h().enter("REALUnlockObject", h().describe(object));
+    if (object == nullptr) {
+        return;
+    }
+    ObjectRecord* record = h().findObject(object);
+    if (record == nullptr) {
+        h().fault("REALUnlockObject of an unknown object", Misuse::UnknownHandle);
+    } else if (record->pluginReferences <= 0) {
+        h().fault("REALUnlockObject of " + h().describe(object) +
+                      ", which the plug-in does not hold",
+                  Misuse::ReleasedTwice);
+    } else {
+        record->released = --record->pluginReferences == 0;
+        h().endIfUnheld(*record);
+    }
+}
+
+void RuntimeRaiseException(HostObject exception) {
+    const auto held = h().lock();
+    h().enter("RuntimeRaiseException", h().describe(exception));
+    h().checkUse("RuntimeRaiseException", exception);
+    ObjectRecord* record = h().findObject(exception);
+    if (record == nullptr) {
+        h().fault("RuntimeRaiseException of an unknown object", Misuse::UnknownHandle);
+        return;
+    }
+    RaisedException raised;
+    raised.className = record->className;
+    raised.object = exception;
+    if (auto message = record->properties.find("Message"); message != record->properties.end()) {
+        if (!message->second.isNil) {
+            raised.message = message->second.bytes;
+            raised.messageEncoding = message->second.encoding;
+        }
+    }
+    if (auto number = record->properties.find("ErrorNumber"); number != record->properties.end()) {
+        raised.errorNumber = number->second.integer;
+    }
+    h().record(std::move(raised));
+}
+
+HostBool REALSetPropValueString(HostObject object, const char* propertyName, HostString value) {
+    const auto held = h().lock();
+    h().enter("REALSetPropValueString",
+              h().describe(object) + ", " + text(propertyName) + ", " + h().describe(value));
+    h().checkUse("REALSetPropValueString", object);
+    h().checkUse("REALSetPropValueString", value);
+    if (h().nilResult("REALSetPropValueString")) {
+        return 0;
+    }
+    ObjectRecord* record = h().findObject(object);
+    if (record == nullptr || propertyName == nullptr) {
+        h().fault("REALSetPropValueString on an unknown object or property", Misuse::UnknownHandle);
+        return 0;
+    }
+    PropertyValue property;
+    property.isString = true;
+    if (value == nullptr) {
+        property.isNil = true;
+    } else if (StringRecord* string = h().findString(value)) {
+        property.bytes = string->bytes;
+        property.encoding = string->encoding;
+    } else {
+        h().fault("REALSetPropValueString with an unknown string", Misuse::UnknownHandle);
+        return 0;
+    }
+    record->properties[propertyName] = property;
+    return 1;
+}
+
+HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, HostInteger value) {
+    const auto held = h().lock();
+    h().enter("REALSetPropValueInteger",
+              h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
+    h().checkUse("REALSetPropValueInteger", object);
+    if (h().nilResult("REALSetPropValueInteger")) {
+        return 0;
+    }
+    ObjectRecord* record = h().findObject(object);
+    if (record == nullptr || propertyName == nullptr) {
+        h().fault("REALSetPropValueInteger on an unknown object or property",
+                  Misuse::UnknownHandle);
+        return 0;
+    }
+    PropertyValue property;
+    property.integer = value;
+    record->properties[propertyName] = property;
+    return 1;
+}
+
+HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
+                                                   HostInteger upperBound) {
+    const auto held = h().lock();
+    h().enter("RuntimeArrayCreateSingleDimBoundedArray",
+              std::to_string(elementType) + ", " + std::to_string(upperBound));
+    if (h().nilResult("RuntimeArrayCreateSingleDimBoundedArray")) {
+        return nullptr;
+    }
+    HostObject array = h().makeArray(elementType, upperBound);
+    h().findObject(array)->pluginReferences = 1;
+    return array;
+}
+
+HostString REALConvertString(HostString string, EncodingCode encoding) {
+    const auto held = h().lock();
+    h().enter("REALConvertString", h().describe(string) + ", " + hex(encoding));
+    h().checkUse("REALConvertString", string);
+    if (h().nilResult("REALConvertString") || string == nullptr) {
+        return nullptr;
+    }
+    StringRecord* record = h().findString(string);
+    if (record == nullptr) {
+        h().fault("REALConvertString of an unknown string", Misuse::UnknownHandle);
+        return nullptr;
+    }
+    std::string converted = record->bytes;
+    if (encoding == kREALTextEncodingUTF8 && record->encoding != kREALTextEncodingUTF8) {
+        converted = convertToUTF8(record->bytes, record->encoding);
+    }
+    return h().newString(std::move(converted), encoding);
+}
+
+void REALSetStringEncoding(HostString string, EncodingCode encoding) {
+    const auto held = h().lock();
+    h().enter("REALSetStringEncoding", h().describe(string) + ", " + hex(encoding));
+    h().checkUse("REALSetStringEncoding", string);
+    if (StringRecord* record = h().findString(string)) {
+        record->encoding = encoding;
+    } else {
+        h().fault("REALSetStringEncoding of an unknown string", Misuse::UnknownHandle);
+    }
+}
+
+HostObject PluginNewInstance(const char* className) {
+    const auto held = h().lock();
+    h().enter("PluginNewInstance", text(className));
+    if (h().nilResult("PluginNewInstance") || className == nullptr) {
+        return nullptr;
+    }
+    if (h().registeredClass(className) != nullptr) {
+        return h().handOver(h().construct(className));
+    }
+    if (h().config().exceptionClasses.count(className) == 0) {
+        return nullptr;
+    }
+    HostObject object = h().newObject(className, 0);
+    h().findObject(object)->pluginReferences = 1;
+    return object;
+}
+
+void REALLockString(HostString string) {
+    const auto held = h().lock();
+    h().enter("REALLockString", h().describe(string));
+    h().checkUse("REALLockString", string);
+    if (string == nullptr) {
+        return;
+    }
+    if (StringRecord* record = h().findString(string)) {
+        ++record->pluginReferences;
+        record->released = false;
+    } else {
+        h().fault("REALLockString of an unknown string", Misuse::UnknownHandle);
+    }
+}
+
+void* StringGetCString(HostString string) {
+    const auto held = h().lock();
+    h().enter("StringGetCString", h().describe(string));
+    h().checkUse("StringGetCString", string);
+    if (string == nullptr) {
+        return nullptr;
+    }
+    StringRecord* record = h().findString(string);
+    if (record == nullptr) {
+        h().fault("StringGetCString of an unknown string", Misuse::UnknownHandle);
+        return nullptr;
+    }
+    // The string's own bytes, terminated, for as long as the string lives.
+    return record->bytes.data();
+}
+
+HostObject CreateInstance(HostClassRef classRef) {
+    const auto held = h().lock();
+    const auto* record = reinterpret_cast<const ClassDefinition*>(classRef);
+    const RegisteredClass* registered = nullptr;
+    for (const RegisteredClass& each : h().registered()) {
+        if (each.record == record) {
+            registered = &each;
+        }
+    }
+    h().enter("CreateInstance", registered != nullptr ? registered->snapshot.name
+                                                      : std::string(classRef ? "class?" : "nil"));
+    if (h().nilResult("CreateInstance")) {
+        return nullptr;
+    }
+    if (registered == nullptr) {
+        h().fault("CreateInstance of a class the host does not know", Misuse::UnknownHandle);
+        return nullptr;
+    }
+    return h().handOver(h().construct(registered->snapshot.name));
+}
+
+// There is no Xojo code behind this host: no method to load.
+void* REALLoadObjectMethod(HostObject object, const char* declaration) {
+    const auto held = h().lock();
+    h().enter("REALLoadObjectMethod", h().describe(object) + ", " + text(declaration));
+    h().checkUse("REALLoadObjectMethod", object);
+    return nullptr;
+}
+
+void* REALLoadGlobalMethod(const char* module, const char* declaration) {
+    const auto held = h().lock();
+    h().enter("REALLoadGlobalMethod", text(module) + ", " + text(declaration));
+    return nullptr;
+}
+
+} // namespace
+} // namespace entry
+
+namespace {
+
+struct EntryPoint {
+    const char* name;
+    void* address;
+};
+
+template <typename Function> void* address(Function* function) {
+    return reinterpret_cast<void*>(function);
+}
+
+// The table is made from the two lists, so a listed name without its
+// implementation in `entry` does not compile, and one implemented there but
+// listed nowhere is an unused function, which does not build either.
+#define ZQV_ENTRY_POINT_ROW(name, ...) {#name, address(entry::name)},
+const std::vector<EntryPoint>& entryPoints() {
+    static const std::vector<EntryPoint> table = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)
+                                                      ZQV_BOUND_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
+    return table;
+}
+#undef ZQV_ENTRY_POINT_ROW
+
+// Each implementation has the signature its list gives.
+#define ZQV_CHECK_SIGNATURE(name, R, params, ...)                                                  \
+    static_assert(std::is_same_v<decltype(&entry::name), R(*) params>);
+ZQV_BOUND_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+#undef ZQV_CHECK_SIGNATURE
+static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersionFunction>);
+static_assert(
+    std::is_same_v<decltype(&entry::RegisterPluginVersion), RegisterPluginVersionFunction>);
+
+} // namespace
+
+const std::vector<std::string>& entryPointNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const EntryPoint& entry : entryPoints()) {
+            list.emplace_back(entry.name);
+        }
+        return list;
+    }();
+    return names;
+}
+
+bool offersEntryPoint(const std::string& name) {
+    const std::vector<std::string>& names = entryPointNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp) {
+    std::vector<std::string> names;
+    for (const std::string& name : lookedUp) {
+        if (!offersEntryPoint(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+const std::vector<std::string>& newReferenceEntryPoints() {
+    static const std::vector<std::string> names = {"REALBuildString",
+                                                   "REALBuildStringWithEncoding",
+                                                   "REALConvertString",
+                                                   "PluginNewInstance",
+                                                   "RuntimeArrayCreateSingleDimBoundedArray",
+                                                   "CreateInstance"};
+    return names;
+}
+
+const std::vector<std::string>& releaseEntryPoints() {
+    static const std::vector<std::string> names = {"REALUnlockString", "REALUnlockObject"};
+    return names;
+}
+
+const std::set<std::string>& standardExceptionClasses() {
+    static const std::set<std::string> classes = {
+        "RuntimeException",     "OutOfMemoryException", "OutOfBoundsException",
+        "IllegalCastException", "NilObjectException",   "UnsupportedOperationException"};
+    return classes;
+}
+
+void* SubstituteHost::resolve(const char* name) {
+    SubstituteHost& self = instance();
+    const auto held = self.lock();
+    const std::string key = name != nullptr ? name : "";
+    ++self.lookups_[key];
+    if (self.config_.onLookup) {
+        self.config_.onLookup(key);
+    }
+    if (self.config_.missing.count(key) != 0) {
+        return nullptr;
+    }
+    for (const EntryPoint& entry : entryPoints()) {
+        if (key == entry.name) {
+            return entry.address;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace zqvhost

@@ -1,0 +1,279 @@
+#include "tools/zqvhost/run.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace zqvhost {
+
+namespace {
+
+using Value = std::optional<std::string>;
+using Fault = std::optional<std::string>;
+
+// One option: its name, the placeholder of its value (none for a flag), a
+// second name, its help text (lines as the usage text wraps them) and what
+// it sets. A flag's `apply` gets no value.
+struct OptionRow {
+    const char* name;
+    const char* placeholder;
+    const char* alias;
+    const char* help;
+    Fault (*apply)(Options& options, const Value& value);
+};
+
+// ", not \"TEXT\"" after a fault's words when a value was given.
+std::string notText(const Value& text) {
+    return text ? ", not \"" + *text + "\"" : std::string();
+}
+
+// Every option zqvhost takes from its user, in the order its usage text
+// lists them; the usage text and the parser both come from here.
+const OptionRow kOptions[] = {
+    {"--host-version", "V", nullptr, "the host's version, e.g. 2019.0 (default 2021.0)",
+     [](Options& o, const Value& text) -> Fault {
+         char* end = nullptr;
+         const double version = text ? std::strtod(text->c_str(), &end) : 0.0;
+         if (!text || text->empty() || *end != '\0' || !std::isfinite(version)) {
+             return "--host-version needs a number such as 2019.0" + notText(text);
+         }
+         o.host.version = version;
+         return std::nullopt;
+     }},
+    {"--runtime", nullptr, nullptr,
+     "host a built application instead of the development\n"
+     "environment",
+     [](Options& o, const Value&) -> Fault {
+         o.host.inRuntime = true;
+         return std::nullopt;
+     }},
+    {"--env", "NAME=VALUE", nullptr,
+     "set an environment variable before loading the library\n"
+     "(repeatable)",
+     [](Options& o, const Value& setting) -> Fault {
+         const std::size_t equals = setting ? setting->find('=') : std::string::npos;
+         if (!setting || equals == 0 || equals == std::string::npos) {
+             return "--env needs NAME=VALUE" + notText(setting);
+         }
+         o.environment.emplace_back(setting->substr(0, equals), setting->substr(equals + 1));
+         return std::nullopt;
+     }},
+    {"--debug", nullptr, nullptr, "the same as --env ZQVDEBUG=1",
+     [](Options& o, const Value&) -> Fault {
+         o.environment.emplace_back("ZQVDEBUG", "1");
+         return std::nullopt;
+     }},
+    {"--without", "NAME", nullptr, "leave out the host entry point NAME (repeatable)",
+     [](Options& o, const Value& name) -> Fault {
+         if (!name) {
+             return "--without needs the name of a host entry point";
+         }
+         if (!offersEntryPoint(*name)) {
+             return "--without: the host has no entry point \"" + *name + "\"";
+         }
+         o.host.missing.insert(*name);
+         return std::nullopt;
+     }},
+    {"--no-system-use", nullptr, nullptr,
+     "leave each class record's forSystemUse at 0 and put\n"
+     "object data after six pointer-sized words, for plug-ins\n"
+     "that depend on that (by default the host fills it in\n"
+     "with the size of its own object header, as the IDE does)",
+     [](Options& o, const Value&) -> Fault {
+         o.host.systemUse = 0;
+         return std::nullopt;
+     }},
+    {"--exercise", nullptr, nullptr,
+     "call every method and shared method with nil, 0 and false\n"
+     "arguments (instance members on a fresh object) and report\n"
+     "results, host exceptions raised and references left over",
+     [](Options& o, const Value&) -> Fault {
+         o.exercise = true;
+         return std::nullopt;
+     }},
+    {"--lint", nullptr, nullptr,
+     "check every declaration and constant: that it parses,\n"
+     "that each type is known, that no member is declared twice\n"
+     "and that stored properties fit the data block, aligned and\n"
+     "apart",
+     [](Options& o, const Value&) -> Fault {
+         o.lint = true;
+         return std::nullopt;
+     }},
+    {"--faults", nullptr, nullptr,
+     "run the fault matrix: every member with code, on a fresh\n"
+     "load each, as it is and with each entry point it reaches\n"
+     "missing, giving nil or throwing; report crashes, escaped\n"
+     "exceptions and reference faults",
+     [](Options& o, const Value&) -> Fault {
+         o.faults = true;
+         return std::nullopt;
+     }},
+    {"--case-timeout", "SECONDS", nullptr,
+     "start-up, each exercised member and each fault case run\n"
+     "in a child process; one that crashes is reported, one\n"
+     "that runs longer than SECONDS (default 10) is stopped\n"
+     "and reported as hanging",
+     [](Options& o, const Value& text) -> Fault {
+         char* end = nullptr;
+         const double seconds = text ? std::strtod(text->c_str(), &end) : 0.0;
+         if (!text || text->empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
+             return "--case-timeout needs a number of seconds such as 10" + notText(text);
+         }
+         o.caseTimeout = seconds;
+         return std::nullopt;
+     }},
+    {"--json", nullptr, nullptr, "print one JSON document instead of the text report",
+     [](Options& o, const Value&) -> Fault {
+         o.json = true;
+         return std::nullopt;
+     }},
+    {"--help-html", "FILE", nullptr,
+     "write a help page of the classes to FILE in place of the\n"
+     "listing",
+     [](Options& o, const Value& file) -> Fault {
+         o.helpPage = file;
+         return !file || file->empty() ? Fault("--help-html needs a file name") : std::nullopt;
+     }},
+    {"--help-target", "NAME", nullptr,
+     "with --help-html: the page says the plug-in is built for\n"
+     "the target NAME (repeatable)",
+     [](Options& o, const Value& target) -> Fault {
+         if (!target || target->empty()) {
+             return "--help-target needs the name of a target";
+         }
+         o.helpTargets.push_back(*target);
+         return std::nullopt;
+     }},
+    {"--help-notes", "FILE", nullptr,
+     "with --help-html: merge the notes in FILE into the page,\n"
+     "one a line: \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\"\n"
+     "on a member (KIND property, method, shared property,\n"
+     "shared method, event or constant), \"install<TAB>SENTENCE\"\n"
+     "for the section on installing",
+     [](Options& o, const Value& file) -> Fault {
+         o.helpNotes = file;
+         return !file || file->empty() ? Fault("--help-notes needs a file name") : std::nullopt;
+     }},
+    {"--help", nullptr, "-h", "show this text",
+     [](Options& o, const Value&) -> Fault {
+         o.help = true;
+         return std::nullopt;
+     }},
+};
+
+constexpr const char* kUsageHead = R"(Usage: zqvhost [options] LIBRARY
+
+Loads LIBRARY, a plug-in library that exports REALPluginMain, into a substitute
+Xojo host and calls REALPluginMain. Lists every class the plug-in registers,
+with its flags as the host received them, its data size and each member as a
+Xojo declaration; then the diagnostic lines the plug-in wrote, the entry points
+it asked for that this host does not offer, and an audit of the host
+references it still holds.
+
+Options:
+)";
+
+constexpr const char* kUsageTail =
+    R"(Exit status: 0 when the library loaded, wrote no "Error: " line, released
+every host reference and, with --lint and --faults, showed no error and no
+failure; 1 when it did not; 2 for bad arguments or a library that cannot be
+loaded; 3 when nothing failed but the library asked for entry points this
+host does not offer or registered no class, so it was hosted in part only.
+)";
+
+// Where each option's help text starts, two spaces in.
+constexpr std::size_t kHelpColumn = 21;
+
+std::string makeUsage() {
+    std::string text = kUsageHead;
+    for (const OptionRow& row : kOptions) {
+        std::string left = std::string("  ") + row.name;
+        if (row.placeholder != nullptr) {
+            left += std::string(" ") + row.placeholder;
+        }
+        text += left;
+        text += left.size() < kHelpColumn ? std::string(kHelpColumn - left.size(), ' ')
+                                          : "\n" + std::string(kHelpColumn, ' ');
+        for (const char* c = row.help; *c != '\0'; ++c) {
+            text += *c;
+            if (*c == '\n') {
+                text += std::string(kHelpColumn, ' ');
+            }
+        }
+        text += '\n';
+    }
+    return text + "\n" + kUsageTail;
+}
+
+const OptionRow* optionNamed(std::string_view name) {
+    for (const OptionRow& row : kOptions) {
+        if (name == row.name || (row.alias != nullptr && name == row.alias)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* usageText() {
+    static const std::string usage = makeUsage();
+    return usage.c_str();
+}
+
+std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string> libraries;
+    options.command.assign(argv, argv + argc);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        Value inlineValue;
+        if (argument.rfind("--", 0) == 0) {
+            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+                inlineValue = argument.substr(equals + 1);
+                argument.resize(equals);
+            }
+        }
+        if (const OptionRow* row = optionNamed(argument)) {
+            Value value;
+            if (row->placeholder == nullptr) {
+                if (inlineValue) {
+                    return argument + " takes no value";
+                }
+            } else if (inlineValue) {
+                value = inlineValue;
+            } else if (i + 1 < argc) {
+                value = std::string(argv[++i]);
+            }
+            if (Fault fault = row->apply(options, value)) {
+                return fault;
+            }
+        } else if (argument == "--worker" && !inlineValue && i + 2 < argc) {
+            // A worker for start-up or the exercise: JOB FROM (started by
+            // zqvhost itself).
+            options.workerJob = argv[++i];
+            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
+        } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
+            // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
+            options.workerCases = argv[++i];
+            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument + " (see zqvhost --help)";
+        } else if (argument.empty()) {
+            return "an empty LIBRARY path";
+        } else {
+            libraries.push_back(argument);
+        }
+    }
+    if (options.help) {
+        return std::nullopt;
+    }
+    if (libraries.size() != 1) {
+        return libraries.empty() ? "no LIBRARY given (see zqvhost --help)"
+                                 : "one LIBRARY expected, got " + std::to_string(libraries.size());
+    }
+    options.library = libraries.front();
+    return std::nullopt;
+}
+
+} // namespace zqvhost

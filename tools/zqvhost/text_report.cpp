@@ -1,0 +1,119 @@
+#include "tools/zqvhost/text_report.h"
+
+#include "tools/zqvhost/fault_report.h"
+#include "tools/zqvhost/plugin_report.h"
+
+#include <cstdio>
+
+namespace zqvhost {
+
+namespace {
+
+std::string versionText(double version) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", version);
+    std::string result = text;
+    if (result.find_first_of(".e") == std::string::npos) {
+        result += ".0";
+    }
+    return result;
+}
+
+void appendLines(std::string& out, const char* indent, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        out += indent + line + "\n";
+    }
+}
+
+} // namespace
+
+std::string textReport(const Options& options, const Findings& f) {
+    std::string out = "Host: Xojo " + versionText(options.host.version) + ", " +
+                      (options.host.inRuntime ? "built application" : "development environment") +
+                      "\n";
+    for (const auto& [name, value] : options.environment) {
+        out += "Environment: " + name + "=" + value + "\n";
+    }
+    if (!options.host.missing.empty()) {
+        out += "Left out:";
+        for (const std::string& name : options.host.missing) {
+            out += " " + name;
+        }
+        out += "\n";
+    }
+    if (options.host.systemUse == 0) {
+        out += "Object data: forSystemUse left at 0, data after " +
+               std::to_string(kDefaultInstanceDataOffset) + " bytes\n";
+    }
+    if (f.startUp.ended()) {
+        // Nothing of the plug-in's can be listed or run once start-up failed.
+        return out + "\nStart-up: REALPluginMain " + f.startUp.endText(options.caseTimeout) +
+               "\n  asked for before it: " + askedForText(f.startUp.askedFor, options.host) +
+               "\nResult: " + resultText(f) + "\n";
+    }
+    out += "Interface level:";
+    if (f.levels.empty()) {
+        out += " not announced";
+    }
+    for (std::size_t i = 0; i < f.levels.size(); ++i) {
+        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
+    }
+    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
+    if (options.helpPage) {
+        out += "Help page: " + libraryTitle(options.library) + ", " +
+               counted(f.classes.size(), "class", "classes") + "\n";
+    } else {
+        for (const ClassSnapshot& snapshot : f.classes) {
+            out += '\n';
+            out += classListing(snapshot);
+        }
+    }
+    out += "\nDiagnostics: " +
+           (f.startLines.empty() ? std::string("none")
+                                 : counted(f.startLines.size(), "line", "lines")) +
+           "\n";
+    appendLines(out, "  ", f.startLines);
+    out += "\nHosting: " +
+           (f.warnings.empty() ? std::string("complete")
+                               : counted(f.warnings.size(), "warning", "warnings")) +
+           "\n";
+    appendLines(out, "  ", f.warnings);
+
+    if (options.exercise) {
+        out += "\nExercise:\n";
+        if (f.exercise.classes.empty()) {
+            out += "  no classes to call\n";
+        }
+        for (const ClassExercise& exercise : f.exercise.classes) {
+            out += "  " + exercise.className + "\n";
+            for (const MemberOutcome& member : exercise.members) {
+                out += "    " + member.member + " " + member.result + "\n";
+                appendLines(out, "      ", member.notes);
+                for (const std::string& line : member.lines) {
+                    out += "      wrote: " + line + "\n";
+                }
+            }
+        }
+    }
+    if (options.lint) {
+        out += "\n" + lintSummary(f.lint) + "\n";
+        for (const LintFinding& finding : f.lint.findings) {
+            out += "  " + findingLine(finding) + "\n";
+        }
+    }
+    if (options.faults) {
+        out += faultReport(f.classes, f.matrix);
+    }
+    out += "\nReferences: " +
+           (f.unreleased.empty() ? std::string("balanced")
+                                 : std::to_string(f.unreleased.size()) + " unreleased") +
+           "\n";
+    appendLines(out, "  ", f.unreleased);
+    if (!f.misuse.empty()) {
+        out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
+        appendLines(out, "  ", f.misuse);
+    }
+    return out + "Result: " + resultText(f) + "\n";
+}
+
+} // namespace zqvhost
