@@ -1,14 +1,10 @@
 // What the host reads of a class record at registration, read as a host
 // does: no table past the host's limits, none through a null pointer.
+#include "host/record_walk.h"
 #include "host/substitute_host.h"
 
 namespace zqvhost {
 
-namespace {
-
-// Whether a host follows a record's pointer-and-count pair: not past the
-// limit a host reads to, not through a null table; what it does not follow
-// is one line of `faults`, naming the class and the field.
 bool readable(const void* table, std::size_t count, const char* field, const char* countField,
               std::size_t limit, const std::string& className, std::vector<std::string>& faults) {
     const std::string owner = className.empty() ? "<no name>" : className;
@@ -46,8 +42,6 @@ PropertySnapshot propertySnapshot(const PropertyDefinition& property) {
     snapshot.dataOffset = property.dataOffset;
     return snapshot;
 }
-
-} // namespace
 
 ClassSnapshot snapshotClass(const ClassDefinition& record) {
     ClassSnapshot snapshot;

@@ -118,6 +118,47 @@ void PluginRegisterClass(ClassDefinition* definition) {
     }
 }
 
+// A module, interface, structure or enum record handed over: null is misuse,
+// else the host keeps what it reads of it.
+template <typename Record, typename Keep>
+void registerRecord(const char* entryPoint, Record* definition, Keep&& keep) {
+    const auto held = h().lock();
+    h().enter(entryPoint, definition != nullptr ? text(definition->name) : std::string("null"));
+    if (definition == nullptr) {
+        h().fault(std::string(entryPoint) + " received a null record");
+        return;
+    }
+    keep(*definition, h().topLevel());
+}
+
+void PluginRegisterModule(ModuleDefinition* definition) {
+    registerRecord("PluginRegisterModule", definition,
+                   [](const ModuleDefinition& record, RegisteredTopLevel& top) {
+                       top.modules.push_back(snapshotModule(record));
+                   });
+}
+
+void PluginRegisterInterface(InterfaceDefinition* definition) {
+    registerRecord("PluginRegisterInterface", definition,
+                   [](const InterfaceDefinition& record, RegisteredTopLevel& top) {
+                       top.interfaces.push_back(snapshotInterface(record));
+                   });
+}
+
+void PluginRegisterStructure(StructureDefinition* definition) {
+    registerRecord("PluginRegisterStructure", definition,
+                   [](const StructureDefinition& record, RegisteredTopLevel& top) {
+                       top.structures.push_back(snapshotStructure(record, top.recordFaults));
+                   });
+}
+
+void PluginRegisterEnum(EnumDefinition* definition) {
+    registerRecord("PluginRegisterEnum", definition,
+                   [](const EnumDefinition& record, RegisteredTopLevel& top) {
+                       top.enums.push_back(snapshotEnum(record, top.recordFaults));
+                   });
+}
+
 HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,
                  std::string arguments) {
     const auto held = h().lock();

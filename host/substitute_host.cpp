@@ -24,6 +24,7 @@ void SubstituteHost::reset(HostConfig config) {
     stringIndex_.clear();
     objectIndex_.clear();
     registered_.clear();
+    topLevel_ = {};
     raised_.clear();
     pluginVersions_.clear();
     faults_.clear();

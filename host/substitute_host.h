@@ -9,6 +9,7 @@
 #include "host/platform_support.h"
 
 #include "class_registration/class_definition.h"
+#include "host/module_snapshots.h"
 #include "shell/host_interface.h"
 
 #include <cstdint>
@@ -34,7 +35,11 @@ namespace zqvhost {
     X(StringGetCString, void*, (HostString string))                                                \
     X(CreateInstance, HostObject, (HostClassRef classRef))                                         \
     X(REALLoadObjectMethod, void*, (HostObject object, const char* declaration))                   \
-    X(REALLoadGlobalMethod, void*, (const char* module, const char* declaration))
+    X(REALLoadGlobalMethod, void*, (const char* module, const char* declaration))                  \
+    X(PluginRegisterModule, void, (ModuleDefinition * definition))                                 \
+    X(PluginRegisterInterface, void, (InterfaceDefinition * definition))                           \
+    X(PluginRegisterStructure, void, (StructureDefinition * definition))                           \
+    X(PluginRegisterEnum, void, (EnumDefinition * definition))
 
 // Every host entry point the substitute provides, by name: the library's
 // bound ones and the host-only ones above, each implemented by the host.
@@ -174,6 +179,17 @@ struct ClassSnapshot {
 // table past CheckLimit (kConstantCheckLimit for constants) and no null one.
 ClassSnapshot snapshotClass(const ClassDefinition& record);
 
+// What the plug-in registered beside its classes: modules, and interfaces,
+// structures and enums of its own at the top level.
+struct RegisteredTopLevel {
+    std::vector<ModuleSnapshot> modules;
+    std::vector<InterfaceSnapshot> interfaces;
+    std::vector<StructureSnapshot> structures;
+    std::vector<EnumSnapshot> enums;
+    // Tables of top-level structures and enums the host did not follow.
+    std::vector<std::string> recordFaults;
+};
+
 struct RegisteredClass {
     ClassDefinition* record = nullptr;
     ClassSnapshot snapshot;
@@ -248,6 +264,8 @@ class SubstituteHost {
 
     const std::vector<RegisteredClass>& registered() const { return registered_; }
     const RegisteredClass* registeredClass(const std::string& name) const;
+    const RegisteredTopLevel& topLevel() const { return topLevel_; }
+    RegisteredTopLevel& topLevel() { return topLevel_; }
     const std::vector<RaisedException>& raised() const { return raised_; }
     const std::vector<std::int32_t>& pluginVersions() const { return pluginVersions_; }
 
@@ -289,6 +307,7 @@ class SubstituteHost {
     std::map<const void*, StringRecord*> stringIndex_;
     std::map<const void*, ObjectRecord*> objectIndex_;
     std::vector<RegisteredClass> registered_;
+    RegisteredTopLevel topLevel_;
     std::vector<RaisedException> raised_;
     std::vector<std::int32_t> pluginVersions_;
     std::vector<std::string> faults_;

@@ -1,0 +1,65 @@
+// What the host reads of module, interface, structure and enum records when
+// they are handed over, read as class records are: no table past the host's
+// limits, none through a null pointer, no field the record's version lacks.
+#pragma once
+
+#include "host/module_records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqvhost {
+
+struct MethodSnapshot;
+struct PropertySnapshot;
+
+struct StructureSnapshot {
+    std::string name;
+    std::vector<std::string> fields;
+};
+
+struct EnumSnapshot {
+    std::string name;
+    std::string type;
+    std::vector<std::string> fields;
+};
+
+struct InterfaceSnapshot {
+    std::uint32_t version = 0;
+    std::string name;
+    std::vector<std::string> methods; // declarations
+    std::vector<std::string> recordFaults;
+};
+
+struct ModuleSnapshot {
+    std::uint32_t version = 0;
+    std::string name;
+    std::vector<MethodSnapshot> methods;
+    std::vector<PropertySnapshot> properties;
+    std::vector<std::string> constants;
+    std::vector<StructureSnapshot> structures;
+    std::vector<EnumSnapshot> enums;
+    std::vector<std::string> delegates;
+    std::size_t attributeCount = 0;
+    // What the module holds, by name.
+    std::vector<std::string> classes;
+    std::vector<std::string> interfaces;
+    std::vector<std::string> modules;
+    std::vector<std::string> controls;
+    std::vector<std::string> mobileControls;
+    std::uint32_t flags = 0;
+    // Tables the host did not follow, one "Error: " line each naming the
+    // module and field.
+    std::vector<std::string> recordFaults;
+};
+
+ModuleSnapshot snapshotModule(const ModuleDefinition& record);
+InterfaceSnapshot snapshotInterface(const InterfaceDefinition& record);
+// Faults go to `faults`, naming the record.
+StructureSnapshot snapshotStructure(const StructureDefinition& record,
+                                    std::vector<std::string>& faults);
+EnumSnapshot snapshotEnum(const EnumDefinition& record, std::vector<std::string>& faults);
+
+} // namespace zqvhost

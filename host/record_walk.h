@@ -1,0 +1,24 @@
+// How the host reads a record's tables, shared by every kind of record.
+#pragma once
+
+#include "class_registration/class_definition.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zqvhost {
+
+struct MethodSnapshot;
+struct PropertySnapshot;
+
+// Whether a host follows a record's pointer-and-count pair: not past the
+// limit a host reads to, not through a null table; what it does not follow
+// is one line of `faults`, naming the owner and the field.
+bool readable(const void* table, std::size_t count, const char* field, const char* countField,
+              std::size_t limit, const std::string& owner, std::vector<std::string>& faults);
+
+MethodSnapshot methodSnapshot(const MethodDefinition& method);
+PropertySnapshot propertySnapshot(const PropertyDefinition& property);
+
+} // namespace zqvhost
