@@ -1,5 +1,6 @@
 #include "tools/zqvhost/json_report.h"
 
+#include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
 namespace zqvhost {
@@ -169,6 +170,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
         classes.push_back(toJson(snapshot));
     }
     document["classes"] = classes;
+    document.update(topLevelJson(f.topLevel));
     json notOffered = json::array();
     for (const auto& [name, count] : f.notOffered) {
         notOffered.push_back({{"name", name}, {"lookups", count}});

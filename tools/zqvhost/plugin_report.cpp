@@ -59,17 +59,6 @@ std::string methodNote(const MethodSnapshot& method) {
     return note;
 }
 
-std::string methodLine(const char* shared, const MethodSnapshot& method) {
-    const char* keyword = method.hasDeclaration ? declarationKeyword(method.declaration) : "Method";
-    return "  " + std::string(shared) + keyword + " " + methodDeclaration(method) + "  ' " +
-           methodNote(method) + "\n";
-}
-
-std::string propertyLine(const char* shared, const PropertySnapshot& property) {
-    return "  " + std::string(shared) + "Property " + propertyDeclaration(property) + "  ' flags " +
-           hexFlags(property.flags) + ", " + accessorNote(property) + "\n";
-}
-
 // The record's tables of host-defined layout, which a listing only counts.
 std::string otherTables(const ClassSnapshot& snapshot) {
     std::string note;
@@ -94,6 +83,17 @@ std::string propertyDeclaration(const PropertySnapshot& property) {
 
 std::string methodDeclaration(const MethodSnapshot& method) {
     return method.hasDeclaration ? method.declaration : "<no declaration>";
+}
+
+std::string methodLine(const char* shared, const MethodSnapshot& method) {
+    const char* keyword = method.hasDeclaration ? declarationKeyword(method.declaration) : "Method";
+    return "  " + std::string(shared) + keyword + " " + methodDeclaration(method) + "  ' " +
+           methodNote(method) + "\n";
+}
+
+std::string propertyLine(const char* shared, const PropertySnapshot& property) {
+    return "  " + std::string(shared) + "Property " + propertyDeclaration(property) + "  ' flags " +
+           hexFlags(property.flags) + ", " + accessorNote(property) + "\n";
 }
 
 std::string classListing(const ClassSnapshot& snapshot) {

@@ -7,6 +7,7 @@
 #include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
+#include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
 #include "tools/zqvhost/text_report.h"
 
@@ -55,6 +56,7 @@ void judge(const Options& options, Findings& f) {
     for (const ClassSnapshot& snapshot : f.classes) {
         unread += snapshot.recordFaults.size();
     }
+    unread += unreadTopLevelTables(f.topLevel);
     problem(unread, "record table not read", "record tables not read");
     problem(f.exercise.crashed, "crashed member", "crashed members");
     problem(f.exercise.hanging, "hanging member", "hanging members");
@@ -111,7 +113,7 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
                              counted(static_cast<std::size_t>(count), "time", "times") +
                              "), which this host does not offer");
     }
-    if (f.classes.empty() && !f.startUp.ended()) {
+    if (f.classes.empty() && f.topLevel.modules.empty() && !f.startUp.ended()) {
         f.warnings.push_back("Warning: the library registered no class");
     }
 }
@@ -237,6 +239,7 @@ int runTool(const Options& options) {
     for (const RegisteredClass& registered : host().registered()) {
         f.classes.push_back(registered.snapshot);
     }
+    f.topLevel = host().topLevel();
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredClasses(setup);
     }

@@ -1,6 +1,7 @@
 #include "tools/zqvhost/text_report.h"
 
 #include "tools/zqvhost/fault_report.h"
+#include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <cstdio>
@@ -23,6 +24,23 @@ void appendLines(std::string& out, const char* indent, const std::vector<std::st
     for (const std::string& line : lines) {
         out += indent + line + "\n";
     }
+}
+
+// The modules and top-level records, when the library registered any.
+std::string modulesSection(const Options& options, const RegisteredTopLevel& top) {
+    if (top.modules.empty() && top.interfaces.empty() && top.structures.empty() &&
+        top.enums.empty() && top.recordFaults.empty()) {
+        return "";
+    }
+    std::string out = "\nModules registered: " + std::to_string(top.modules.size()) + "\n";
+    if (options.helpPage) {
+        return out;
+    }
+    for (const ModuleSnapshot& snapshot : top.modules) {
+        out += '\n';
+        out += moduleListing(snapshot);
+    }
+    return out + topLevelListing(top);
 }
 
 } // namespace
@@ -68,6 +86,7 @@ std::string textReport(const Options& options, const Findings& f) {
             out += classListing(snapshot);
         }
     }
+    out += modulesSection(options, f.topLevel);
     out += "\nDiagnostics: " +
            (f.startLines.empty() ? std::string("none")
                                  : counted(f.startLines.size(), "line", "lines")) +
