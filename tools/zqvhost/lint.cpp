@@ -4,6 +4,7 @@
 #include "tools/zqvhost/declaration.h"
 
 #include <optional>
+#include <utility>
 
 namespace zqvhost {
 
@@ -62,7 +63,10 @@ std::string placeText(const StoredValue& value) {
 
 class Linter {
   public:
-    explicit Linter(const std::vector<ClassSnapshot>& classes) : classes_(classes) {
+    // `otherTypes`: the types registered beside the classes.
+    explicit Linter(const std::vector<ClassSnapshot>& classes,
+                    std::vector<std::string> otherTypes = {})
+        : classes_(classes), registered_(std::move(otherTypes)) {
         // Every type the library registers, by the name a declaration uses.
         for (const ClassSnapshot& snapshot : classes_) {
             registered_.push_back(snapshot.name);
@@ -273,6 +277,57 @@ std::string lintSummary(const LintReport& report) {
 
 LintReport lintClasses(const std::vector<ClassSnapshot>& classes) {
     return Linter(classes).run();
+}
+
+ClassSnapshot moduleMembers(const ModuleSnapshot& module) {
+    ClassSnapshot members;
+    members.version = module.version;
+    members.name = module.name;
+    members.sharedProperties = module.properties;
+    members.sharedMethods = module.methods;
+    members.constants = module.constants;
+    return members;
+}
+
+std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top) {
+    std::vector<std::string> types;
+    for (const InterfaceSnapshot& i : top.interfaces) {
+        types.push_back(i.name);
+    }
+    for (const StructureSnapshot& s : top.structures) {
+        types.push_back(s.name);
+    }
+    for (const EnumSnapshot& e : top.enums) {
+        types.push_back(e.name);
+    }
+    for (const ModuleSnapshot& m : top.modules) {
+        // A module's own types, by their own name within it and by the
+        // dotted name elsewhere.
+        const auto add = [&](const std::string& name) {
+            types.push_back(name);
+            types.push_back(m.name + "." + name);
+        };
+        for (const StructureSnapshot& s : m.structures) {
+            add(s.name);
+        }
+        for (const EnumSnapshot& e : m.enums) {
+            add(e.name);
+        }
+        for (const std::vector<std::string>* held : {&m.classes, &m.interfaces, &m.controls}) {
+            for (const std::string& name : *held) {
+                add(name);
+            }
+        }
+    }
+    return types;
+}
+
+LintReport lintLibrary(const std::vector<ClassSnapshot>& classes, const RegisteredTopLevel& top) {
+    std::vector<ClassSnapshot> all = classes;
+    for (const ModuleSnapshot& module : top.modules) {
+        all.push_back(moduleMembers(module));
+    }
+    return Linter(all, typesBesideClasses(top)).run();
 }
 
 } // namespace zqvhost

@@ -40,4 +40,16 @@ std::string lintSummary(const LintReport& report);
 // Lints the classes as registered, in order.
 LintReport lintClasses(const std::vector<ClassSnapshot>& classes);
 
+// Lints the classes, then each module's members as shared members of a class
+// of the module's name, knowing the types registered beside the classes
+// (top-level interfaces, structures and enums; each module's structures,
+// enums and held classes, interfaces and controls, also by dotted name).
+LintReport lintLibrary(const std::vector<ClassSnapshot>& classes, const RegisteredTopLevel& top);
+
+// A module's members as a class's shared members, as the linter reads them.
+ClassSnapshot moduleMembers(const ModuleSnapshot& module);
+
+// Every type name registered beside the classes, as declarations may use it.
+std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top);
+
 } // namespace zqvhost

@@ -259,7 +259,7 @@ int runTool(const Options& options) {
         }
     }
     if (options.lint) {
-        f.lint = lintClasses(f.classes);
+        f.lint = lintLibrary(f.classes, f.topLevel);
     }
     if (options.faults) {
         f.matrix = runFaultMatrix(f.classes, setup);
