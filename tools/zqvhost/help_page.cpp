@@ -147,6 +147,38 @@ template <typename Visit> void eachMemberItem(const ClassSnapshot& snapshot, Vis
     }
 }
 
+// A module's section: its members, structures and enums, without an instance.
+std::string moduleSection(const ModuleSnapshot& module) {
+    std::string page = "<section class=\"class\" id=\"" + escapeHtml(module.name) + "\">\n";
+    page += "<h2><code>" + keywordSpan("Module") + escapeHtml(module.name) + "</code></h2>\n";
+    std::vector<std::string> properties;
+    for (const PropertySnapshot& property : module.properties) {
+        properties.push_back(propertyItem("", property));
+    }
+    std::vector<std::string> methods;
+    for (const MethodSnapshot& method : module.methods) {
+        methods.push_back(methodItem("", method));
+    }
+    std::vector<std::string> constants;
+    for (const std::string& constant : module.constants) {
+        constants.push_back("<code>" + keywordSpan("Const") + escapeHtml(constant) + "</code>");
+    }
+    std::vector<std::string> types;
+    for (const StructureSnapshot& structure : module.structures) {
+        types.push_back("<code>" + keywordSpan("Structure") +
+                        escapeHtml(module.name + "." + structure.name) + "</code>");
+    }
+    for (const EnumSnapshot& e : module.enums) {
+        types.push_back("<code>" + keywordSpan("Enum") + escapeHtml(module.name + "." + e.name) +
+                        "</code>");
+    }
+    memberSection(page, "Properties", properties);
+    memberSection(page, "Methods", methods);
+    memberSection(page, "Constants", constants);
+    memberSection(page, "Structures and enums", types);
+    return page + "</section>\n";
+}
+
 std::string memberKey(std::string_view kind, std::string_view className,
                       std::string_view declaration) {
     return std::string(kind) + '\t' + std::string(className) + '\t' + std::string(declaration);
@@ -232,7 +264,8 @@ std::optional<std::string> readHelpNotes(const std::string& path,
 }
 
 std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
-                     const std::vector<std::string>& targets, const HelpNotes& notes) {
+                     const std::vector<std::string>& targets, const HelpNotes& notes,
+                     const std::vector<ModuleSnapshot>& modules) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
@@ -246,6 +279,10 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
     page += "<nav>\n<ul>\n";
     for (const ClassSnapshot& snapshot : classes) {
         page += "<li><a href=\"#" + escapeHtml(snapshot.name) + "\">" + escapeHtml(snapshot.name) +
+                "</a></li>\n";
+    }
+    for (const ModuleSnapshot& module : modules) {
+        page += "<li><a href=\"#" + escapeHtml(module.name) + "\">" + escapeHtml(module.name) +
                 "</a></li>\n";
     }
     page += "<li><a href=\"#installing\">Installing</a></li>\n</ul>\n</nav>\n";
@@ -274,6 +311,9 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
             memberSection(page, kMemberKinds[kind].heading, items[kind]);
         }
         page += "</section>\n";
+    }
+    for (const ModuleSnapshot& module : modules) {
+        page += moduleSection(module);
     }
     page += "<section class=\"install\" id=\"installing\">\n<h2>Installing</h2>\n";
     page += "<p>Quit Xojo, put <code>" + escapeHtml(title) +

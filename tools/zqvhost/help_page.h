@@ -32,12 +32,13 @@ std::optional<std::string> parseHelpNotes(std::string_view text, HelpNotes& note
 std::optional<std::string>
 readHelpNotes(const std::string& path, const std::vector<ClassSnapshot>& classes, HelpNotes& notes);
 
-// A self-contained HTML page documenting the classes, with the note on each
+// A self-contained HTML page documenting the classes and modules, with the note on each
 // member that has one, and a section on installing that names the targets the
 // plug-in is built for (none: no such line). The page is well-formed XML as
 // well as HTML.
 std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
-                     const std::vector<std::string>& targets = {}, const HelpNotes& notes = {});
+                     const std::vector<std::string>& targets = {}, const HelpNotes& notes = {},
+                     const std::vector<ModuleSnapshot>& modules = {});
 
 // Text made safe for HTML content and attribute values.
 std::string escapeHtml(std::string_view text);

@@ -252,7 +252,8 @@ int runTool(const Options& options) {
             }
         }
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
-        page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets, notes);
+        page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets, notes,
+                         f.topLevel.modules);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);
