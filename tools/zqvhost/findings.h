@@ -19,6 +19,7 @@ namespace zqvhost {
 struct Findings {
     std::vector<std::int32_t> levels;
     std::vector<ClassSnapshot> classes;
+    std::vector<ControlSnapshot> controls;
     std::vector<std::string> startLines;
     ContainedResult startUp; // start-up as it ran in a child process
     ExerciseRun exercise;

@@ -111,7 +111,7 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
                              counted(static_cast<std::size_t>(count), "time", "times") +
                              "), which this host does not offer");
     }
-    if (f.classes.empty() && !f.startUp.ended()) {
+    if (f.classes.empty() && f.controls.empty() && !f.startUp.ended()) {
         f.warnings.push_back("Warning: the library registered no class");
     }
 }
@@ -237,6 +237,10 @@ int runTool(const Options& options) {
     for (const RegisteredClass& registered : host().registered()) {
         f.classes.push_back(registered.snapshot);
     }
+    for (const RegisteredControl& registered : host().registeredControls()) {
+        f.controls.push_back(registered.snapshot);
+    }
+    const std::vector<std::string> unknownTypes = host().unknownTypesAsked();
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredClasses(setup);
     }
@@ -262,6 +266,10 @@ int runTool(const Options& options) {
         f.matrix = runFaultMatrix(f.classes, setup);
     }
     hostingWarnings(startUpLookups, f);
+    for (const std::string& name : unknownTypes) {
+        f.warnings.push_back("Warning: the library asked pluginObjectType for " +
+                             zqvhost::quoted(name) + ", a class this host does not know");
+    }
     f.unreleased = host().unreleased();
     for (const std::string& line : f.exercise.unreleased) {
         if (std::find(f.unreleased.begin(), f.unreleased.end(), line) == f.unreleased.end()) {
