@@ -275,4 +275,23 @@ LintReport lintClasses(const std::vector<ClassSnapshot>& classes) {
     return Linter(classes).run();
 }
 
+LintReport lintRegistered(const std::vector<ClassSnapshot>& classes,
+                          const std::vector<ControlSnapshot>& controls) {
+    // A control's declarations are read as a class's are: its members, data
+    // block and name as a type.
+    std::vector<ClassSnapshot> all = classes;
+    for (const ControlSnapshot& control : controls) {
+        ClassSnapshot& as = all.emplace_back();
+        as.name = control.name;
+        as.dataSize = control.dataSize;
+        as.properties = control.properties;
+        as.methods = control.methods;
+        as.events = control.events;
+        as.constants = control.constants;
+        as.sharedProperties = control.sharedProperties;
+        as.sharedMethods = control.sharedMethods;
+    }
+    return Linter(all).run();
+}
+
 } // namespace zqvhost

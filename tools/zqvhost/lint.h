@@ -40,4 +40,9 @@ std::string lintSummary(const LintReport& report);
 // Lints the classes as registered, in order.
 LintReport lintClasses(const std::vector<ClassSnapshot>& classes);
 
+// Lints the classes, then the controls, as registered; each is a type the
+// others may name.
+LintReport lintRegistered(const std::vector<ClassSnapshot>& classes,
+                          const std::vector<ControlSnapshot>& controls);
+
 } // namespace zqvhost

@@ -260,7 +260,7 @@ int runTool(const Options& options) {
         }
     }
     if (options.lint) {
-        f.lint = lintClasses(f.classes);
+        f.lint = lintRegistered(f.classes, f.controls);
     }
     if (options.faults) {
         f.matrix = runFaultMatrix(f.classes, setup);
