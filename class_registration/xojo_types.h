@@ -229,9 +229,9 @@ inline constexpr FrameworkClass kFrameworkClasses[] = {
     {"TCPSocket", "Xojo.Net"},
 };
 
-// Whether `name`, plain or dotted ("Xojo.Core.Dictionary", "REALbasic.Rect"),
-// names a framework class.
-constexpr bool isFrameworkClass(std::string_view name) {
+// The row of kFrameworkClasses that `name`, plain or dotted
+// ("Xojo.Core.Dictionary", "REALbasic.Rect"), names, or kNotFound.
+constexpr std::size_t frameworkClassIndex(std::string_view name) {
     std::size_t dot = name.size();
     while (dot > 0 && name[dot - 1] != '.') {
         --dot;
@@ -242,13 +242,19 @@ constexpr bool isFrameworkClass(std::string_view name) {
     for (std::string_view alias : kGlobalAliases) {
         global = global || sameName(space, alias);
     }
-    for (const FrameworkClass& row : kFrameworkClasses) {
+    for (std::size_t i = 0; i < std::size(kFrameworkClasses); ++i) {
+        const FrameworkClass& row = kFrameworkClasses[i];
         if (sameName(row.name, leaf) &&
             (sameName(row.space, space) || (global && row.space.empty()))) {
-            return true;
+            return i;
         }
     }
-    return false;
+    return kNotFound;
+}
+
+// Whether `name`, plain or dotted, names a framework class.
+constexpr bool isFrameworkClass(std::string_view name) {
+    return frameworkClassIndex(name) != kNotFound;
 }
 
 } // namespace xojo_types

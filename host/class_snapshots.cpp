@@ -101,4 +101,65 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
     return snapshot;
 }
 
+ControlSnapshot snapshotControl(const ControlDefinition& record) {
+    ControlSnapshot snapshot;
+    snapshot.version = record.version;
+    snapshot.name = record.name != nullptr ? record.name : "";
+    snapshot.dataSize = record.dataSize;
+    snapshot.forSystemUse = record.forSystemUse;
+    snapshot.flags = record.flags;
+    snapshot.defaultWidth = record.defaultWidth;
+    snapshot.defaultHeight = record.defaultHeight;
+    std::vector<std::string>& faults = snapshot.recordFaults;
+    const auto walk = [&](const auto* table, std::size_t count, const char* field,
+                          const char* countField, std::size_t limit, auto&& each) {
+        if (readable(table, count, field, countField, limit, snapshot.name, faults)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                each(table[i]);
+            }
+        }
+    };
+    const auto counted = [&](const void* table, std::size_t count, const char* field,
+                             const char* countField) {
+        return readable(table, count, field, countField, CheckLimit, snapshot.name, faults) ? count
+                                                                                            : 0;
+    };
+    walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
+         [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
+    walk(record.methods, record.methodCount, "methods", "methodCount", CheckLimit,
+         [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
+    walk(record.events, record.eventCount, "events", "eventCount", CheckLimit,
+         [&](const EventDefinition& e) {
+             snapshot.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
+         });
+    walk(record.constants, record.constantCount, "constants", "constantCount", kConstantCheckLimit,
+         [&](const ConstantDefinition& c) {
+             snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
+         });
+    snapshot.eventInstanceCount = counted(record.eventInstances, record.eventInstanceCount,
+                                          "eventInstances", "eventInstanceCount");
+    snapshot.attributeCount =
+        counted(record.attributes, record.attributeCount, "attributes", "attributeCount");
+    if (record.version >= kControlSharedMembersVersion) {
+        walk(record.sharedProperties, record.sharedPropertyCount, "sharedProperties",
+             "sharedPropertyCount", CheckLimit, [&](const PropertyDefinition& p) {
+                 snapshot.sharedProperties.push_back(propertySnapshot(p));
+             });
+        walk(record.sharedMethods, record.sharedMethodCount, "sharedMethods", "sharedMethodCount",
+             CheckLimit, [&](const MethodDefinition& m) {
+                 snapshot.sharedMethods.push_back(methodSnapshot(m));
+             });
+        snapshot.delegateCount =
+            counted(record.delegates, record.delegateCount, "delegates", "delegateCount");
+        snapshot.enumCount = counted(record.enums, record.enumCount, "enums", "enumCount");
+    }
+    if (record.behaviour != nullptr) {
+        snapshot.hasBehaviour = true;
+        for (std::size_t slot = 0; slot < kBehaviourSlotCount; ++slot) {
+            snapshot.behaviour[slot] = record.behaviour->slots[slot];
+        }
+    }
+    return snapshot;
+}
+
 } // namespace zqvhost

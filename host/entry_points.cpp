@@ -2,6 +2,8 @@
 // signatures, and the table the resolver answers from.
 #include "host/substitute_host.h"
 
+#include "class_registration/xojo_types.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +159,94 @@ void PluginRegisterEnum(EnumDefinition* definition) {
                    [](const EnumDefinition& record, RegisteredTopLevel& top) {
                        top.enums.push_back(snapshotEnum(record, top.recordFaults));
                    });
+}
+
+// A control is registered as a class is: the host keeps what it read and
+// says where instance data and each event's slot are.
+void PluginRegisterControl(ControlDefinition* control) {
+    const auto held = h().lock();
+    h().enter("PluginRegisterControl",
+              control != nullptr ? text(control->name) : std::string("null"));
+    if (control == nullptr) {
+        h().fault("PluginRegisterControl received a null record");
+        return;
+    }
+    RegisteredControl registration{control, snapshotControl(*control)};
+    if (const std::size_t systemUse = h().config().systemUse; systemUse != 0) {
+        control->forSystemUse = static_cast<HostInteger>(systemUse);
+        registration.snapshot.forSystemUse = control->forSystemUse;
+        // Each event's number for GetEventInstance: the host's header size,
+        // then the event's place in the table, so no two are alike.
+        if (control->events != nullptr && control->eventCount <= CheckLimit) {
+            for (std::size_t i = 0; i < control->eventCount; ++i) {
+                const std::uintptr_t slot = systemUse + i;
+                std::memcpy(&control->events[i].reserved, &slot, sizeof slot);
+            }
+        }
+    }
+    h().record(std::move(registration));
+}
+
+// No Xojo code implements a control's events here: no handler to answer.
+void* GetEventInstance(HostObject instance, HostInteger event) {
+    const auto held = h().lock();
+    h().enter("GetEventInstance", h().describe(instance) + ", " + std::to_string(event));
+    h().checkUse("GetEventInstance", instance);
+    return nullptr;
+}
+
+// A reference for each framework class the host knows and each class the
+// library registered; nil, and a note of the name, for any other.
+HostClassRef pluginObjectType(const char* name) {
+    const auto held = h().lock();
+    h().enter("pluginObjectType", text(name));
+    if (name == nullptr) {
+        h().fault("pluginObjectType received no name");
+        return nullptr;
+    }
+    for (const RegisteredClass& each : h().registered()) {
+        if (each.snapshot.name == name) {
+            return reinterpret_cast<HostClassRef>(each.record);
+        }
+    }
+    // One byte per framework class stands for it: its address is the reference.
+    static unsigned char frameworkClasses[std::size(xojo_types::kFrameworkClasses)];
+    if (const std::size_t row = xojo_types::frameworkClassIndex(name);
+        row != xojo_types::kNotFound) {
+        return reinterpret_cast<HostClassRef>(&frameworkClasses[row]);
+    }
+    h().askedUnknownType(name);
+    return nullptr;
+}
+
+// A control shown at its default size at the top left of its window.
+void GetControlBounds(HostObject instance, ControlRect* bounds) {
+    const auto held = h().lock();
+    h().enter("GetControlBounds", h().describe(instance));
+    h().checkUse("GetControlBounds", instance);
+    if (bounds == nullptr) {
+        h().fault("GetControlBounds received no Rect to fill in");
+        return;
+    }
+    *bounds = ControlRect{};
+    const ObjectRecord* object = h().findObject(instance);
+    if (object == nullptr) {
+        h().fault("GetControlBounds of an unknown control", Misuse::UnknownHandle);
+        return;
+    }
+    for (const RegisteredControl& each : h().registeredControls()) {
+        if (each.snapshot.name == object->className) {
+            bounds->bottom = static_cast<std::int16_t>(each.snapshot.defaultHeight);
+            bounds->right = static_cast<std::int16_t>(each.snapshot.defaultWidth);
+        }
+    }
+}
+
+// Nothing is drawn here: the request is only recorded.
+void REALInvalidateControl(HostObject instance) {
+    const auto held = h().lock();
+    h().enter("REALInvalidateControl", h().describe(instance));
+    h().checkUse("REALInvalidateControl", instance);
 }
 
 HostString build(const char* name, const char* bytes, std::int32_t length, EncodingCode encoding,

@@ -25,10 +25,18 @@ void SubstituteHost::reset(HostConfig config) {
     objectIndex_.clear();
     registered_.clear();
     topLevel_ = {};
+    controls_.clear();
+    unknownTypes_.clear();
     raised_.clear();
     pluginVersions_.clear();
     faults_.clear();
     misuses_.clear();
+}
+
+void SubstituteHost::askedUnknownType(const std::string& name) {
+    if (std::find(unknownTypes_.begin(), unknownTypes_.end(), name) == unknownTypes_.end()) {
+        unknownTypes_.push_back(name);
+    }
 }
 
 void SubstituteHost::checkUse(const char* name, HostString string) {

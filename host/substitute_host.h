@@ -9,6 +9,7 @@
 #include "host/platform_support.h"
 
 #include "class_registration/class_definition.h"
+#include "class_registration/control_definition.h"
 #include "host/module_snapshots.h"
 #include "shell/host_interface.h"
 
@@ -39,7 +40,12 @@ namespace zqvhost {
     X(PluginRegisterModule, void, (ModuleDefinition * definition))                                 \
     X(PluginRegisterInterface, void, (InterfaceDefinition * definition))                           \
     X(PluginRegisterStructure, void, (StructureDefinition * definition))                           \
-    X(PluginRegisterEnum, void, (EnumDefinition * definition))
+    X(PluginRegisterEnum, void, (EnumDefinition * definition))                                     \
+    X(PluginRegisterControl, void, (ControlDefinition * control))                                  \
+    X(GetEventInstance, void*, (HostObject instance, HostInteger event))                           \
+    X(pluginObjectType, HostClassRef, (const char* name))                                          \
+    X(GetControlBounds, void, (HostObject instance, ControlRect * bounds))                         \
+    X(REALInvalidateControl, void, (HostObject instance))
 
 // Every host entry point the substitute provides, by name: the library's
 // bound ones and the host-only ones above, each implemented by the host.
@@ -195,6 +201,41 @@ struct RegisteredClass {
     ClassSnapshot snapshot;
 };
 
+// A control record as the host read it when it was handed over: the class
+// tables, the control's own fields, and which behaviour slots hold code.
+struct ControlSnapshot {
+    std::uint32_t version = 0;
+    std::string name;
+    std::size_t dataSize = 0;
+    HostInteger forSystemUse = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t defaultWidth = 0;
+    std::uint32_t defaultHeight = 0;
+    std::vector<PropertySnapshot> properties;
+    std::vector<MethodSnapshot> methods;
+    std::vector<std::string> events;
+    std::vector<std::string> constants;
+    std::vector<PropertySnapshot> sharedProperties;
+    std::vector<MethodSnapshot> sharedMethods;
+    std::size_t eventInstanceCount = 0;
+    std::size_t attributeCount = 0;
+    std::size_t delegateCount = 0;
+    std::size_t enumCount = 0;
+    bool hasBehaviour = false;
+    // Each slot's code, null where the slot is empty (all null without a table).
+    std::vector<void*> behaviour = std::vector<void*>(kBehaviourSlotCount, nullptr);
+    std::vector<std::string> recordFaults;
+};
+
+// Reads a control record as a host does, with the limits of snapshotClass;
+// the shared members, delegates and enums only from the version that has them.
+ControlSnapshot snapshotControl(const ControlDefinition& record);
+
+struct RegisteredControl {
+    ControlDefinition* record = nullptr;
+    ControlSnapshot snapshot;
+};
+
 // The kinds of misuse the host sees.
 enum class Misuse {
     ReleasedTwice,    // a release of a reference the plug-in does not hold
@@ -266,6 +307,10 @@ class SubstituteHost {
     const RegisteredClass* registeredClass(const std::string& name) const;
     const RegisteredTopLevel& topLevel() const { return topLevel_; }
     RegisteredTopLevel& topLevel() { return topLevel_; }
+    const std::vector<RegisteredControl>& registeredControls() const { return controls_; }
+    // The names pluginObjectType was asked for and knew no class by, each
+    // once, in the order first asked.
+    const std::vector<std::string>& unknownTypesAsked() const { return unknownTypes_; }
     const std::vector<RaisedException>& raised() const { return raised_; }
     const std::vector<std::int32_t>& pluginVersions() const { return pluginVersions_; }
 
@@ -294,6 +339,8 @@ class SubstituteHost {
     void checkUse(const char* name, HostObject object);
     void record(RegisteredClass registration) { registered_.push_back(std::move(registration)); }
     void record(RaisedException exception) { raised_.push_back(std::move(exception)); }
+    void record(RegisteredControl registration) { controls_.push_back(std::move(registration)); }
+    void askedUnknownType(const std::string& name);
     void recordPluginVersion(std::int32_t level) { pluginVersions_.push_back(level); }
     std::string describe(HostString string);
     std::string describe(HostObject object);
@@ -308,6 +355,8 @@ class SubstituteHost {
     std::map<const void*, ObjectRecord*> objectIndex_;
     std::vector<RegisteredClass> registered_;
     RegisteredTopLevel topLevel_;
+    std::vector<RegisteredControl> controls_;
+    std::vector<std::string> unknownTypes_;
     std::vector<RaisedException> raised_;
     std::vector<std::int32_t> pluginVersions_;
     std::vector<std::string> faults_;

@@ -291,8 +291,8 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
             EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name << " is named but not offered";
         }
     }
-    EXPECT_FALSE(zqvhost::offersEntryPoint("PluginRegisterControl"));
-    EXPECT_EQ(SubstituteHost::resolve("PluginRegisterControl"), nullptr);
+    EXPECT_FALSE(zqvhost::offersEntryPoint("PluginRegisterDBEngine"));
+    EXPECT_EQ(SubstituteHost::resolve("PluginRegisterDBEngine"), nullptr);
 }
 
 } // namespace

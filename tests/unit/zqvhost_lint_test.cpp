@@ -318,3 +318,25 @@ TEST(ZqvhostLintSummary, CountsEveryDeclarationChecked) {
 
 } // namespace
 } // namespace zqvtest
+
+namespace zqvtest {
+namespace {
+
+// A control's declarations are linted like a class's, and a control is a type
+// the library's classes and controls may name.
+TEST(LintControls, AControlIsLintedAndKnownAsAType) {
+    zqvhost::ClassSnapshot owner;
+    owner.name = "OwnerZQV";
+    owner.methods = {method("Attach(pad as PadZQV)")};
+    zqvhost::ControlSnapshot pad;
+    pad.name = "PadZQV";
+    pad.methods = {method("Follow(other as PadZQV) as OwnerZQV"), method("Lose(x as LostZQV)")};
+    const zqvhost::LintReport report = zqvhost::lintLibrary({owner}, {pad}, {});
+    EXPECT_EQ(report.declarations, 3u);
+    EXPECT_EQ(lines(report),
+              (std::vector<std::string>{
+                  "Warning: PadZQV.Lose refers to LostZQV, which this library does not register"}));
+}
+
+} // namespace
+} // namespace zqvtest

@@ -31,7 +31,7 @@ TEST_P(ModuleLint, KnowsTheTypesRegisteredBesideClasses) {
     top.modules.push_back(module);
     top.structures.push_back({"SizeZQV", {"Width As Double"}});
     top.interfaces.push_back({13, "MeasurableZQV", {}, {}});
-    const zqvhost::LintReport report = zqvhost::lintLibrary({}, top);
+    const zqvhost::LintReport report = zqvhost::lintLibrary({}, {}, top);
     std::vector<std::string> lines;
     for (const zqvhost::LintFinding& finding : report.findings) {
         lines.push_back(zqvhost::findingLine(finding));
@@ -68,7 +68,7 @@ TEST(ModuleLint, AModuleMethodThatDoesNotParseIsAnError) {
     module.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
-    const zqvhost::LintReport report = zqvhost::lintLibrary({}, top);
+    const zqvhost::LintReport report = zqvhost::lintLibrary({}, {}, top);
     ASSERT_EQ(report.findings.size(), 1u);
     EXPECT_EQ(report.findings[0].severity, zqvhost::Severity::Error);
     EXPECT_EQ(report.findings[0].className, "GeometryZQV");

@@ -20,6 +20,7 @@ struct Findings {
     std::vector<std::int32_t> levels;
     std::vector<ClassSnapshot> classes;
     RegisteredTopLevel topLevel; // modules, and top-level interfaces, structures, enums
+    std::vector<ControlSnapshot> controls;
     std::vector<std::string> startLines;
     ContainedResult startUp; // start-up as it ran in a child process
     ExerciseRun exercise;

@@ -117,6 +117,26 @@ json toJson(const ClassSnapshot& s) {
     return out;
 }
 
+json toJson(const ControlSnapshot& s) {
+    return {{"name", s.name},
+            {"flags", s.flags},
+            {"flagNames", controlFlagNames(s.flags)},
+            {"dataSize", s.dataSize},
+            {"version", s.version},
+            {"defaultWidth", s.defaultWidth},
+            {"defaultHeight", s.defaultHeight},
+            {"behaviour", s.hasBehaviour ? json(behaviourSlotsSet(s)) : json(nullptr)},
+            {"properties", each(s.properties, property)},
+            {"methods", each(s.methods, method)},
+            {"sharedProperties", each(s.sharedProperties, property)},
+            {"sharedMethods", each(s.sharedMethods, method)},
+            {"events", s.events},
+            {"constants", s.constants},
+            {"delegates", s.delegateCount},
+            {"enums", s.enumCount},
+            {"recordFaults", s.recordFaults}};
+}
+
 json toJson(const LintFinding& f) {
     return {{"severity", severityName(f.severity)},
             {"class", f.className},
@@ -171,6 +191,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
     }
     document["classes"] = classes;
     document.update(topLevelJson(f.topLevel));
+    document["controls"] = each(f.controls, [](const ControlSnapshot& c) { return toJson(c); });
     json notOffered = json::array();
     for (const auto& [name, count] : f.notOffered) {
         notOffered.push_back({{"name", name}, {"lookups", count}});

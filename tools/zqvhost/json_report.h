@@ -18,6 +18,7 @@ nlohmann::json toJson(const CaseResult& result);
 CaseResult caseResultFromJson(const nlohmann::json& json);
 
 nlohmann::json toJson(const ClassSnapshot& snapshot);
+nlohmann::json toJson(const ControlSnapshot& snapshot);
 nlohmann::json toJson(const LintFinding& finding);
 nlohmann::json toJson(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix);
 

@@ -322,8 +322,23 @@ std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top) {
     return types;
 }
 
-LintReport lintLibrary(const std::vector<ClassSnapshot>& classes, const RegisteredTopLevel& top) {
+LintReport lintLibrary(const std::vector<ClassSnapshot>& classes,
+                       const std::vector<ControlSnapshot>& controls,
+                       const RegisteredTopLevel& top) {
+    // A control's declarations are read as a class's are: its members, data
+    // block and name as a type.
     std::vector<ClassSnapshot> all = classes;
+    for (const ControlSnapshot& control : controls) {
+        ClassSnapshot& as = all.emplace_back();
+        as.name = control.name;
+        as.dataSize = control.dataSize;
+        as.properties = control.properties;
+        as.methods = control.methods;
+        as.events = control.events;
+        as.constants = control.constants;
+        as.sharedProperties = control.sharedProperties;
+        as.sharedMethods = control.sharedMethods;
+    }
     for (const ModuleSnapshot& module : top.modules) {
         all.push_back(moduleMembers(module));
     }

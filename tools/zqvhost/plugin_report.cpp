@@ -60,7 +60,7 @@ std::string methodNote(const MethodSnapshot& method) {
 }
 
 // The record's tables of host-defined layout, which a listing only counts.
-std::string otherTables(const ClassSnapshot& snapshot) {
+template <typename Snapshot> std::string otherTables(const Snapshot& snapshot) {
     std::string note;
     const auto add = [&](std::size_t count, const char* singular, const char* plural) {
         if (count != 0) {
@@ -72,6 +72,33 @@ std::string otherTables(const ClassSnapshot& snapshot) {
     add(snapshot.delegateCount, "delegate", "delegates");
     add(snapshot.enumCount, "enumeration", "enumerations");
     return note;
+}
+
+// A class's or control's faults and members, one a line.
+template <typename Snapshot> std::string memberLines(const Snapshot& snapshot) {
+    std::string text;
+    for (const std::string& fault : snapshot.recordFaults) {
+        text += "  " + fault + "\n";
+    }
+    for (const PropertySnapshot& property : snapshot.properties) {
+        text += propertyLine("", property);
+    }
+    for (const MethodSnapshot& method : snapshot.methods) {
+        text += methodLine("", method);
+    }
+    for (const PropertySnapshot& property : snapshot.sharedProperties) {
+        text += propertyLine("Shared ", property);
+    }
+    for (const MethodSnapshot& method : snapshot.sharedMethods) {
+        text += methodLine("Shared ", method);
+    }
+    for (const std::string& event : snapshot.events) {
+        text += "  Event " + event + "\n";
+    }
+    for (const std::string& constant : snapshot.constants) {
+        text += "  Const " + constant + "\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -105,28 +132,57 @@ std::string classListing(const ClassSnapshot& snapshot) {
     if (snapshot.superclassName) {
         text += "  Inherits " + *snapshot.superclassName + "\n";
     }
-    for (const std::string& fault : snapshot.recordFaults) {
-        text += "  " + fault + "\n";
+    return text + memberLines(snapshot) + "End Class\n";
+}
+
+std::vector<std::string> controlFlagNames(std::uint32_t flags) {
+    std::vector<std::string> names;
+    for (const ControlFlag& flag : kControlFlags) {
+        if ((flags & flag.bit) != 0) {
+            names.emplace_back(flag.name);
+            flags &= ~flag.bit;
+        }
     }
-    for (const PropertySnapshot& property : snapshot.properties) {
-        text += propertyLine("", property);
+    if (flags != 0) {
+        names.push_back(hexFlags(flags));
     }
-    for (const MethodSnapshot& method : snapshot.methods) {
-        text += methodLine("", method);
+    return names;
+}
+
+std::vector<std::string> behaviourSlotsSet(const ControlSnapshot& snapshot) {
+    std::vector<std::string> names;
+    for (std::size_t slot = 0; slot < kBehaviourSlotCount; ++slot) {
+        if (snapshot.behaviour[slot] != nullptr) {
+            names.emplace_back(kBehaviourSlotNames[slot]);
+        }
     }
-    for (const PropertySnapshot& property : snapshot.sharedProperties) {
-        text += propertyLine("Shared ", property);
+    return names;
+}
+
+std::string controlListing(const ControlSnapshot& snapshot) {
+    std::string flags;
+    for (const std::string& name : controlFlagNames(snapshot.flags)) {
+        flags += (flags.empty() ? " (" : ", ") + name;
     }
-    for (const MethodSnapshot& method : snapshot.sharedMethods) {
-        text += methodLine("Shared ", method);
+    if (!flags.empty()) {
+        flags += ")";
     }
-    for (const std::string& event : snapshot.events) {
-        text += "  Event " + event + "\n";
+    std::string text =
+        "Control " + (snapshot.name.empty() ? std::string("<no name>") : snapshot.name) +
+        "  ' flags " + hexFlags(snapshot.flags) + flags + ", data size " +
+        std::to_string(snapshot.dataSize) + ", version " + std::to_string(snapshot.version) +
+        ", default size " + std::to_string(snapshot.defaultWidth) + " x " +
+        std::to_string(snapshot.defaultHeight) + otherTables(snapshot) + "\n";
+    std::string slots;
+    for (const std::string& name : behaviourSlotsSet(snapshot)) {
+        slots += (slots.empty() ? "" : ", ") + name;
     }
-    for (const std::string& constant : snapshot.constants) {
-        text += "  Const " + constant + "\n";
-    }
-    return text + "End Class\n";
+    text += "  ' behaviour: " +
+            (!snapshot.hasBehaviour ? std::string("no table")
+             : slots.empty()        ? std::string("no slot set")
+                                    : slots) +
+            "\n";
+    return text + memberLines(snapshot) + "End Control\n";
 }
 
 } // namespace zqvhost

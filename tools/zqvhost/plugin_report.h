@@ -5,7 +5,9 @@
 
 #include "host/substitute_host.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zqvhost {
 
@@ -23,5 +25,17 @@ std::string propertyLine(const char* shared, const PropertySnapshot& property);
 // The class as Xojo-like text: "Class NAME  ' flags ..." ... "End Class",
 // one member a line, each line ending in a newline.
 std::string classListing(const ClassSnapshot& snapshot);
+
+// The names of a control's flags, in bit order; bits without a name as one
+// hexadecimal word at the end.
+std::vector<std::string> controlFlagNames(std::uint32_t flags);
+
+// The names of the behaviour slots that hold code, in slot order.
+std::vector<std::string> behaviourSlotsSet(const ControlSnapshot& snapshot);
+
+// The control as Xojo-like text: "Control NAME  ' flags ..." with its flags
+// named, its default size and the behaviour slots set, then its members and
+// "End Control", each line ending in a newline.
+std::string controlListing(const ControlSnapshot& snapshot);
 
 } // namespace zqvhost

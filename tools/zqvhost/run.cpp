@@ -113,7 +113,8 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
                              counted(static_cast<std::size_t>(count), "time", "times") +
                              "), which this host does not offer");
     }
-    if (f.classes.empty() && f.topLevel.modules.empty() && !f.startUp.ended()) {
+    if (f.classes.empty() && f.controls.empty() && f.topLevel.modules.empty() &&
+        !f.startUp.ended()) {
         f.warnings.push_back("Warning: the library registered no class");
     }
 }
@@ -240,6 +241,10 @@ int runTool(const Options& options) {
         f.classes.push_back(registered.snapshot);
     }
     f.topLevel = host().topLevel();
+    for (const RegisteredControl& registered : host().registeredControls()) {
+        f.controls.push_back(registered.snapshot);
+    }
+    const std::vector<std::string> unknownTypes = host().unknownTypesAsked();
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredClasses(setup);
     }
@@ -260,12 +265,16 @@ int runTool(const Options& options) {
         }
     }
     if (options.lint) {
-        f.lint = lintLibrary(f.classes, f.topLevel);
+        f.lint = lintLibrary(f.classes, f.controls, f.topLevel);
     }
     if (options.faults) {
         f.matrix = runFaultMatrix(f.classes, setup);
     }
     hostingWarnings(startUpLookups, f);
+    for (const std::string& name : unknownTypes) {
+        f.warnings.push_back("Warning: the library asked pluginObjectType for " +
+                             zqvhost::quoted(name) + ", a class this host does not know");
+    }
     f.unreleased = host().unreleased();
     for (const std::string& line : f.exercise.unreleased) {
         if (std::find(f.unreleased.begin(), f.unreleased.end(), line) == f.unreleased.end()) {

@@ -86,6 +86,12 @@ std::string textReport(const Options& options, const Findings& f) {
             out += classListing(snapshot);
         }
     }
+    if (!f.controls.empty()) {
+        out += "\nControls registered: " + std::to_string(f.controls.size()) + "\n";
+        for (const ControlSnapshot& snapshot : f.controls) {
+            out += '\n' + controlListing(snapshot);
+        }
+    }
     out += modulesSection(options, f.topLevel);
     out += "\nDiagnostics: " +
            (f.startLines.empty() ? std::string("none")
