@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine for a test: wine_run.sh WINE PROGRAM [ARGUMENT...]
 # Starting a program can fail for a moment when many start at once ("ShellExecuteEx
-# failed: Internal error.", the program never runs): then a few more tries. The
-# program's standard output and error are passed on once it has run.
+# failed: Internal error.", the program never runs), or when it meets the Wine
+# server just as that ends after its idle time ("wine client error: ...
+# Connection reset by peer"): then a few more tries. The program's standard
+# output and error are passed on once it has run.
 set -uo pipefail
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -10,7 +12,7 @@ for attempt in 1 2 3 4 5; do
     "$@" >"$scratch/stdout" 2>"$scratch/stderr"
     status=$?
     if [ "$status" -ne 0 ] && [ "$attempt" -lt 5 ] &&
-        grep -qs '^ShellExecuteEx failed' "$scratch/stdout" "$scratch/stderr"; then
+        grep -qsE '^(ShellExecuteEx failed|wine client error)' "$scratch/stdout" "$scratch/stderr"; then
         sleep 1
         continue
     fi
