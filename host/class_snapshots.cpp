@@ -58,11 +58,7 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
     std::vector<std::string>& faults = snapshot.recordFaults;
     const auto walk = [&](const auto* table, std::size_t count, const char* field,
                           const char* countField, std::size_t limit, auto&& each) {
-        if (readable(table, count, field, countField, limit, snapshot.name, faults)) {
-            for (std::size_t i = 0; i < count; ++i) {
-                each(table[i]);
-            }
-        }
+        walkTable(table, count, field, countField, limit, snapshot.name, faults, each);
     };
     walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
          [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
@@ -113,11 +109,7 @@ ControlSnapshot snapshotControl(const ControlDefinition& record) {
     std::vector<std::string>& faults = snapshot.recordFaults;
     const auto walk = [&](const auto* table, std::size_t count, const char* field,
                           const char* countField, std::size_t limit, auto&& each) {
-        if (readable(table, count, field, countField, limit, snapshot.name, faults)) {
-            for (std::size_t i = 0; i < count; ++i) {
-                each(table[i]);
-            }
-        }
+        walkTable(table, count, field, countField, limit, snapshot.name, faults, each);
     };
     const auto counted = [&](const void* table, std::size_t count, const char* field,
                              const char* countField) {

@@ -17,18 +17,6 @@ std::string ownerName(const std::string& name) {
     return name.empty() ? "<no name>" : name;
 }
 
-// Each entry of a table of texts or of records, once the table is readable.
-template <typename Entry, typename Each>
-void walk(const Entry* table, std::size_t count, const char* field, const char* countField,
-          std::size_t limit, const std::string& owner, std::vector<std::string>& faults,
-          Each&& each) {
-    if (readable(table, count, field, countField, limit, owner, faults)) {
-        for (std::size_t i = 0; i < count; ++i) {
-            each(table[i]);
-        }
-    }
-}
-
 // The names of the records a table of record pointers holds; a null entry
 // is reported and skipped.
 template <typename Record>
@@ -53,8 +41,8 @@ std::vector<std::string> heldNames(Record* const* table, std::size_t count, cons
 std::vector<std::string> texts(const char* const* table, std::size_t count, const char* field,
                                const std::string& owner, std::vector<std::string>& faults) {
     std::vector<std::string> out;
-    walk(table, count, field, "fieldCount", CheckLimit, owner, faults,
-         [&](const char* text) { out.push_back(textOf(text)); });
+    walkTable(table, count, field, "fieldCount", CheckLimit, owner, faults,
+              [&](const char* text) { out.push_back(textOf(text)); });
     return out;
 }
 
@@ -80,9 +68,10 @@ InterfaceSnapshot snapshotInterface(const InterfaceDefinition& record) {
     InterfaceSnapshot snapshot;
     snapshot.version = record.version;
     snapshot.name = textOf(record.name);
-    walk(record.methods, record.methodCount, "methods", "methodCount", CheckLimit, snapshot.name,
-         snapshot.recordFaults,
-         [&](const MethodDefinition& m) { snapshot.methods.push_back(textOf(m.declaration)); });
+    walkTable(record.methods, record.methodCount, "methods", "methodCount", CheckLimit,
+              snapshot.name, snapshot.recordFaults, [&](const MethodDefinition& m) {
+                  snapshot.methods.push_back(textOf(m.declaration));
+              });
     return snapshot;
 }
 
@@ -95,32 +84,36 @@ ModuleSnapshot snapshotModule(const ModuleDefinition& handed) {
     snapshot.name = textOf(record.name);
     const std::string& owner = snapshot.name;
     std::vector<std::string>& faults = snapshot.recordFaults;
-    walk(record.methods, record.methodCount, "methods", "methodCount", CheckLimit, owner, faults,
-         [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
-    walk(record.constants, record.constantCount, "constants", "constantCount", kConstantCheckLimit,
-         owner, faults,
-         [&](const ConstantDefinition& c) { snapshot.constants.push_back(textOf(c.declaration)); });
-    walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit, owner,
-         faults,
-         [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
-    walk(record.structures, record.structureCount, "structures", "structureCount", CheckLimit,
-         owner, faults, [&](const StructureDefinition& s) {
-             snapshot.structures.push_back(snapshotStructure(s, faults));
-         });
-    walk(record.enums, record.enumCount, "enums", "enumCount", CheckLimit, owner, faults,
-         [&](const EnumDefinition& e) { snapshot.enums.push_back(snapshotEnum(e, faults)); });
+    walkTable(record.methods, record.methodCount, "methods", "methodCount", CheckLimit, owner,
+              faults,
+              [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
+    walkTable(record.constants, record.constantCount, "constants", "constantCount",
+              kConstantCheckLimit, owner, faults, [&](const ConstantDefinition& c) {
+                  snapshot.constants.push_back(textOf(c.declaration));
+              });
+    walkTable(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
+              owner, faults, [&](const PropertyDefinition& p) {
+                  snapshot.properties.push_back(propertySnapshot(p));
+              });
+    walkTable(record.structures, record.structureCount, "structures", "structureCount", CheckLimit,
+              owner, faults, [&](const StructureDefinition& s) {
+                  snapshot.structures.push_back(snapshotStructure(s, faults));
+              });
+    walkTable(record.enums, record.enumCount, "enums", "enumCount", CheckLimit, owner, faults,
+              [&](const EnumDefinition& e) { snapshot.enums.push_back(snapshotEnum(e, faults)); });
     if (readable(record.attributes, record.attributeCount, "attributes", "attributeCount",
                  CheckLimit, owner, faults)) {
         snapshot.attributeCount = record.attributeCount;
     }
-    walk(record.delegates, record.delegateCount, "delegates", "delegateCount", CheckLimit, owner,
-         faults,
-         [&](const DelegateDefinition& d) { snapshot.delegates.push_back(textOf(d.declaration)); });
+    walkTable(record.delegates, record.delegateCount, "delegates", "delegateCount", CheckLimit,
+              owner, faults, [&](const DelegateDefinition& d) {
+                  snapshot.delegates.push_back(textOf(d.declaration));
+              });
     snapshot.classes =
         heldNames(record.classes, record.classesCount, "classes", "classesCount", owner, faults);
-    walk(record.interfaces, record.interfaceCount, "interfaces", "interfaceCount", CheckLimit,
-         owner, faults,
-         [&](const InterfaceDefinition& i) { snapshot.interfaces.push_back(textOf(i.name)); });
+    walkTable(record.interfaces, record.interfaceCount, "interfaces", "interfaceCount", CheckLimit,
+              owner, faults,
+              [&](const InterfaceDefinition& i) { snapshot.interfaces.push_back(textOf(i.name)); });
     snapshot.modules =
         heldNames(record.modules, record.moduleCount, "modules", "moduleCount", owner, faults);
     snapshot.controls =

@@ -18,6 +18,18 @@ struct PropertySnapshot;
 bool readable(const void* table, std::size_t count, const char* field, const char* countField,
               std::size_t limit, const std::string& owner, std::vector<std::string>& faults);
 
+// Each entry of a table of texts or of records, once the table is readable.
+template <typename Entry, typename Each>
+void walkTable(const Entry* table, std::size_t count, const char* field, const char* countField,
+               std::size_t limit, const std::string& owner, std::vector<std::string>& faults,
+               Each&& each) {
+    if (readable(table, count, field, countField, limit, owner, faults)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            each(table[i]);
+        }
+    }
+}
+
 MethodSnapshot methodSnapshot(const MethodDefinition& method);
 PropertySnapshot propertySnapshot(const PropertyDefinition& property);
 
