@@ -37,13 +37,13 @@ const char* holderKindName(HolderKind kind);
 struct MemberHolder {
     HolderKind kind = HolderKind::Class;
     std::string name;
-    std::vector<PropertySnapshot> properties;
-    std::vector<MethodSnapshot> methods;
-    std::vector<PropertySnapshot> sharedProperties;
-    std::vector<MethodSnapshot> sharedMethods;
+    std::vector<PropertySnapshot> properties = {};
+    std::vector<MethodSnapshot> methods = {};
+    std::vector<PropertySnapshot> sharedProperties = {};
+    std::vector<MethodSnapshot> sharedMethods = {};
     void* constructor = nullptr; // a class's hooks
     void* destructor = nullptr;
-    std::vector<void*> behaviour; // a control's slots, empty for others
+    std::vector<void*> behaviour = {}; // a control's slots, empty for others
 };
 
 // "NSPasteboardZQV", "Control PadZQV", "Module GeometryZQV".
