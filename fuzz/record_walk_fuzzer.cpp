@@ -229,6 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(zqvhost::classListing(snapshot));
     static_cast<void>(zqvhost::jsonText(zqvhost::toJson(snapshot)));
     static_cast<void>(zqvhost::helpPage("Fuzzed", {snapshot}));
-    static_cast<void>(zqvhost::callableMembers({snapshot}, true));
+    zqvhost::HostedMembers hosted;
+    hosted.holders.push_back(zqvhost::classHolder(snapshot));
+    static_cast<void>(zqvhost::callableMembers(hosted, true));
     return 0;
 }

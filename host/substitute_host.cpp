@@ -161,12 +161,24 @@ HostObject SubstituteHost::construct(const std::string& className) {
     for (const RegisteredClass* each : chain) {
         dataSize = std::max<std::size_t>(dataSize, each->record->dataSize);
     }
+    // A control instance: its data after the header, its behaviour's
+    // constructor run when it is made.
+    const RegisteredControl* control = chain.empty() ? registeredControl(className) : nullptr;
+    if (control != nullptr) {
+        dataSize = control->snapshot.dataSize;
+    }
     HostObject object = newObject(className, dataSize);
     ObjectRecord* record = findObject(object);
     record->hostHolds = true;
     record->constructed = true;
     for (auto each = chain.rbegin(); each != chain.rend(); ++each) {
         if (auto hook = reinterpret_cast<Hook>((*each)->snapshot.constructor)) {
+            hook(object);
+        }
+    }
+    if (control != nullptr) {
+        if (auto hook = reinterpret_cast<Hook>(control->snapshot.behaviour[static_cast<std::size_t>(
+                BehaviourSlot::constructor)])) {
             hook(object);
         }
     }
@@ -199,6 +211,13 @@ void SubstituteHost::endIfUnheld(ObjectRecord& record) {
     const auto object = reinterpret_cast<HostObject>(record.memory.get());
     for (const RegisteredClass* each : classChain(*this, record.className)) {
         if (auto hook = reinterpret_cast<Hook>(each->snapshot.destructor)) {
+            hook(object);
+        }
+    }
+    if (const RegisteredControl* control = registeredControl(record.className);
+        control != nullptr && registeredClass(record.className) == nullptr) {
+        if (auto hook = reinterpret_cast<Hook>(
+                control->snapshot.behaviour[static_cast<std::size_t>(BehaviourSlot::destructor)])) {
             hook(object);
         }
     }
@@ -265,6 +284,15 @@ void SubstituteHost::adopt(HostString string) {
 
 const RegisteredClass* SubstituteHost::registeredClass(const std::string& name) const {
     for (const RegisteredClass& registration : registered_) {
+        if (registration.snapshot.name == name) {
+            return &registration;
+        }
+    }
+    return nullptr;
+}
+
+const RegisteredControl* SubstituteHost::registeredControl(const std::string& name) const {
+    for (const RegisteredControl& registration : controls_) {
         if (registration.snapshot.name == name) {
             return &registration;
         }

@@ -269,11 +269,13 @@ class SubstituteHost {
     HostObject makeObject(const std::string& className);
     HostObject makeArray(std::int32_t elementType, std::int64_t upperBound);
     // An object of a registered class made as the IDE makes one: the
-    // constructor hooks of its class and superclasses run, superclass first.
-    // The host holds it until it lets go (destroy).
+    // constructor hooks of its class and superclasses run, superclass first;
+    // for a registered control, its behaviour's constructor. The host holds
+    // it until it lets go (destroy).
     HostObject construct(const std::string& className);
     // The host lets go of an object it made: once the plug-in holds no
-    // reference either, its destructor hooks run, subclass first.
+    // reference either, its destructor hooks run, subclass first (a
+    // control's behaviour destructor).
     void destroy(HostObject object);
 
     // The size of an object's header: where its data block starts.
@@ -308,6 +310,7 @@ class SubstituteHost {
     const RegisteredTopLevel& topLevel() const { return topLevel_; }
     RegisteredTopLevel& topLevel() { return topLevel_; }
     const std::vector<RegisteredControl>& registeredControls() const { return controls_; }
+    const RegisteredControl* registeredControl(const std::string& name) const;
     // The names pluginObjectType was asked for and knew no class by, each
     // once, in the order first asked.
     const std::vector<std::string>& unknownTypesAsked() const { return unknownTypes_; }

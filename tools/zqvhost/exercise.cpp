@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,32 +114,59 @@ std::string raisedText(const RaisedException& raised) {
     return text;
 }
 
+// A declared type as the library registered it: an enum passes as its
+// integer type; a structure is passed in memory, which the neutral call
+// cannot do (empty problem otherwise).
+std::string resolveType(XojoType& type, const HostedMembers& hosted) {
+    if (type.isIntrinsic || type.isArray) {
+        return {};
+    }
+    std::string key = type.name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (hosted.structures.count(key) != 0) {
+        return "a structure, passed in memory";
+    }
+    if (const auto found = hosted.enums.find(key); found != hosted.enums.end()) {
+        const std::string name = type.name;
+        type = classifyType(found->second.empty() ? "Integer" : found->second, false);
+        type.name = name;
+    }
+    return {};
+}
+
+// Why a value of the type cannot pass as one neutral word, or empty.
+std::string valueProblem(XojoType& type, const HostedMembers& hosted) {
+    if (std::string problem = resolveType(type, hosted); !problem.empty()) {
+        return problem;
+    }
+    if (type.valueClass == ValueClass::Floating) {
+        return type.name + ", passed in floating-point registers";
+    }
+    if (type.valueClass == ValueClass::Integer && type.bits > kWordBits) {
+        return type.name + ", two words on this target";
+    }
+    return {};
+}
+
 // Why a member cannot be called with neutral integer arguments, or empty.
-std::string unsupportedShape(const XojoDeclaration& declaration, bool assign) {
-    for (const XojoParameter& parameter : declaration.parameters) {
-        if (parameter.type.valueClass == ValueClass::Floating) {
-            return "argument " + parameter.name + " is " + parameter.type.name +
-                   ", passed in floating-point registers";
-        }
+std::string unsupportedShape(XojoDeclaration& declaration, bool assign,
+                             const HostedMembers& hosted) {
+    for (XojoParameter& parameter : declaration.parameters) {
         if (parameter.byRef) {
             return "argument " + parameter.name + " is ByRef";
         }
-        if (parameter.type.valueClass == ValueClass::Integer && parameter.type.bits > kWordBits) {
-            return "argument " + parameter.name + " is " + parameter.type.name +
-                   ", two words on this target";
+        if (std::string problem = valueProblem(parameter.type, hosted); !problem.empty()) {
+            return "argument " + parameter.name + " is " + problem;
         }
     }
     if (assign && !declaration.result) {
         return "assigns to a member without a type";
     }
-    if (declaration.result && declaration.result->valueClass == ValueClass::Integer &&
-        declaration.result->bits > kWordBits) {
-        return std::string(assign ? "assigned value" : "result") + " is " +
-               declaration.result->name + ", two words on this target";
-    }
-    if (declaration.result && declaration.result->valueClass == ValueClass::Floating) {
-        return std::string(assign ? "assigned value" : "result") + " is " +
-               declaration.result->name + ", passed in floating-point registers";
+    if (declaration.result) {
+        if (std::string problem = valueProblem(*declaration.result, hosted); !problem.empty()) {
+            return std::string(assign ? "assigned value" : "result") + " is " + problem;
+        }
     }
     return {};
 }
@@ -162,14 +190,15 @@ struct CallShape {
     std::string problem;
 };
 
-CallShape methodShape(const MethodSnapshot& method, bool shared, bool assign) {
+CallShape methodShape(const MethodSnapshot& method, bool instance, bool assign,
+                      const HostedMembers& hosted) {
     CallShape shape;
     if (!method.hasDeclaration) {
         shape.problem = "no declaration";
         return shape;
     }
     std::string error;
-    const std::optional<XojoDeclaration> declaration = parseDeclaration(method.declaration, error);
+    std::optional<XojoDeclaration> declaration = parseDeclaration(method.declaration, error);
     if (!declaration) {
         shape.problem = "declaration does not parse (" + error + ")";
         return shape;
@@ -179,8 +208,8 @@ CallShape methodShape(const MethodSnapshot& method, bool shared, bool assign) {
         shape.problem = "no function";
         return shape;
     }
-    shape.problem = unsupportedShape(*declaration, assign);
-    shape.words = (shared ? 0 : 1) + declaration->parameters.size() + (assign ? 1 : 0);
+    shape.problem = unsupportedShape(*declaration, assign, hosted);
+    shape.words = (instance ? 1 : 0) + declaration->parameters.size() + (assign ? 1 : 0);
     if (shape.problem.empty() && shape.words > kMaxArguments) {
         // Appended rather than "text" + string: GCC 12 sees a false overlap
         // in that form on 32-bit targets (-Wrestrict).
@@ -194,42 +223,91 @@ CallShape methodShape(const MethodSnapshot& method, bool shared, bool assign) {
     return shape;
 }
 
-// A getter takes (instance, parameter), a setter (instance, parameter, value);
-// shared accessors have no instance.
-CallShape accessorShape(const PropertySnapshot& property, bool shared, bool setter) {
+// An instance's getter takes (instance, parameter), its setter (instance,
+// parameter, value); without an instance (shared, or a module's) a getter
+// takes nothing and a setter the value.
+CallShape accessorShape(const PropertySnapshot& property, bool instance, bool setter,
+                        const HostedMembers& hosted) {
     CallShape shape;
     shape.function = setter ? property.setter : property.getter;
-    const std::optional<XojoType> type = parseTypeText(property.type);
+    std::optional<XojoType> type = parseTypeText(property.type);
     if (!type) {
         shape.problem = "type does not parse";
-    } else if (type->valueClass == ValueClass::Floating) {
-        shape.problem = "value is " + type->name + ", passed in floating-point registers";
+    } else if (std::string problem = valueProblem(*type, hosted); !problem.empty()) {
+        shape.problem = "value is " + problem;
     }
-    shape.words = (shared ? 0 : 1) + (setter ? 2 : 1);
+    shape.words = instance ? (setter ? 3 : 2) : (setter ? 1 : 0);
     if (!setter) {
         shape.result = type;
     }
     return shape;
 }
 
-CallShape memberShape(const ClassSnapshot& snapshot, const MemberRef& member) {
-    const auto& methods = member.shared ? snapshot.sharedMethods : snapshot.methods;
-    const auto& properties = member.shared ? snapshot.sharedProperties : snapshot.properties;
+// Whether a member of the holder runs on an instance.
+bool onInstance(const MemberHolder& holder, const MemberRef& member) {
+    return holder.kind != HolderKind::Module && !member.shared;
+}
+
+// Why the host calls no behaviour slot but those that take only the instance.
+std::string slotNeeds(BehaviourSlot slot) {
+    switch (slot) {
+    case BehaviourSlot::redraw:
+    case BehaviourSlot::drawOffscreen:
+    case BehaviourSlot::redrawWithRects:
+        return "needs a graphics object";
+    case BehaviourSlot::click:
+    case BehaviourSlot::mouseDrag:
+    case BehaviourSlot::mouseUp:
+    case BehaviourSlot::mouseMove:
+    case BehaviourSlot::mouseWheel:
+        return "needs a position";
+    case BehaviourSlot::keyDown:
+    case BehaviourSlot::keyUp:
+    case BehaviourSlot::unfilteredKeyDown:
+        return "needs a key";
+    case BehaviourSlot::menuItemAction:
+        return "needs a menu item";
+    case BehaviourSlot::reserved30:
+    case BehaviourSlot::reserved31:
+        return "a reserved slot";
+    default:
+        break;
+    }
+    return "not called by this host";
+}
+
+bool calledInOrder(std::size_t slot) {
+    return std::any_of(std::begin(kInstanceOnlySlotsInOrder), std::end(kInstanceOnlySlotsInOrder),
+                       [slot](BehaviourSlot s) { return static_cast<std::size_t>(s) == slot; });
+}
+
+CallShape memberShape(const HostedMembers& hosted, const MemberRef& member) {
+    const MemberHolder& holder = hosted.holders[member.holder];
+    const bool instance = onInstance(holder, member);
+    const auto& methods = member.shared ? holder.sharedMethods : holder.methods;
+    const auto& properties = member.shared ? holder.sharedProperties : holder.properties;
+    CallShape shape;
     switch (member.kind) {
     case MemberKind::Method:
     case MemberKind::Assign:
-        return methodShape(methods[member.index], member.shared, member.kind == MemberKind::Assign);
+        return methodShape(methods[member.index], instance, member.kind == MemberKind::Assign,
+                           hosted);
     case MemberKind::Getter:
     case MemberKind::Setter:
-        return accessorShape(properties[member.index], member.shared,
-                             member.kind == MemberKind::Setter);
+        return accessorShape(properties[member.index], instance, member.kind == MemberKind::Setter,
+                             hosted);
+    case MemberKind::Behaviour:
+        shape.function = holder.behaviour[member.index];
+        if (!calledInOrder(member.index)) {
+            shape.problem = slotNeeds(static_cast<BehaviourSlot>(member.index));
+        }
+        break;
     case MemberKind::Constructor:
     case MemberKind::Destructor:
+        shape.function =
+            member.kind == MemberKind::Constructor ? holder.constructor : holder.destructor;
         break;
     }
-    CallShape shape;
-    shape.function =
-        member.kind == MemberKind::Constructor ? snapshot.constructor : snapshot.destructor;
     shape.words = 1;
     return shape;
 }
@@ -238,80 +316,199 @@ bool hasCode(const void* accessor) {
     return accessor != nullptr && accessor != StandardAccessor;
 }
 
-void addAccessors(std::vector<MemberRef>& out, std::size_t classIndex,
+void addAccessors(std::vector<MemberRef>& out, std::size_t holder,
                   const std::vector<PropertySnapshot>& properties, bool shared) {
     for (std::size_t i = 0; i < properties.size(); ++i) {
         const std::string name =
             std::string(shared ? "Shared " : "") + "Property " + propertyDeclaration(properties[i]);
         if (hasCode(properties[i].getter)) {
-            out.push_back({classIndex, MemberKind::Getter, shared, i, name + " getter"});
+            out.push_back({holder, MemberKind::Getter, shared, i, name + " getter"});
         }
         if (hasCode(properties[i].setter)) {
-            out.push_back({classIndex, MemberKind::Setter, shared, i, name + " setter"});
+            out.push_back({holder, MemberKind::Setter, shared, i, name + " setter"});
         }
     }
 }
 
-void addMethods(std::vector<MemberRef>& out, std::size_t classIndex,
+void addMethods(std::vector<MemberRef>& out, std::size_t holder,
                 const std::vector<MethodSnapshot>& methods, bool shared) {
     for (std::size_t i = 0; i < methods.size(); ++i) {
         out.push_back(
-            {classIndex, MemberKind::Method, shared, i, methodLabel(methods[i], shared, false)});
+            {holder, MemberKind::Method, shared, i, methodLabel(methods[i], shared, false)});
         if (methods[i].assignFunction != nullptr) {
             out.push_back(
-                {classIndex, MemberKind::Assign, shared, i, methodLabel(methods[i], shared, true)});
+                {holder, MemberKind::Assign, shared, i, methodLabel(methods[i], shared, true)});
         }
+    }
+}
+
+// A control's slots that hold code: those the host calls, in the IDE's order,
+// then the others in slot order.
+void addBehaviour(std::vector<MemberRef>& out, std::size_t holder,
+                  const std::vector<void*>& behaviour) {
+    const auto add = [&](std::size_t slot) {
+        out.push_back({holder, MemberKind::Behaviour, false, slot,
+                       "Behaviour " + std::string(kBehaviourSlotNames[slot])});
+    };
+    for (BehaviourSlot slot : kInstanceOnlySlotsInOrder) {
+        if (behaviour[static_cast<std::size_t>(slot)] != nullptr) {
+            add(static_cast<std::size_t>(slot));
+        }
+    }
+    for (std::size_t slot = 0; slot < behaviour.size(); ++slot) {
+        if (behaviour[slot] != nullptr && !calledInOrder(slot)) {
+            add(slot);
+        }
+    }
+}
+
+using Hook = void (*)(HostObject);
+
+void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instance) {
+    if (auto hook = reinterpret_cast<Hook>(holder.behaviour[static_cast<std::size_t>(slot)])) {
+        hook(instance);
     }
 }
 
 } // namespace
 
-std::vector<MemberRef> callableMembers(const std::vector<ClassSnapshot>& classes, bool everything) {
+const char* holderKindName(HolderKind kind) {
+    switch (kind) {
+    case HolderKind::Class:
+        return "class";
+    case HolderKind::Control:
+        return "control";
+    case HolderKind::Module:
+        return "module";
+    }
+    return "?";
+}
+
+std::string holderTitle(HolderKind kind, const std::string& name) {
+    switch (kind) {
+    case HolderKind::Class:
+        break;
+    case HolderKind::Control:
+        return "Control " + name;
+    case HolderKind::Module:
+        return "Module " + name;
+    }
+    return name;
+}
+
+MemberHolder classHolder(const ClassSnapshot& s) {
+    return {HolderKind::Class, s.name,        s.properties, s.methods, s.sharedProperties,
+            s.sharedMethods,   s.constructor, s.destructor, {}};
+}
+
+HostedMembers hostedMembers() {
+    HostedMembers hosted;
+    for (const RegisteredClass& registered : host().registered()) {
+        hosted.holders.push_back(classHolder(registered.snapshot));
+    }
+    for (const RegisteredControl& registered : host().registeredControls()) {
+        const ControlSnapshot& s = registered.snapshot;
+        hosted.holders.push_back({HolderKind::Control, s.name, s.properties, s.methods,
+                                  s.sharedProperties, s.sharedMethods, nullptr, nullptr,
+                                  s.behaviour});
+    }
+    const RegisteredTopLevel& top = host().topLevel();
+    const auto lower = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    };
+    for (const StructureSnapshot& s : top.structures) {
+        hosted.structures.insert(lower(s.name));
+    }
+    for (const EnumSnapshot& e : top.enums) {
+        hosted.enums.emplace(lower(e.name), e.type);
+    }
+    for (const ModuleSnapshot& m : top.modules) {
+        hosted.holders.push_back(
+            {HolderKind::Module, m.name, m.properties, m.methods, {}, {}, nullptr, nullptr, {}});
+        for (const StructureSnapshot& s : m.structures) {
+            hosted.structures.insert(lower(s.name));
+            hosted.structures.insert(lower(m.name + "." + s.name));
+        }
+        for (const EnumSnapshot& e : m.enums) {
+            hosted.enums.emplace(lower(e.name), e.type);
+            hosted.enums.emplace(lower(m.name + "." + e.name), e.type);
+        }
+    }
+    return hosted;
+}
+
+std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everything) {
     std::vector<MemberRef> members;
-    for (std::size_t c = 0; c < classes.size(); ++c) {
-        const ClassSnapshot& snapshot = classes[c];
-        if (everything && snapshot.constructor != nullptr) {
-            members.push_back({c, MemberKind::Constructor, false, 0, "Class constructor hook"});
+    for (std::size_t h = 0; h < hosted.holders.size(); ++h) {
+        const MemberHolder& holder = hosted.holders[h];
+        const bool accessors = everything || holder.kind == HolderKind::Module;
+        if (everything && holder.constructor != nullptr) {
+            members.push_back({h, MemberKind::Constructor, false, 0, "Class constructor hook"});
         }
-        if (everything) {
-            addAccessors(members, c, snapshot.properties, false);
+        if (accessors) {
+            addAccessors(members, h, holder.properties, false);
         }
-        addMethods(members, c, snapshot.methods, false);
-        if (everything) {
-            addAccessors(members, c, snapshot.sharedProperties, true);
+        addMethods(members, h, holder.methods, false);
+        if (accessors) {
+            addAccessors(members, h, holder.sharedProperties, true);
         }
-        addMethods(members, c, snapshot.sharedMethods, true);
-        if (everything && snapshot.destructor != nullptr) {
-            members.push_back({c, MemberKind::Destructor, false, 0, "Class destructor hook"});
+        addMethods(members, h, holder.sharedMethods, true);
+        if (everything && holder.destructor != nullptr) {
+            members.push_back({h, MemberKind::Destructor, false, 0, "Class destructor hook"});
+        }
+        if (!holder.behaviour.empty()) {
+            addBehaviour(members, h, holder.behaviour);
         }
     }
     return members;
 }
 
-CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
+CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     CallOutcome outcome;
-    const CallShape shape = memberShape(snapshot, member);
+    const CallShape shape = memberShape(hosted, member);
     if (!shape.problem.empty()) {
         outcome.skipped = shape.problem;
         return outcome;
     }
+    const MemberHolder& holder = hosted.holders[member.holder];
     std::vector<Word> words(shape.words, 0);
     // An instance member runs on an object made and ended as the IDE does:
-    // the class's constructor hooks run when it is made, its destructor hooks
-    // when the host lets go of it; the hooks' own cases are that life alone.
+    // the class's constructor hooks (a control's behaviour constructor) run
+    // when it is made, the destructor hooks when the host lets go of it; the
+    // hooks' own cases are that life alone. A control is opened after it is
+    // made and closed before it ends; the open and close slots' own cases
+    // are that life.
+    const bool instance = onInstance(holder, member);
+    const bool lifeSlot = member.kind == MemberKind::Behaviour &&
+                          (member.index == static_cast<std::size_t>(BehaviourSlot::constructor) ||
+                           member.index == static_cast<std::size_t>(BehaviourSlot::destructor) ||
+                           member.index == static_cast<std::size_t>(BehaviourSlot::open) ||
+                           member.index == static_cast<std::size_t>(BehaviourSlot::close));
     const bool hook =
-        member.kind == MemberKind::Constructor || member.kind == MemberKind::Destructor;
+        member.kind == MemberKind::Constructor || member.kind == MemberKind::Destructor || lifeSlot;
+    const bool opened = holder.kind == HolderKind::Control && instance &&
+                        !(member.kind == MemberKind::Behaviour &&
+                          (member.index == static_cast<std::size_t>(BehaviourSlot::constructor) ||
+                           member.index == static_cast<std::size_t>(BehaviourSlot::destructor)));
     Word value = 0;
     {
         DiagnosticCapture capture;
         HostObject self = nullptr;
-        if (!member.shared) {
-            self = host().construct(snapshot.name);
+        if (instance) {
+            self = host().construct(holder.name);
             words[0] = reinterpret_cast<Word>(self);
         }
         try {
+            if (opened) {
+                callSlot(holder, BehaviourSlot::open, self);
+            }
             if (!hook) {
                 value = kCallers[shape.words](shape.function, words.data());
+            }
+            if (opened) {
+                callSlot(holder, BehaviourSlot::close, self);
             }
         } catch (...) {
             outcome.lines = capture.lines();
@@ -330,17 +527,9 @@ CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member) {
 
 namespace {
 
-std::vector<ClassSnapshot> registeredSnapshots() {
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : host().registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    return classes;
-}
-
 // One member called in this process: its outcome and what it did to the
 // host, as the line a child hands its parent.
-nlohmann::json exerciseMember(const ClassSnapshot& snapshot, const MemberRef& member) {
+nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member) {
     SubstituteHost& h = host();
     const std::size_t raisedBefore = h.raised().size();
     const std::size_t faultsBefore = h.faults().size();
@@ -357,7 +546,7 @@ nlohmann::json exerciseMember(const ClassSnapshot& snapshot, const MemberRef& me
         }
     };
     try {
-        call = callMember(snapshot, member);
+        call = callMember(hosted, member);
     } catch (const std::exception& thrown) {
         escaped = thrown.what();
     } catch (...) {
@@ -405,14 +594,14 @@ nlohmann::json exerciseMember(const ClassSnapshot& snapshot, const MemberRef& me
 }
 
 // Exercises the members from `from` on, one line each to `out`.
-void exerciseFrom(const std::vector<ClassSnapshot>& classes, std::size_t from, std::FILE* out) {
+void exerciseFrom(const HostedMembers& hosted, std::size_t from, std::FILE* out) {
     ContainedWriter writer(out);
     host().config().onLookup = writer.lookupHook();
-    const std::vector<MemberRef> members = callableMembers(classes, false);
+    const std::vector<MemberRef> members = callableMembers(hosted, false);
     for (std::size_t i = from; i < members.size(); ++i) {
         writer.begin(i);
         writer.call(i);
-        writer.result(i, exerciseMember(classes[members[i].classIndex], members[i]));
+        writer.result(i, exerciseMember(hosted, members[i]));
     }
     host().config().onLookup = nullptr;
 }
@@ -429,16 +618,16 @@ std::vector<std::string> stringsOf(const nlohmann::json& json, const char* key) 
 
 } // namespace
 
-ExerciseRun exerciseRegisteredClasses(const RunSetup& setup) {
-    // Registration may go on while members run; walk the classes known now.
-    const std::vector<ClassSnapshot> classes = registeredSnapshots();
+ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
+    // Registration may go on while members run; walk what is known now.
+    const HostedMembers hosted = hostedMembers();
     ExerciseRun run;
-    for (const ClassSnapshot& snapshot : classes) {
-        run.classes.push_back({snapshot.name, {}});
+    for (const MemberHolder& holder : hosted.holders) {
+        run.holders.push_back({holder.kind, holder.name, {}});
     }
-    const std::vector<MemberRef> members = callableMembers(classes, false);
+    const std::vector<MemberRef> members = callableMembers(hosted, false);
     ChildWork work;
-    work.inChild = [&](std::size_t from, std::FILE* out) { exerciseFrom(classes, from, out); };
+    work.inChild = [&](std::size_t from, std::FILE* out) { exerciseFrom(hosted, from, out); };
     work.command = setup.command;
     work.command.insert(work.command.end(), {"--worker", "exercise"});
     const std::vector<ContainedResult> results =
@@ -488,7 +677,7 @@ ExerciseRun exerciseRegisteredClasses(const RunSetup& setup) {
             }
             run.escaped += line.value("escaped", false) ? 1 : 0;
         }
-        run.classes[members[i].classIndex].members.push_back(std::move(outcome));
+        run.holders[members[i].holder].members.push_back(std::move(outcome));
     }
     keep(left);
     return run;
@@ -506,7 +695,7 @@ int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out) {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
     }
-    exerciseFrom(registeredSnapshots(), from, out);
+    exerciseFrom(hostedMembers(), from, out);
     return 0;
 }
 

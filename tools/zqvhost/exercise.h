@@ -1,6 +1,7 @@
-// Calls every member of the registered classes the way a host would, knowing
-// each only from its declaration: neutral arguments (nil, 0, false), and a
-// fresh object for instance members. What each call did is reported.
+// Calls every member of the registered classes, controls and modules the way
+// a host would, knowing each only from its declaration: neutral arguments
+// (nil, 0, false), and a fresh object for instance members. What each call
+// did is reported.
 #pragma once
 
 #include "host/substitute_host.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,49 @@ struct MemberOutcome {
     std::string ended;              // "crashed", "hanging", or empty when it returned
 };
 
-struct ClassExercise {
-    std::string className;
+// What holds members the host calls into.
+enum class HolderKind { Class, Control, Module };
+
+// "class", "control", "module".
+const char* holderKindName(HolderKind kind);
+
+// A class, control or module as the exercise sees it: its member tables,
+// a class's hooks and a control's behaviour slots. A module's members take
+// no instance.
+struct MemberHolder {
+    HolderKind kind = HolderKind::Class;
+    std::string name;
+    std::vector<PropertySnapshot> properties = {};
+    std::vector<MethodSnapshot> methods = {};
+    std::vector<PropertySnapshot> sharedProperties = {};
+    std::vector<MethodSnapshot> sharedMethods = {};
+    void* constructor = nullptr; // a class's hooks
+    void* destructor = nullptr;
+    std::vector<void*> behaviour = {}; // a control's slots, empty for others
+};
+
+// "NSPasteboardZQV", "Control PadZQV", "Module GeometryZQV".
+std::string holderTitle(HolderKind kind, const std::string& name);
+
+// A registered class as a holder of members.
+MemberHolder classHolder(const ClassSnapshot& snapshot);
+
+// What the library registered that a call needs to know: everything that
+// holds members (classes, then controls, then modules, each in registration
+// order), and the names of the enums and structures it declared, lowercase,
+// plain within their module and dotted, with each enum's type.
+struct HostedMembers {
+    std::vector<MemberHolder> holders;
+    std::map<std::string, std::string> enums;
+    std::set<std::string> structures;
+};
+
+// What the host holds now.
+HostedMembers hostedMembers();
+
+struct HolderExercise {
+    HolderKind kind = HolderKind::Class;
+    std::string name;
     std::vector<MemberOutcome> members;
 };
 
@@ -39,10 +82,10 @@ struct RunSetup {
     double caseTimeout = kDefaultCaseTimeout; // seconds a member may take
 };
 
-// An exercise: each class's outcomes, and what the members did to the host,
+// An exercise: each holder's outcomes, and what the members did to the host,
 // gathered from the processes they ran in.
 struct ExerciseRun {
-    std::vector<ClassExercise> classes;
+    std::vector<HolderExercise> holders;
     std::map<std::string, int> lookups;  // look-ups the members made
     std::vector<std::string> unreleased; // references the members left unreleased
     std::vector<std::string> misuse;     // host misuse seen during the calls
@@ -51,31 +94,34 @@ struct ExerciseRun {
     std::size_t escaped = 0;             // members that let an exception into the host
 };
 
-// Exercises the methods and shared methods of every registered class, in
-// registration order, in a child process that goes on from one member to the
-// next; one that crashes or hangs is reported so, and a new child goes on
-// after it. Diagnostic lines written during a call are captured.
-ExerciseRun exerciseRegisteredClasses(const RunSetup& setup);
+// Exercises the members of every class, control and module, in listing
+// order, in a child process that goes on from one member to the next; one
+// that crashes or hangs is reported so, and a new child goes on after it.
+// Diagnostic lines written during a call are captured.
+ExerciseRun exerciseRegisteredMembers(const RunSetup& setup);
 
 // A worker's part (Windows): loads and starts the library, then exercises
 // the members from `from` on, writing to `out`. Returns the exit status.
 int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out);
 
-// What of a class the host calls into.
-enum class MemberKind { Method, Assign, Getter, Setter, Constructor, Destructor };
+// What of a holder the host calls into.
+enum class MemberKind { Method, Assign, Getter, Setter, Constructor, Destructor, Behaviour };
 
 struct MemberRef {
-    std::size_t classIndex = 0;
+    std::size_t holder = 0; // index in HostedMembers::holders
     MemberKind kind = MemberKind::Method;
     bool shared = false;
-    std::size_t index = 0; // in the method or property table
+    std::size_t index = 0; // in the method or property table, or the behaviour slot
     std::string label;     // "Shared Function name as string", "Property Count getter"
 };
 
-// The members of the classes that carry code, in listing order: methods,
-// their assign functions and shared methods; with `everything`, also the
-// property accessors in code and the class-level constructor and destructor.
-std::vector<MemberRef> callableMembers(const std::vector<ClassSnapshot>& classes, bool everything);
+// The members that carry code, in listing order: methods, their assign
+// functions and shared methods; a module's property accessors; a control's
+// behaviour slots, those that take only the instance in the order the IDE
+// calls them, then those it needs more for (listed, not called). With
+// `everything`, also the property accessors of classes and controls and a
+// class's constructor and destructor hooks.
+std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everything);
 
 struct CallOutcome {
     std::string skipped;            // why the member was not called, or empty
@@ -83,8 +129,9 @@ struct CallOutcome {
     std::vector<std::string> lines; // diagnostic lines written during the call
 };
 
-// Calls a member with neutral arguments (nil, 0, false; instance members on
-// a fresh object of the class) and hands a returned reference to the host.
-CallOutcome callMember(const ClassSnapshot& snapshot, const MemberRef& member);
+// Calls a member with neutral arguments (nil, 0, false) and hands a returned
+// reference to the host. Instance members run on a fresh object made as the
+// IDE makes one; a control's is also opened before and closed after.
+CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member);
 
 } // namespace zqvhost

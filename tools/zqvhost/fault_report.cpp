@@ -5,7 +5,11 @@
 
 namespace zqvhost {
 
-std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix) {
+std::string faultReport(const FaultMatrix& matrix) {
+    const auto title = [&](const MemberRef& member) {
+        const MemberHolder& holder = matrix.holders[member.holder];
+        return holderTitle(holder.kind, holder.name);
+    };
     constexpr std::array<FaultKind, 3> kFaulted = {FaultKind::Missing, FaultKind::Nil,
                                                    FaultKind::Throw};
     struct Row {
@@ -56,7 +60,7 @@ std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMa
             line += pad(cell, 9);
         }
         const MemberRef& member = matrix.members[m];
-        out += line + classes[member.classIndex].name + ": " + member.label + "\n";
+        out += line + title(member) + ": " + member.label + "\n";
     }
     // One line a case: the member, the fault, and what came of it.
     const auto caseLine = [&](std::size_t i, const std::string& outcome) {
@@ -70,8 +74,8 @@ std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMa
         } else if (fault.kind == FaultKind::Throw) {
             condition = "when " + fault.entryPoint + " throws";
         }
-        return "  " + classes[member.classIndex].name + ": " + member.label + ", " + condition +
-               ": " + outcome + "\n";
+        return "  " + title(member) + ": " + member.label + ", " + condition + ": " + outcome +
+               "\n";
     };
     // What each member asked for that this host lacks, over all its cases.
     std::vector<std::vector<std::string>> asked(matrix.members.size());
@@ -83,10 +87,10 @@ std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMa
     for (std::size_t m = 0; m < matrix.members.size(); ++m) {
         const std::vector<std::string> names = notOffered(asked[m]);
         for (std::size_t n = 0; n < names.size(); ++n) {
-            lacking += (n == 0 ? "  " + classes[matrix.members[m].classIndex].name + ": " +
-                                     matrix.members[m].label + ": "
-                               : std::string(", ")) +
-                       names[n];
+            lacking +=
+                (n == 0 ? "  " + title(matrix.members[m]) + ": " + matrix.members[m].label + ": "
+                        : std::string(", ")) +
+                names[n];
         }
         lacking += names.empty() ? "" : "\n";
     }

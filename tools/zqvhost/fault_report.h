@@ -9,6 +9,6 @@
 namespace zqvhost {
 
 // The summary table (member x fault kind) and the failures, as text.
-std::string faultReport(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix);
+std::string faultReport(const FaultMatrix& matrix);
 
 } // namespace zqvhost

@@ -87,11 +87,8 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
     }
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : h.registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    const std::vector<MemberRef> members = callableMembers(classes, true);
+    const HostedMembers hosted = hostedMembers();
+    const std::vector<MemberRef> members = callableMembers(hosted, true);
     if (fault.member >= members.size()) {
         result.skipped = "the library registered other members on this load";
     } else {
@@ -106,9 +103,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
             writer.lookup(name);
         };
         try {
-            result.skipped =
-                callMember(classes[members[fault.member].classIndex], members[fault.member])
-                    .skipped;
+            result.skipped = callMember(hosted, members[fault.member]).skipped;
         } catch (const HostFault& thrown) {
             result.passedBack = thrown.what();
         } catch (const std::exception& thrown) {
@@ -275,9 +270,10 @@ bool hostExceptionsCrossIntoLibrary() {
 #endif
 }
 
-FaultMatrix runFaultMatrix(const std::vector<ClassSnapshot>& classes, const FaultSetup& setup) {
+FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup) {
     FaultMatrix matrix;
-    matrix.members = callableMembers(classes, true);
+    matrix.holders = hosted.holders;
+    matrix.members = callableMembers(hosted, true);
     matrix.throwing = hostExceptionsCrossIntoLibrary();
     // First each member as it is, which tells what it calls; then each fault
     // of an entry point it reached.

@@ -20,7 +20,7 @@ enum class FaultKind { None, Missing, Nil, Throw };
 const char* faultKindName(FaultKind kind);
 
 struct FaultCase {
-    std::size_t member = 0; // index in callableMembers(classes, true)
+    std::size_t member = 0; // index in callableMembers(hosted, true)
     FaultKind kind = FaultKind::None;
     std::string entryPoint; // empty for FaultKind::None
 };
@@ -49,6 +49,7 @@ struct CaseResult {
 };
 
 struct FaultMatrix {
+    std::vector<MemberHolder> holders; // what the members belong to
     std::vector<MemberRef> members;
     std::vector<FaultCase> cases;
     std::vector<CaseResult> results; // one for each case
@@ -66,8 +67,8 @@ bool hostExceptionsCrossIntoLibrary();
 // worker (Windows) adds "--fault-worker CASEFILE FROM" to the command.
 using FaultSetup = RunSetup;
 
-// Runs the matrix over the members of `classes` (the listing's load).
-FaultMatrix runFaultMatrix(const std::vector<ClassSnapshot>& classes, const FaultSetup& setup);
+// Runs the matrix over the members of `hosted` (the listing's load).
+FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup);
 
 // A worker's part: reads the cases from `caseFile`, runs them from `from` on,
 // one line each to `out`. Returns the exit status.

@@ -144,13 +144,14 @@ json toJson(const LintFinding& f) {
             {"text", findingLine(f)}};
 }
 
-json toJson(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix) {
+json toJson(const FaultMatrix& matrix) {
     json cases = json::array();
     for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
         const FaultCase& fault = matrix.cases[i];
         const MemberRef& member = matrix.members[fault.member];
         json item = toJson(matrix.results[i]);
-        item["class"] = classes[member.classIndex].name;
+        const MemberHolder& holder = matrix.holders[member.holder];
+        item[holderKindName(holder.kind)] = holder.name;
         item["member"] = member.label;
         item["fault"] = faultKindName(fault.kind);
         item["entryPoint"] = fault.entryPoint.empty() ? json(nullptr) : json(fault.entryPoint);
@@ -208,7 +209,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
     }
     if (options.exercise) {
         json exercised = json::array();
-        for (const ClassExercise& exercise : f.exercise.classes) {
+        for (const HolderExercise& exercise : f.exercise.holders) {
             json members = json::array();
             for (const MemberOutcome& member : exercise.members) {
                 members.push_back({{"member", member.member},
@@ -220,7 +221,8 @@ std::string jsonReport(const Options& options, const Findings& f) {
                     members.back()["ended"] = member.ended;
                 }
             }
-            exercised.push_back({{"class", exercise.className}, {"members", members}});
+            exercised.push_back(
+                {{holderKindName(exercise.kind), exercise.name}, {"members", members}});
         }
         document["exercise"] = exercised;
     }
@@ -232,7 +234,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
         document["lint"] = findings;
     }
     if (options.faults) {
-        document["faults"] = toJson(f.classes, f.matrix);
+        document["faults"] = toJson(f.matrix);
     }
     return jsonText(document, 2) + "\n";
 }

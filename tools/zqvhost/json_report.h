@@ -20,7 +20,7 @@ CaseResult caseResultFromJson(const nlohmann::json& json);
 nlohmann::json toJson(const ClassSnapshot& snapshot);
 nlohmann::json toJson(const ControlSnapshot& snapshot);
 nlohmann::json toJson(const LintFinding& finding);
-nlohmann::json toJson(const std::vector<ClassSnapshot>& classes, const FaultMatrix& matrix);
+nlohmann::json toJson(const FaultMatrix& matrix);
 
 // The whole document of --json, as text.
 std::string jsonReport(const Options& options, const Findings& f);

@@ -29,7 +29,7 @@ void judge(const Options& options, Findings& f) {
     for (const std::string& line : f.startLines) {
         errorLines += isErrorLine(line) ? 1 : 0;
     }
-    for (const ClassExercise& exercise : f.exercise.classes) {
+    for (const HolderExercise& exercise : f.exercise.holders) {
         for (const MemberOutcome& member : exercise.members) {
             for (const std::string& line : member.lines) {
                 errorLines += isErrorLine(line) ? 1 : 0;
@@ -84,7 +84,7 @@ std::map<std::string, int> lookupsNotOffered(const std::map<std::string, int>& a
     for (const auto& [name, count] : atStartUp) {
         counts[name] += count;
     }
-    for (const ClassExercise& exercise : f.exercise.classes) {
+    for (const HolderExercise& exercise : f.exercise.holders) {
         for (const MemberOutcome& member : exercise.members) {
             for (const std::string& name : member.asked) {
                 ++counts[name];
@@ -246,7 +246,7 @@ int runTool(const Options& options) {
     }
     const std::vector<std::string> unknownTypes = host().unknownTypesAsked();
     if (options.exercise && !f.startUp.ended()) {
-        f.exercise = exerciseRegisteredClasses(setup);
+        f.exercise = exerciseRegisteredMembers(setup);
     }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
@@ -268,7 +268,7 @@ int runTool(const Options& options) {
         f.lint = lintLibrary(f.classes, f.controls, f.topLevel);
     }
     if (options.faults) {
-        f.matrix = runFaultMatrix(f.classes, setup);
+        f.matrix = runFaultMatrix(hostedMembers(), setup);
     }
     hostingWarnings(startUpLookups, f);
     for (const std::string& name : unknownTypes) {

@@ -106,11 +106,11 @@ std::string textReport(const Options& options, const Findings& f) {
 
     if (options.exercise) {
         out += "\nExercise:\n";
-        if (f.exercise.classes.empty()) {
-            out += "  no classes to call\n";
+        if (f.exercise.holders.empty()) {
+            out += "  no classes, controls or modules to call\n";
         }
-        for (const ClassExercise& exercise : f.exercise.classes) {
-            out += "  " + exercise.className + "\n";
+        for (const HolderExercise& exercise : f.exercise.holders) {
+            out += "  " + holderTitle(exercise.kind, exercise.name) + "\n";
             for (const MemberOutcome& member : exercise.members) {
                 out += "    " + member.member + " " + member.result + "\n";
                 appendLines(out, "      ", member.notes);
@@ -127,7 +127,7 @@ std::string textReport(const Options& options, const Findings& f) {
         }
     }
     if (options.faults) {
-        out += faultReport(f.classes, f.matrix);
+        out += faultReport(f.matrix);
     }
     out += "\nReferences: " +
            (f.unreleased.empty() ? std::string("balanced")

@@ -1,0 +1,181 @@
+// zqvhost calls members as the IDE does: a control's members inside its life
+// (made, opened, closed, ended), accessors without an instance in the shape
+// the platform declares, and registered enums and structures by what they are.
+#include "tools/zqvhost/exercise.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lifeCalls;
+
+void onConstructor(HostObject) {
+    lifeCalls.emplace_back("constructor");
+}
+void onDestructor(HostObject) {
+    lifeCalls.emplace_back("destructor");
+}
+void onOpen(HostObject) {
+    lifeCalls.emplace_back("open");
+}
+void onClose(HostObject) {
+    lifeCalls.emplace_back("close");
+}
+void onGainedFocus(HostObject) {
+    lifeCalls.emplace_back("gainedFocus");
+}
+void onRedraw(HostObject, HostObject) {
+    lifeCalls.emplace_back("redraw");
+}
+void onMethod(HostObject) {
+    lifeCalls.emplace_back("method");
+}
+
+ControlBehaviour behaviour{};
+MethodDefinition controlMethods[] = {
+    {.function = codeAddress(onMethod), .declaration = "Poke()"},
+};
+ControlDefinition control{};
+
+struct LifeRow {
+    const char* member;
+    std::vector<std::string> calls;
+};
+
+class ControlLife : public testing::TestWithParam<LifeRow> {};
+
+TEST_P(ControlLife, RunsInsideTheLifeTheIdeGivesAControl) {
+    zqvhost::HostConfig config;
+    config.systemUse = zqvhost::kOwnHeaderSize;
+    zqvhost::host().reset(config);
+    behaviour = {};
+    behaviour[BehaviourSlot::constructor] = codeAddress(onConstructor);
+    behaviour[BehaviourSlot::destructor] = codeAddress(onDestructor);
+    behaviour[BehaviourSlot::open] = codeAddress(onOpen);
+    behaviour[BehaviourSlot::close] = codeAddress(onClose);
+    behaviour[BehaviourSlot::gainedFocus] = codeAddress(onGainedFocus);
+    behaviour[BehaviourSlot::redraw] = CodeAddress(onRedraw);
+    control = {.version = 13,
+               .name = "LifeZQV",
+               .dataSize = 8,
+               .methods = controlMethods,
+               .methodCount = 1,
+               .behaviour = &behaviour};
+    using Register = void (*)(ControlDefinition*);
+    reinterpret_cast<Register>(zqvhost::SubstituteHost::resolve("PluginRegisterControl"))(&control);
+
+    const zqvhost::HostedMembers hosted = zqvhost::hostedMembers();
+    const std::vector<zqvhost::MemberRef> members = zqvhost::callableMembers(hosted, false);
+    std::vector<std::string> labels;
+    for (const zqvhost::MemberRef& member : members) {
+        labels.push_back(member.label);
+    }
+    // Those that take only the instance in the IDE's order, then the rest.
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Sub Poke()", "Behaviour constructor", "Behaviour open",
+                                        "Behaviour gainedFocus", "Behaviour close",
+                                        "Behaviour destructor", "Behaviour redraw"}));
+    const LifeRow& row = GetParam();
+    for (const zqvhost::MemberRef& member : members) {
+        if (member.label == row.member) {
+            lifeCalls.clear();
+            EXPECT_EQ(zqvhost::callMember(hosted, member).skipped, "");
+            EXPECT_EQ(lifeCalls, row.calls) << row.member;
+        }
+    }
+    EXPECT_TRUE(zqvhost::host().unreleased().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zqvhost, ControlLife,
+    testing::Values(LifeRow{"Sub Poke()", {"constructor", "open", "method", "close", "destructor"}},
+                    LifeRow{"Behaviour gainedFocus",
+                            {"constructor", "open", "gainedFocus", "close", "destructor"}},
+                    LifeRow{"Behaviour open", {"constructor", "open", "close", "destructor"}},
+                    LifeRow{"Behaviour close", {"constructor", "open", "close", "destructor"}},
+                    LifeRow{"Behaviour constructor", {"constructor", "destructor"}},
+                    LifeRow{"Behaviour destructor", {"constructor", "destructor"}}));
+
+TEST(ZqvhostExercise, ListsASlotThatNeedsMoreThanTheInstanceWithoutCallingIt) {
+    zqvhost::HostedMembers hosted;
+    hosted.holders.push_back({.kind = zqvhost::HolderKind::Control, .name = "DrawnZQV"});
+    hosted.holders[0].behaviour.assign(kBehaviourSlotCount, nullptr);
+    hosted.holders[0].behaviour[static_cast<std::size_t>(BehaviourSlot::redraw)] =
+        static_cast<void*>(CodeAddress(onRedraw));
+    const std::vector<zqvhost::MemberRef> members = zqvhost::callableMembers(hosted, true);
+    ASSERT_EQ(members.size(), 1U);
+    lifeCalls.clear();
+    EXPECT_EQ(zqvhost::callMember(hosted, members[0]).skipped, "needs a graphics object");
+    EXPECT_TRUE(lifeCalls.empty());
+}
+
+std::intptr_t lastValue = -1;
+int getterCalls = 0;
+
+HostInteger sharedGetter() {
+    ++getterCalls;
+    return 7;
+}
+void sharedSetter(HostInteger value) {
+    lastValue = value;
+}
+HostInteger pickColour(HostInteger colour) {
+    return colour + 2;
+}
+
+// A module's accessors and a class's shared ones take no instance: a getter
+// nothing, a setter the value alone. An enum passes as its integer type; a
+// structure is not called.
+TEST(ZqvhostExercise, CallsMembersWithoutAnInstanceInTheDeclaredShape) {
+    zqvhost::host().reset();
+    zqvhost::HostedMembers hosted;
+    zqvhost::MemberHolder module{.kind = zqvhost::HolderKind::Module, .name = "ShapesZQV"};
+    module.properties.push_back({.name = "Sides",
+                                 .type = "Integer",
+                                 .getter = codeAddress(sharedGetter),
+                                 .setter = codeAddress(sharedSetter)});
+    module.methods.push_back({.function = codeAddress(pickColour),
+                              .declaration = "Next(c as ShapesZQV.Colour) as Colour",
+                              .hasDeclaration = true});
+    module.methods.push_back({.function = codeAddress(pickColour),
+                              .declaration = "Corner() as ShapesZQV.Point",
+                              .hasDeclaration = true});
+    zqvhost::MemberHolder shared{.kind = zqvhost::HolderKind::Class, .name = "CountedZQV"};
+    shared.sharedProperties = module.properties;
+    hosted.holders = {module, shared};
+    hosted.enums = {{"colour", "Int8"}, {"shapeszqv.colour", "Int8"}};
+    hosted.structures = {"point", "shapeszqv.point"};
+
+    struct Expected {
+        const char* label;
+        const char* result;
+        const char* skipped;
+    };
+    const Expected expected[] = {
+        {"Property Sides as Integer getter", "-> 7", ""},
+        {"Property Sides as Integer setter", "-> done", ""},
+        {"Function Next(c as ShapesZQV.Colour) as Colour", "-> 2", ""},
+        {"Function Corner() as ShapesZQV.Point", "", "result is a structure, passed in memory"},
+        {"Shared Property Sides as Integer getter", "-> 7", ""},
+        {"Shared Property Sides as Integer setter", "-> done", ""},
+    };
+    const std::vector<zqvhost::MemberRef> members = zqvhost::callableMembers(hosted, true);
+    ASSERT_EQ(members.size(), std::size(expected));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(members[i].label, expected[i].label);
+        lastValue = -1;
+        const zqvhost::CallOutcome outcome = zqvhost::callMember(hosted, members[i]);
+        EXPECT_EQ(outcome.result, expected[i].result) << expected[i].label;
+        EXPECT_EQ(outcome.skipped, expected[i].skipped) << expected[i].label;
+        if (members[i].kind == zqvhost::MemberKind::Setter) {
+            EXPECT_EQ(lastValue, 0) << expected[i].label << " was not called";
+        }
+    }
+    EXPECT_EQ(getterCalls, 2);
+}
+
+} // namespace
