@@ -105,6 +105,49 @@ HostBool REALinRuntime() {
     return h().config().inRuntime ? 1 : 0;
 }
 
+// The host keeps what it read of a class record, handed over on its own or
+// held by a module.
+void registerClassRecord(ClassDefinition& definition) {
+    h().record(RegisteredClass{&definition, snapshotClass(definition)});
+    // A host that places instance data after a header of its own says where.
+    if (h().config().systemUse != 0) {
+        definition.forSystemUse = h().config().systemUse;
+    }
+}
+
+// A control is registered as a class is: the host keeps what it read and
+// says where instance data and each event's slot are.
+void registerControlRecord(ControlDefinition& control) {
+    RegisteredControl registration{&control, snapshotControl(control)};
+    if (const std::size_t systemUse = h().config().systemUse; systemUse != 0) {
+        control.forSystemUse = static_cast<HostInteger>(systemUse);
+        registration.snapshot.forSystemUse = control.forSystemUse;
+        // Each event's number for GetEventInstance: the host's header size,
+        // then the event's place in the table, so no two are alike.
+        if (control.events != nullptr && control.eventCount <= CheckLimit) {
+            for (std::size_t i = 0; i < control.eventCount; ++i) {
+                const std::uintptr_t slot = systemUse + i;
+                std::memcpy(&control.events[i].reserved, &slot, sizeof slot);
+            }
+        }
+    }
+    h().record(std::move(registration));
+}
+
+// A module, and each class, control and module it holds, registered as if
+// each had been handed over on its own.
+void registerModuleRecord(const ModuleDefinition& definition, RegisteredTopLevel& top) {
+    for (ReadModule& read : snapshotModuleTree(definition)) {
+        top.modules.push_back(std::move(read.snapshot));
+        for (ClassDefinition* held : read.held.classes) {
+            registerClassRecord(*held);
+        }
+        for (ControlDefinition* held : read.held.controls) {
+            registerControlRecord(*held);
+        }
+    }
+}
+
 void PluginRegisterClass(ClassDefinition* definition) {
     const auto held = h().lock();
     h().enter("PluginRegisterClass",
@@ -113,11 +156,7 @@ void PluginRegisterClass(ClassDefinition* definition) {
         h().fault("PluginRegisterClass received a null record");
         return;
     }
-    h().record(RegisteredClass{definition, snapshotClass(*definition)});
-    // A host that places instance data after a header of its own says where.
-    if (h().config().systemUse != 0) {
-        definition->forSystemUse = h().config().systemUse;
-    }
+    registerClassRecord(*definition);
 }
 
 // A module, interface, structure or enum record handed over: null is misuse,
@@ -134,10 +173,7 @@ void registerRecord(const char* entryPoint, Record* definition, Keep&& keep) {
 }
 
 void PluginRegisterModule(ModuleDefinition* definition) {
-    registerRecord("PluginRegisterModule", definition,
-                   [](const ModuleDefinition& record, RegisteredTopLevel& top) {
-                       top.modules.push_back(snapshotModule(record));
-                   });
+    registerRecord("PluginRegisterModule", definition, registerModuleRecord);
 }
 
 void PluginRegisterInterface(InterfaceDefinition* definition) {
@@ -161,8 +197,6 @@ void PluginRegisterEnum(EnumDefinition* definition) {
                    });
 }
 
-// A control is registered as a class is: the host keeps what it read and
-// says where instance data and each event's slot are.
 void PluginRegisterControl(ControlDefinition* control) {
     const auto held = h().lock();
     h().enter("PluginRegisterControl",
@@ -171,20 +205,7 @@ void PluginRegisterControl(ControlDefinition* control) {
         h().fault("PluginRegisterControl received a null record");
         return;
     }
-    RegisteredControl registration{control, snapshotControl(*control)};
-    if (const std::size_t systemUse = h().config().systemUse; systemUse != 0) {
-        control->forSystemUse = static_cast<HostInteger>(systemUse);
-        registration.snapshot.forSystemUse = control->forSystemUse;
-        // Each event's number for GetEventInstance: the host's header size,
-        // then the event's place in the table, so no two are alike.
-        if (control->events != nullptr && control->eventCount <= CheckLimit) {
-            for (std::size_t i = 0; i < control->eventCount; ++i) {
-                const std::uintptr_t slot = systemUse + i;
-                std::memcpy(&control->events[i].reserved, &slot, sizeof slot);
-            }
-        }
-    }
-    h().record(std::move(registration));
+    registerControlRecord(*control);
 }
 
 // No Xojo code implements a control's events here: no handler to answer.

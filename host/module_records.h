@@ -6,6 +6,7 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "class_registration/control_definition.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,8 @@ struct InterfaceDefinition {
     std::size_t attributeCount = 0;
 };
 
-// The host reads a control record only as far as its name here.
+// A mobile control is only listed on desktop targets: its record is read as
+// far as its name.
 struct ControlRecordName {
     std::uint32_t version = 0;
     const char* name = nullptr;
@@ -77,7 +79,7 @@ struct ModuleDefinition {
     std::size_t interfaceCount = 0;
     ModuleDefinition** modules = nullptr;
     std::size_t moduleCount = 0;
-    ControlRecordName** controls = nullptr;
+    ControlDefinition** controls = nullptr;
     std::size_t controlCount = 0;
     std::uint32_t flags = 0;
     ControlRecordName** mobileControls = nullptr;

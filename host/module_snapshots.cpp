@@ -3,7 +3,9 @@
 #include "host/record_walk.h"
 #include "host/substitute_host.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace zqvhost {
 
@@ -17,12 +19,12 @@ std::string ownerName(const std::string& name) {
     return name.empty() ? "<no name>" : name;
 }
 
-// The names of the records a table of record pointers holds; a null entry
-// is reported and skipped.
-template <typename Record>
+// The names of the records a table of record pointers holds, each record
+// also handed to `each` with its place; a null entry is reported and skipped.
+template <typename Record, typename Each>
 std::vector<std::string> heldNames(Record* const* table, std::size_t count, const char* field,
                                    const char* countField, const std::string& owner,
-                                   std::vector<std::string>& faults) {
+                                   std::vector<std::string>& faults, Each&& each) {
     std::vector<std::string> names;
     if (!readable(table, count, field, countField, CheckLimit, owner, faults)) {
         return names;
@@ -34,6 +36,7 @@ std::vector<std::string> heldNames(Record* const* table, std::size_t count, cons
             continue;
         }
         names.push_back(textOf(table[i]->name));
+        each(i, table[i]);
     }
     return names;
 }
@@ -75,7 +78,7 @@ InterfaceSnapshot snapshotInterface(const InterfaceDefinition& record) {
     return snapshot;
 }
 
-ModuleSnapshot snapshotModule(const ModuleDefinition& handed) {
+ModuleSnapshot snapshotModule(const ModuleDefinition& handed, HeldRecords* held) {
     // Only the fields the record's version has are read; the rest stay empty.
     ModuleDefinition record{};
     std::memcpy(static_cast<void*>(&record), &handed, moduleRecordExtent(handed.version));
@@ -109,19 +112,73 @@ ModuleSnapshot snapshotModule(const ModuleDefinition& handed) {
               owner, faults, [&](const DelegateDefinition& d) {
                   snapshot.delegates.push_back(textOf(d.declaration));
               });
+    HeldRecords unkept;
+    HeldRecords& keep = held != nullptr ? *held : unkept;
     snapshot.classes =
-        heldNames(record.classes, record.classesCount, "classes", "classesCount", owner, faults);
+        heldNames(record.classes, record.classesCount, "classes", "classesCount", owner, faults,
+                  [&](std::size_t, ClassDefinition* c) { keep.classes.push_back(c); });
     walkTable(record.interfaces, record.interfaceCount, "interfaces", "interfaceCount", CheckLimit,
               owner, faults,
               [&](const InterfaceDefinition& i) { snapshot.interfaces.push_back(textOf(i.name)); });
-    snapshot.modules =
-        heldNames(record.modules, record.moduleCount, "modules", "moduleCount", owner, faults);
+    snapshot.modules = heldNames(record.modules, record.moduleCount, "modules", "moduleCount",
+                                 owner, faults, [&](std::size_t i, ModuleDefinition* m) {
+                                     keep.modules.push_back({i, m});
+                                 });
     snapshot.controls =
-        heldNames(record.controls, record.controlCount, "controls", "controlCount", owner, faults);
+        heldNames(record.controls, record.controlCount, "controls", "controlCount", owner, faults,
+                  [&](std::size_t, ControlDefinition* c) { keep.controls.push_back(c); });
     snapshot.flags = record.flags;
+    // Mobile controls are listed, not hosted, on desktop targets.
     snapshot.mobileControls = heldNames(record.mobileControls, record.mobileControlCount,
-                                        "mobileControls", "mobileControlCount", owner, faults);
+                                        "mobileControls", "mobileControlCount", owner, faults,
+                                        [](std::size_t, const ControlRecordName*) {});
     return snapshot;
+}
+
+namespace {
+
+// Reads `record`, at `depth` below the module handed over, and then each
+// module it holds that `path` (the modules holding it) and `seen` do not
+// already have.
+void readModuleTree(const ModuleDefinition& record, std::size_t depth,
+                    std::vector<const ModuleDefinition*>& path,
+                    std::set<const ModuleDefinition*>& seen, std::vector<ReadModule>& out) {
+    seen.insert(&record);
+    const std::size_t at = out.size();
+    out.emplace_back();
+    out[at].snapshot = snapshotModule(record, &out[at].held);
+    path.push_back(&record);
+    // `out` grows below: the holder's entry is taken afresh each time.
+    const std::vector<HeldModule> modules = out[at].held.modules;
+    for (const HeldModule& held : modules) {
+        const ModuleDefinition& inner = *held.record;
+        std::vector<std::string>& faults = out[at].snapshot.recordFaults;
+        const std::string where = "Error: " + ownerName(out[at].snapshot.name) + ".modules[" +
+                                  std::to_string(held.index) + "]";
+        if (std::find(path.begin(), path.end(), &inner) != path.end()) {
+            faults.push_back(where + " is " + ownerName(textOf(inner.name)) +
+                             ", which holds it; it is registered once and not followed again");
+        } else if (seen.count(&inner) != 0) {
+            continue; // held twice: registered with its first holder
+        } else if (depth + 1 > kModuleNestingLimit) {
+            faults.push_back(where + ": modules nest deeper than the host's limit of " +
+                             std::to_string(kModuleNestingLimit) + "; " +
+                             ownerName(textOf(inner.name)) + " is not registered");
+        } else {
+            readModuleTree(inner, depth + 1, path, seen, out);
+        }
+    }
+    path.pop_back();
+}
+
+} // namespace
+
+std::vector<ReadModule> snapshotModuleTree(const ModuleDefinition& record) {
+    std::vector<ReadModule> out;
+    std::vector<const ModuleDefinition*> path;
+    std::set<const ModuleDefinition*> seen;
+    readModuleTree(record, 0, path, seen, out);
+    return out;
 }
 
 } // namespace zqvhost

@@ -55,7 +55,37 @@ struct ModuleSnapshot {
     std::vector<std::string> recordFaults;
 };
 
-ModuleSnapshot snapshotModule(const ModuleDefinition& record);
+// The records a module holds that a host registers in turn, in table order;
+// null entries and tables not read are left out. A module keeps its place in
+// its holder's table, for the lines that name it.
+struct HeldModule {
+    std::size_t index = 0;
+    ModuleDefinition* record = nullptr;
+};
+
+struct HeldRecords {
+    std::vector<ClassDefinition*> classes;
+    std::vector<HeldModule> modules;
+    std::vector<ControlDefinition*> controls;
+};
+
+// `held`, when given, receives the records the module holds.
+ModuleSnapshot snapshotModule(const ModuleDefinition& record, HeldRecords* held = nullptr);
+
+// How deep modules may nest below the one handed over.
+inline constexpr std::size_t kModuleNestingLimit = 16;
+
+// A module handed over and each module it holds, read in the order a host
+// registers them: the module, then what it holds, depth first. Each record
+// is read once: a module that leads back to one that holds it, or nests past
+// kModuleNestingLimit, is an "Error: " line of its holder and not followed.
+// Classes and controls the modules hold are in `held` of each; its modules
+// are the ones that follow in the list.
+struct ReadModule {
+    ModuleSnapshot snapshot;
+    HeldRecords held;
+};
+std::vector<ReadModule> snapshotModuleTree(const ModuleDefinition& record);
 InterfaceSnapshot snapshotInterface(const InterfaceDefinition& record);
 // Faults go to `faults`, naming the record.
 StructureSnapshot snapshotStructure(const StructureDefinition& record,

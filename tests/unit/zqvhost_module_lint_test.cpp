@@ -59,6 +59,33 @@ INSTANTIATE_TEST_SUITE_P(
                       "does not register"}),
     [](const testing::TestParamInfo<ModuleLintRow>& row) { return std::string(row.param.name); });
 
+// A class a module holds is registered as a class too: one type, known by
+// both names, whose members are linted once.
+TEST(ModuleLint, AHeldClassThatIsAlsoRegisteredIsOneTypeByBothNames) {
+    zqvhost::ClassSnapshot ruler;
+    ruler.name = "Ruler";
+    ruler.dataSize = 8;
+    zqvhost::PropertySnapshot length;
+    length.name = "Length";
+    length.type = "Integer";
+    length.getter = StandardAccessor;
+    length.setter = StandardAccessor;
+    ruler.properties.push_back(length);
+    zqvhost::ModuleSnapshot module;
+    module.name = "UnitsZQV";
+    module.classes.push_back("Ruler");
+    zqvhost::MethodSnapshot method;
+    method.hasDeclaration = true;
+    method.declaration = "Longer(a As UnitsZQV.Ruler, b As Ruler) As UnitsZQV.Ruler";
+    module.methods.push_back(method);
+    zqvhost::RegisteredTopLevel top;
+    top.modules.push_back(module);
+    const zqvhost::LintReport report = zqvhost::lintLibrary({ruler}, {}, top);
+    EXPECT_TRUE(report.findings.empty()) << zqvhost::findingLine(
+        report.findings.empty() ? zqvhost::LintFinding{} : report.findings[0]);
+    EXPECT_EQ(report.declarations, 2u);
+}
+
 TEST(ModuleLint, AModuleMethodThatDoesNotParseIsAnError) {
     zqvhost::ModuleSnapshot module;
     module.name = "GeometryZQV";

@@ -114,8 +114,10 @@ TEST(ModuleWalk, TheHostKeepsModulesAndTopLevelRecordsAndRefusesNull) {
     registerEnum(&parts.enums[0]);
     registerModule(nullptr);
     const zqvhost::RegisteredTopLevel& top = zqvhost::host().topLevel();
-    ASSERT_EQ(top.modules.size(), 1u);
+    // The module it holds is registered after it.
+    ASSERT_EQ(top.modules.size(), 2u);
     EXPECT_EQ(top.modules[0].name, "Geometry");
+    EXPECT_EQ(top.modules[1].name, "Inner");
     ASSERT_EQ(top.enums.size(), 1u);
     EXPECT_EQ(top.enums[0].name, "Colour");
     EXPECT_EQ(zqvhost::host().faults(),
