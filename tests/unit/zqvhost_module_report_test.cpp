@@ -26,7 +26,7 @@ TEST(ModuleHelpPage, AModuleHasASectionWithItsMembersAndTypes) {
           "<code><span class=\"kw\">Function</span> Twice(n As Integer) As Integer</code>",
           "<code><span class=\"kw\">Const</span> Version = 3</code>",
           "<code><span class=\"kw\">Structure</span> GeometryZQV.Point</code>",
-          "<code><span class=\"kw\">Enum</span> GeometryZQV.Colour</code>"}) {
+          "<code><span class=\"kw\">Enum</span> GeometryZQV.Colour As Integer</code>"}) {
         EXPECT_NE(page.find(expected), std::string::npos) << expected;
     }
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -76,7 +77,8 @@ TEST(ZqvhostReport, JsonTakesTextsThatAreNotUtf8) {
     EXPECT_NE(text.find("\"Caf\xEF\xBF\xBD = 1\""), std::string::npos) << text;
 }
 
-// Each kind of member has its section on the help page, holding its members.
+// Each kind of member has its section on the help page, holding its members,
+// in a class's section and in a control's alike.
 struct SectionRow {
     const char* name;
     const char* heading;
@@ -87,9 +89,10 @@ void PrintTo(const SectionRow& row, std::ostream* out) {
     *out << row.heading << " holding " << row.item;
 }
 
-class ZqvhostHelpSection : public testing::TestWithParam<SectionRow> {};
+class ZqvhostHelpSection : public testing::TestWithParam<std::tuple<SectionRow, const char*>> {};
 
 TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
+    const auto& [row, record] = GetParam();
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "SectionsZQV";
     snapshot.properties.push_back({.name = "Count", .type = "Integer"});
@@ -102,24 +105,41 @@ TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
                                       .hasDeclaration = true});
     snapshot.events.push_back("Changed(count as integer)");
     snapshot.constants.push_back("Version = 2");
-    const std::string page = zqvhost::helpPage("Sections", {snapshot});
-    const std::string heading = "<h3>" + std::string(GetParam().heading) + "</h3>";
-    const std::size_t at = page.find(heading);
+    zqvhost::ControlSnapshot control;
+    control.name = snapshot.name;
+    control.properties = snapshot.properties;
+    control.methods = snapshot.methods;
+    control.sharedProperties = snapshot.sharedProperties;
+    control.sharedMethods = snapshot.sharedMethods;
+    control.events = snapshot.events;
+    control.constants = snapshot.constants;
+    const std::string page = std::string(record) == "Class"
+                                 ? zqvhost::helpPage("Sections", {snapshot})
+                                 : zqvhost::helpPage("Sections", {}, {}, {}, {}, {control});
+    const std::size_t section =
+        page.find("<span class=\"kw\">" + std::string(record) + "</span> SectionsZQV");
+    ASSERT_NE(section, std::string::npos) << "no section for the " << record;
+    const std::string heading = "<h3>" + std::string(row.heading) + "</h3>";
+    const std::size_t at = page.find(heading, section);
     ASSERT_NE(at, std::string::npos) << heading << " is missing";
     const std::size_t end = page.find("</ul>", at);
-    EXPECT_NE(page.substr(at, end - at).find(GetParam().item), std::string::npos)
-        << GetParam().item << " is not in its section";
+    EXPECT_NE(page.substr(at, end - at).find(row.item), std::string::npos)
+        << row.item << " is not in its section";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, ZqvhostHelpSection,
-    testing::Values(SectionRow{"Properties", "Properties", "Count as Integer"},
-                    SectionRow{"Methods", "Methods", "reset(level as integer)"},
-                    SectionRow{"SharedProperties", "Shared properties", "Limit as Int32"},
-                    SectionRow{"SharedMethods", "Shared methods", "make as SectionsZQV"},
-                    SectionRow{"Events", "Events", "Changed(count as integer)"},
-                    SectionRow{"Constants", "Constants", "Version = 2"}),
-    [](const testing::TestParamInfo<SectionRow>& row) { return std::string(row.param.name); });
+    testing::Combine(
+        testing::Values(SectionRow{"Properties", "Properties", "Count as Integer"},
+                        SectionRow{"Methods", "Methods", "reset(level as integer)"},
+                        SectionRow{"SharedProperties", "Shared properties", "Limit as Int32"},
+                        SectionRow{"SharedMethods", "Shared methods", "make as SectionsZQV"},
+                        SectionRow{"Events", "Events", "Changed(count as integer)"},
+                        SectionRow{"Constants", "Constants", "Version = 2"}),
+        testing::Values("Class", "Control")),
+    [](const testing::TestParamInfo<std::tuple<SectionRow, const char*>>& row) {
+        return std::string(std::get<0>(row.param).name) + "Of" + std::get<1>(row.param);
+    });
 
 } // namespace
 
@@ -246,15 +266,16 @@ TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
         {.function = codeAddress(member), .declaration = "run", .hasDeclaration = true});
     const std::string file = write("method\tOneZQV\trun\tRuns.\nmethod\tOneZQV\twalk\tWalks.\n");
     zqvhost::HelpNotes notes;
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, notes),
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, notes),
               "--help-notes " + file +
                   ": a note on OneZQV method \"walk\", which the library does not register");
     zqvhost::HelpNotes good;
     write("method\tOneZQV\trun\tRuns.\n");
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, good), std::nullopt);
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, good), std::nullopt);
     EXPECT_EQ(good.members.size(), 1u);
     std::filesystem::remove(path);
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, good), "--help-notes: cannot read " + file);
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, good),
+              "--help-notes: cannot read " + file);
 }
 
 } // namespace

@@ -78,8 +78,16 @@ std::string textReport(const Options& options, const Findings& f) {
     }
     out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
     if (options.helpPage) {
+        // The classes always, the controls and modules when there are any.
         out += "Help page: " + libraryTitle(options.library) + ", " +
-               counted(f.classes.size(), "class", "classes") + "\n";
+               counted(f.classes.size(), "class", "classes");
+        if (!f.controls.empty()) {
+            out += ", " + counted(f.controls.size(), "control", "controls");
+        }
+        if (!f.topLevel.modules.empty()) {
+            out += ", " + counted(f.topLevel.modules.size(), "module", "modules");
+        }
+        out += "\n";
     } else {
         for (const ClassSnapshot& snapshot : f.classes) {
             out += '\n';
@@ -89,7 +97,9 @@ std::string textReport(const Options& options, const Findings& f) {
     if (!f.controls.empty()) {
         out += "\nControls registered: " + std::to_string(f.controls.size()) + "\n";
         for (const ControlSnapshot& snapshot : f.controls) {
-            out += '\n' + controlListing(snapshot);
+            if (!options.helpPage) {
+                out += '\n' + controlListing(snapshot);
+            }
         }
     }
     out += modulesSection(options, f.topLevel);
