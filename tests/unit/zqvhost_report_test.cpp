@@ -278,4 +278,92 @@ TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
               "--help-notes: cannot read " + file);
 }
 
+// Notes name a control's or a module's members as they name a class's, by the
+// record's name; a module has properties, methods and constants only.
+struct RecordNoteRow {
+    const char* name;
+    const char* note;    // KIND<TAB>RECORD<TAB>DECLARATION<TAB>SENTENCE
+    const char* refused; // what the message says the note names; nullptr: taken
+};
+
+void PrintTo(const RecordNoteRow& row, std::ostream* out) {
+    *out << "\"" << row.note << "\" " << (row.refused == nullptr ? "is taken" : "is refused");
+}
+
+class ZqvhostRecordNotes : public ZqvhostHelpNotesFile,
+                           public testing::WithParamInterface<RecordNoteRow> {};
+
+TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
+    zqvhost::ClassSnapshot snapshot;
+    snapshot.name = "OneZQV";
+    snapshot.methods.push_back(
+        {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
+    zqvhost::ControlSnapshot control;
+    control.name = "PadZQV";
+    control.methods = snapshot.methods;
+    control.sharedProperties.push_back({.name = "Count", .type = "Integer"});
+    control.events.push_back("Picked(index as Integer)");
+    zqvhost::ModuleSnapshot module;
+    module.name = "GeometryZQV";
+    module.properties.push_back({.name = "Verbose", .type = "Boolean"});
+    module.methods.push_back({.function = codeAddress(member),
+                              .declaration = "Twice(n As Integer)",
+                              .hasDeclaration = true});
+    module.constants.push_back("Version = 3");
+    module.structures.push_back({"Point", {"X As Integer"}});
+    const std::string file = write(std::string(GetParam().note) + "\n");
+    zqvhost::HelpNotes notes;
+    const std::optional<std::string> fault =
+        zqvhost::readHelpNotes(file, {snapshot}, {control}, {module}, notes);
+    if (GetParam().refused != nullptr) {
+        EXPECT_EQ(fault, "--help-notes " + file + ": a note on " + GetParam().refused +
+                             ", which the library does not register");
+        return;
+    }
+    ASSERT_EQ(fault, std::nullopt);
+    const std::string note = GetParam().note;
+    const std::size_t record = note.find('\t') + 1;
+    const std::size_t declaration = note.find('\t', record) + 1;
+    const std::size_t sentence = note.find('\t', declaration) + 1;
+    const std::string page = zqvhost::helpPage("Notes", {snapshot}, {}, notes, {module}, {control});
+    const std::string item = itemOf(page, note.substr(record, declaration - record - 1),
+                                    note.substr(declaration, sentence - declaration - 1));
+    EXPECT_NE(item.find("<p class=\"does\">" + note.substr(sentence) + "</p>"), std::string::npos)
+        << "the item reads: " << item;
+    EXPECT_EQ(page.find("class=\"does\">" + note.substr(sentence)),
+              page.rfind("class=\"does\">" + note.substr(sentence)))
+        << "the note stands more than once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ZqvhostRecordNotes,
+    testing::Values(
+        RecordNoteRow{"AControlsMethod", "method\tPadZQV\tClear()\tEmpties the pad.", nullptr},
+        RecordNoteRow{"AControlsEvent",
+                      "event\tPadZQV\tPicked(index as Integer)\tA row was picked.", nullptr},
+        RecordNoteRow{"AControlsSharedProperty",
+                      "shared property\tPadZQV\tCount as Integer\tHow many pads there are.",
+                      nullptr},
+        RecordNoteRow{"AModulesProperty", "property\tGeometryZQV\tVerbose as Boolean\tTalks more.",
+                      nullptr},
+        RecordNoteRow{"AModulesMethod", "method\tGeometryZQV\tTwice(n As Integer)\tDoubles n.",
+                      nullptr},
+        RecordNoteRow{"AModulesConstant", "constant\tGeometryZQV\tVersion = 3\tThe version.",
+                      nullptr},
+        RecordNoteRow{"AControlMemberUnderTheClassName",
+                      "event\tOneZQV\tPicked(index as Integer)\tPicked.",
+                      "OneZQV event \"Picked(index as Integer)\""},
+        RecordNoteRow{"AMemberNoRecordHas", "method\tPadZQV\tErase()\tErases.",
+                      "PadZQV method \"Erase()\""},
+        RecordNoteRow{"AControlsSharedMemberAsAnInstanceOne",
+                      "property\tPadZQV\tCount as Integer\tCounts.",
+                      "PadZQV property \"Count as Integer\""},
+        RecordNoteRow{"AModulesConstantAsAnEvent", "event\tGeometryZQV\tVersion = 3\tNo.",
+                      "GeometryZQV event \"Version = 3\""},
+        RecordNoteRow{"AModulesStructureAsAConstant", "constant\tGeometryZQV\tPoint\tNo.",
+                      "GeometryZQV constant \"Point\""},
+        RecordNoteRow{"ARecordNoOneRegisters", "method\tSliderZQV\tClear()\tNo.",
+                      "SliderZQV method \"Clear()\""}),
+    [](const testing::TestParamInfo<RecordNoteRow>& row) { return std::string(row.param.name); });
+
 } // namespace
