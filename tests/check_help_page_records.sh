@@ -2,7 +2,8 @@
 # Checks the help page of plug-ins that register a control or a module, made
 # by zqvhost from the fixtures: the report's help page line counts them,
 # xmllint parses the page, every member the listing shows (a module's
-# structures and enums with their fields too) stands in its record's section,
+# structures and enums with their fields too) stands in its record's section
+# and the top-level types with their parts in the section on types,
 # a note on a control's or a module's member stands in that member's item, and
 # a note on a member the record lacks is refused with its message.
 #   check_help_page_records.sh prefix=PREFIX CONTROL_LIBRARY MODULE_LIBRARY -- COMMAND...
@@ -75,10 +76,38 @@ check_listing() {
     [ "$checked" -gt 0 ] || fail "the listing shows no member of $record"
 }
 
+# The top-level interfaces, structures and enums of the listing in the section
+# on types, each with its methods or fields.
+check_types() {
+    local item='' checked=0 line lines listing
+    lines=$(section types)
+    listing=$("$@" "$library" | tr -d '\r') || fail "zqvhost cannot list the types"
+    while IFS= read -r line; do
+        line=${line%%  \'*}
+        case $line in
+        "Interface level:"*) ;;
+        Interface\ * | Structure\ * | Enum\ *)
+            item="<span class=\"kw\">${line%% *}</span> $(html "${line#* }")</code>"
+            grep -qF "$item" <<<"$lines" || fail "the type \"$line\" is not on the page"
+            checked=$((checked + 1))
+            ;;
+        End\ *) item='' ;;
+        "  "*)
+            [ -n "$item" ] || continue
+            line=${line#  }
+            line=${line#Method }
+            grep -F "$item" <<<"$lines" | grep -qF "<code>$(html "$line")</code>" ||
+                fail "the part \"$line\" of a type is not on the page"
+            ;;
+        esac
+    done <<<"$listing"
+    [ "$checked" -gt 0 ] || fail "the listing shows no top-level type"
+}
+
 # library, record, kind of record, the report's help page line.
 records=(
     "$control" PadZQV Control "Help page: zqv_desktop_control_plugin, 0 classes, 1 control"
-    "$module" GeometryZQV Module "Help page: zqv_module_plugin, 0 classes, 1 module"
+    "$module" GeometryZQV Module "Help page: zqv_module_plugin, 0 classes, 1 module, 1 interface, 1 structure, 1 enum"
 )
 for ((i = 0; i < ${#records[@]}; i += 4)); do
     library=${records[i]}
@@ -89,6 +118,7 @@ for ((i = 0; i < ${#records[@]}; i += 4)); do
     xmllint --noout "$page" || fail "the page of ${records[i + 1]} is not well-formed"
     check_listing "${records[i + 1]}" "${records[i + 2]}" "$@"
 done
+check_types "$@"
 
 # library, note (KIND, RECORD, DECLARATION, SENTENCE), the record's section
 # ("" for a note zqvhost refuses), and what the refusal names.

@@ -109,7 +109,9 @@ TEST_P(ZqvhostHelpAdds, LeadAndInstallingNameThem) {
     const AddsRow& row = GetParam();
     std::vector<zqvhost::ClassSnapshot> classes(row.classes);
     std::vector<zqvhost::ControlSnapshot> controls;
-    std::vector<zqvhost::ModuleSnapshot> modules(row.modules);
+    zqvhost::RegisteredTopLevel top;
+    std::vector<zqvhost::ModuleSnapshot>& modules = top.modules;
+    modules.resize(row.modules);
     std::vector<std::string> names;
     for (std::size_t i = 0; i < row.classes; ++i) {
         classes[i].name = "Class" + std::to_string(i) + "ZQV";
@@ -123,7 +125,7 @@ TEST_P(ZqvhostHelpAdds, LeadAndInstallingNameThem) {
         modules[i].name = "Module" + std::to_string(i) + "ZQV";
         names.push_back(modules[i].name);
     }
-    const std::string page = zqvhost::helpPage("Adds", classes, {}, {}, modules, controls);
+    const std::string page = zqvhost::helpPage("Adds", classes, {}, {}, top, controls);
     EXPECT_NE(page.find("<p class=\"lead\">" + std::string(row.lead) + "</p>"), std::string::npos)
         << page.substr(page.find("<main>"));
     EXPECT_NE(page.find(" again: " + std::string(row.installed) + " then there for every project"),

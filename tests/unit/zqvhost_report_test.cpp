@@ -325,7 +325,9 @@ TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
     const std::size_t record = note.find('\t') + 1;
     const std::size_t declaration = note.find('\t', record) + 1;
     const std::size_t sentence = note.find('\t', declaration) + 1;
-    const std::string page = zqvhost::helpPage("Notes", {snapshot}, {}, notes, {module}, {control});
+    zqvhost::RegisteredTopLevel top;
+    top.modules.push_back(module);
+    const std::string page = zqvhost::helpPage("Notes", {snapshot}, {}, notes, top, {control});
     const std::string item = itemOf(page, note.substr(record, declaration - record - 1),
                                     note.substr(declaration, sentence - declaration - 1));
     EXPECT_NE(item.find("<p class=\"does\">" + note.substr(sentence) + "</p>"), std::string::npos)

@@ -239,6 +239,34 @@ std::string controlSection(const ControlSnapshot& snapshot, const HelpNotes& not
     return page + "</section>\n";
 }
 
+// Parts of an item, in a line below its name: a structure's or enum's fields,
+// an interface's methods.
+std::string partsLine(const std::vector<std::string>& parts) {
+    std::string line;
+    for (const std::string& part : parts) {
+        line += (line.empty() ? "" : ", ") + ("<code>" + escapeHtml(part) + "</code>");
+    }
+    return line.empty() ? line : "<p class=\"does\">" + line + "</p>";
+}
+
+// The items of structures and enums, each named with the prefix before it
+// ("Module." inside a module) and with its fields.
+std::vector<std::string> typeItems(const std::string& prefix,
+                                   const std::vector<StructureSnapshot>& structures,
+                                   const std::vector<EnumSnapshot>& enums) {
+    std::vector<std::string> items;
+    for (const StructureSnapshot& structure : structures) {
+        items.push_back("<code>" + keywordSpan("Structure") + escapeHtml(prefix + structure.name) +
+                        "</code>" + partsLine(structure.fields));
+    }
+    for (const EnumSnapshot& e : enums) {
+        items.push_back("<code>" + keywordSpan("Enum") + escapeHtml(prefix + e.name) +
+                        (e.type.empty() ? std::string() : " As " + escapeHtml(e.type)) + "</code>" +
+                        partsLine(e.fields));
+    }
+    return items;
+}
+
 // A module's section: its members, without an instance, then its structures,
 // enums and delegates and what else it holds.
 std::string moduleSection(const ModuleSnapshot& module, const HelpNotes& notes) {
@@ -249,26 +277,8 @@ std::string moduleSection(const ModuleSnapshot& module, const HelpNotes& notes) 
     addCount(parts, module.delegates.size(), "delegate", "delegates");
     page += summary(parts);
     memberSections(page, module.name, tablesOf(module), notes);
-    // A structure's or enum's fields, in a line below its name.
-    const auto fields = [](const std::vector<std::string>& all) {
-        std::string line;
-        for (const std::string& field : all) {
-            line += (line.empty() ? "" : ", ") + ("<code>" + escapeHtml(field) + "</code>");
-        }
-        return line.empty() ? line : "<p class=\"does\">" + line + "</p>";
-    };
-    std::vector<std::string> types;
-    for (const StructureSnapshot& structure : module.structures) {
-        types.push_back("<code>" + keywordSpan("Structure") +
-                        escapeHtml(module.name + "." + structure.name) + "</code>" +
-                        fields(structure.fields));
-    }
-    for (const EnumSnapshot& e : module.enums) {
-        types.push_back("<code>" + keywordSpan("Enum") + escapeHtml(module.name + "." + e.name) +
-                        (e.type.empty() ? std::string() : " As " + escapeHtml(e.type)) + "</code>" +
-                        fields(e.fields));
-    }
-    memberSection(page, "Structures and enums", types);
+    memberSection(page, "Structures and enums",
+                  typeItems(module.name + ".", module.structures, module.enums));
     std::vector<std::string> delegates;
     for (const std::string& delegate : module.delegates) {
         delegates.push_back("<code>" + keywordSpan("Delegate") + escapeHtml(delegate) + "</code>");
@@ -287,6 +297,28 @@ std::string moduleSection(const ModuleSnapshot& module, const HelpNotes& notes) 
     hold("Control", module.controls);
     hold("Mobile control", module.mobileControls);
     memberSection(page, "Also in the module", held);
+    return page + "</section>\n";
+}
+
+// The interfaces, structures and enums registered outside any class or
+// module, in a section of their own when there are any.
+std::string typesSection(const RegisteredTopLevel& top) {
+    if (top.interfaces.empty() && top.structures.empty() && top.enums.empty()) {
+        return "";
+    }
+    std::string page = "<section class=\"class\" id=\"types\">\n<h2>Types</h2>\n";
+    std::vector<std::string> parts;
+    addCount(parts, top.interfaces.size(), "interface", "interfaces");
+    addCount(parts, top.structures.size(), "structure", "structures");
+    addCount(parts, top.enums.size(), "enum", "enums");
+    page += "<p class=\"summary\">" + listed(parts) + ", outside any class or module.</p>\n";
+    std::vector<std::string> interfaces;
+    for (const InterfaceSnapshot& i : top.interfaces) {
+        interfaces.push_back("<code>" + keywordSpan("Interface") + escapeHtml(i.name) + "</code>" +
+                             partsLine(i.methods));
+    }
+    memberSection(page, "Interfaces", interfaces);
+    memberSection(page, "Structures and enums", typeItems("", top.structures, top.enums));
     return page + "</section>\n";
 }
 
@@ -382,8 +414,9 @@ std::optional<std::string> readHelpNotes(const std::string& path,
 
 std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
                      const std::vector<std::string>& targets, const HelpNotes& notes,
-                     const std::vector<ModuleSnapshot>& modules,
+                     const RegisteredTopLevel& topLevel,
                      const std::vector<ControlSnapshot>& controls) {
+    const std::vector<ModuleSnapshot>& modules = topLevel.modules;
     // What the plug-in adds, kind by kind: "classes", "control", "class and modules".
     std::vector<std::string> kinds;
     const auto kind = [&](std::size_t count, const char* singular, const char* plural) {
@@ -420,6 +453,10 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
     for (const ModuleSnapshot& module : modules) {
         link(module.name);
     }
+    const std::string types = typesSection(topLevel);
+    if (!types.empty()) {
+        page += "<li><a href=\"#types\">Types</a></li>\n";
+    }
     page += "<li><a href=\"#installing\">Installing</a></li>\n</ul>\n</nav>\n";
     if (kinds.empty()) {
         page += "<p>This plug-in registers no classes, controls or modules.</p>\n";
@@ -433,6 +470,7 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
     for (const ModuleSnapshot& module : modules) {
         page += moduleSection(module, notes);
     }
+    page += types;
     page += "<section class=\"install\" id=\"installing\">\n<h2>Installing</h2>\n";
     page += "<p>Quit Xojo, put <code>" + escapeHtml(title) +
             ".xojo_plugin</code> in the <code>Plugins</code> folder beside the Xojo application "

@@ -36,13 +36,14 @@ std::optional<std::string> readHelpNotes(const std::string& path,
                                          const std::vector<ModuleSnapshot>& modules,
                                          HelpNotes& notes);
 
-// A self-contained HTML page documenting the classes, controls and modules,
-// with the note on each member that has one, and a section on installing that
-// names the targets the plug-in is built for (none: no such line). The page is
-// well-formed XML as well as HTML.
+// A self-contained HTML page documenting the classes, controls and modules
+// and the top-level interfaces, structures and enums, with the note on each
+// member that has one, and a section on installing that names the targets the
+// plug-in is built for (none: no such line). The page is well-formed XML as
+// well as HTML.
 std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
                      const std::vector<std::string>& targets = {}, const HelpNotes& notes = {},
-                     const std::vector<ModuleSnapshot>& modules = {},
+                     const RegisteredTopLevel& topLevel = {},
                      const std::vector<ControlSnapshot>& controls = {});
 
 // Text made safe for HTML content and attribute values.

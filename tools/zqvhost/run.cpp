@@ -258,7 +258,7 @@ int runTool(const Options& options) {
         }
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
         page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets, notes,
-                         f.topLevel.modules, f.controls);
+                         f.topLevel, f.controls);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);

@@ -78,15 +78,19 @@ std::string textReport(const Options& options, const Findings& f) {
     }
     out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
     if (options.helpPage) {
-        // The classes always, the controls and modules when there are any.
+        // The classes always, the other records the page holds when there are any.
         out += "Help page: " + libraryTitle(options.library) + ", " +
                counted(f.classes.size(), "class", "classes");
-        if (!f.controls.empty()) {
-            out += ", " + counted(f.controls.size(), "control", "controls");
-        }
-        if (!f.topLevel.modules.empty()) {
-            out += ", " + counted(f.topLevel.modules.size(), "module", "modules");
-        }
+        const auto also = [&](std::size_t count, const char* singular, const char* plural) {
+            if (count != 0) {
+                out += ", " + counted(count, singular, plural);
+            }
+        };
+        also(f.controls.size(), "control", "controls");
+        also(f.topLevel.modules.size(), "module", "modules");
+        also(f.topLevel.interfaces.size(), "interface", "interfaces");
+        also(f.topLevel.structures.size(), "structure", "structures");
+        also(f.topLevel.enums.size(), "enum", "enums");
         out += "\n";
     } else {
         for (const ClassSnapshot& snapshot : f.classes) {
