@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -76,7 +77,8 @@ TEST(ZqvhostReport, JsonTakesTextsThatAreNotUtf8) {
     EXPECT_NE(text.find("\"Caf\xEF\xBF\xBD = 1\""), std::string::npos) << text;
 }
 
-// Each kind of member has its section on the help page, holding its members.
+// Each kind of member has its section on the help page, holding its members,
+// in a class's section and in a control's alike.
 struct SectionRow {
     const char* name;
     const char* heading;
@@ -87,9 +89,10 @@ void PrintTo(const SectionRow& row, std::ostream* out) {
     *out << row.heading << " holding " << row.item;
 }
 
-class ZqvhostHelpSection : public testing::TestWithParam<SectionRow> {};
+class ZqvhostHelpSection : public testing::TestWithParam<std::tuple<SectionRow, const char*>> {};
 
 TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
+    const auto& [row, record] = GetParam();
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "SectionsZQV";
     snapshot.properties.push_back({.name = "Count", .type = "Integer"});
@@ -102,24 +105,41 @@ TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
                                       .hasDeclaration = true});
     snapshot.events.push_back("Changed(count as integer)");
     snapshot.constants.push_back("Version = 2");
-    const std::string page = zqvhost::helpPage("Sections", {snapshot});
-    const std::string heading = "<h3>" + std::string(GetParam().heading) + "</h3>";
-    const std::size_t at = page.find(heading);
+    zqvhost::ControlSnapshot control;
+    control.name = snapshot.name;
+    control.properties = snapshot.properties;
+    control.methods = snapshot.methods;
+    control.sharedProperties = snapshot.sharedProperties;
+    control.sharedMethods = snapshot.sharedMethods;
+    control.events = snapshot.events;
+    control.constants = snapshot.constants;
+    const std::string page = std::string(record) == "Class"
+                                 ? zqvhost::helpPage("Sections", {snapshot})
+                                 : zqvhost::helpPage("Sections", {}, {}, {}, {}, {control});
+    const std::size_t section =
+        page.find("<span class=\"kw\">" + std::string(record) + "</span> SectionsZQV");
+    ASSERT_NE(section, std::string::npos) << "no section for the " << record;
+    const std::string heading = "<h3>" + std::string(row.heading) + "</h3>";
+    const std::size_t at = page.find(heading, section);
     ASSERT_NE(at, std::string::npos) << heading << " is missing";
     const std::size_t end = page.find("</ul>", at);
-    EXPECT_NE(page.substr(at, end - at).find(GetParam().item), std::string::npos)
-        << GetParam().item << " is not in its section";
+    EXPECT_NE(page.substr(at, end - at).find(row.item), std::string::npos)
+        << row.item << " is not in its section";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, ZqvhostHelpSection,
-    testing::Values(SectionRow{"Properties", "Properties", "Count as Integer"},
-                    SectionRow{"Methods", "Methods", "reset(level as integer)"},
-                    SectionRow{"SharedProperties", "Shared properties", "Limit as Int32"},
-                    SectionRow{"SharedMethods", "Shared methods", "make as SectionsZQV"},
-                    SectionRow{"Events", "Events", "Changed(count as integer)"},
-                    SectionRow{"Constants", "Constants", "Version = 2"}),
-    [](const testing::TestParamInfo<SectionRow>& row) { return std::string(row.param.name); });
+    testing::Combine(
+        testing::Values(SectionRow{"Properties", "Properties", "Count as Integer"},
+                        SectionRow{"Methods", "Methods", "reset(level as integer)"},
+                        SectionRow{"SharedProperties", "Shared properties", "Limit as Int32"},
+                        SectionRow{"SharedMethods", "Shared methods", "make as SectionsZQV"},
+                        SectionRow{"Events", "Events", "Changed(count as integer)"},
+                        SectionRow{"Constants", "Constants", "Version = 2"}),
+        testing::Values("Class", "Control")),
+    [](const testing::TestParamInfo<std::tuple<SectionRow, const char*>>& row) {
+        return std::string(std::get<0>(row.param).name) + "Of" + std::get<1>(row.param);
+    });
 
 } // namespace
 
@@ -246,15 +266,106 @@ TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
         {.function = codeAddress(member), .declaration = "run", .hasDeclaration = true});
     const std::string file = write("method\tOneZQV\trun\tRuns.\nmethod\tOneZQV\twalk\tWalks.\n");
     zqvhost::HelpNotes notes;
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, notes),
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, notes),
               "--help-notes " + file +
                   ": a note on OneZQV method \"walk\", which the library does not register");
     zqvhost::HelpNotes good;
     write("method\tOneZQV\trun\tRuns.\n");
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, good), std::nullopt);
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, good), std::nullopt);
     EXPECT_EQ(good.members.size(), 1u);
     std::filesystem::remove(path);
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, good), "--help-notes: cannot read " + file);
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, good),
+              "--help-notes: cannot read " + file);
 }
+
+// Notes name a control's or a module's members as they name a class's, by the
+// record's name; a module has properties, methods and constants only.
+struct RecordNoteRow {
+    const char* name;
+    const char* note;    // KIND<TAB>RECORD<TAB>DECLARATION<TAB>SENTENCE
+    const char* refused; // what the message says the note names; nullptr: taken
+};
+
+void PrintTo(const RecordNoteRow& row, std::ostream* out) {
+    *out << "\"" << row.note << "\" " << (row.refused == nullptr ? "is taken" : "is refused");
+}
+
+class ZqvhostRecordNotes : public ZqvhostHelpNotesFile,
+                           public testing::WithParamInterface<RecordNoteRow> {};
+
+TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
+    zqvhost::ClassSnapshot snapshot;
+    snapshot.name = "OneZQV";
+    snapshot.methods.push_back(
+        {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
+    zqvhost::ControlSnapshot control;
+    control.name = "PadZQV";
+    control.methods = snapshot.methods;
+    control.sharedProperties.push_back({.name = "Count", .type = "Integer"});
+    control.events.push_back("Picked(index as Integer)");
+    zqvhost::ModuleSnapshot module;
+    module.name = "GeometryZQV";
+    module.properties.push_back({.name = "Verbose", .type = "Boolean"});
+    module.methods.push_back({.function = codeAddress(member),
+                              .declaration = "Twice(n As Integer)",
+                              .hasDeclaration = true});
+    module.constants.push_back("Version = 3");
+    module.structures.push_back({"Point", {"X As Integer"}});
+    const std::string file = write(std::string(GetParam().note) + "\n");
+    zqvhost::HelpNotes notes;
+    const std::optional<std::string> fault =
+        zqvhost::readHelpNotes(file, {snapshot}, {control}, {module}, notes);
+    if (GetParam().refused != nullptr) {
+        EXPECT_EQ(fault, "--help-notes " + file + ": a note on " + GetParam().refused +
+                             ", which the library does not register");
+        return;
+    }
+    ASSERT_EQ(fault, std::nullopt);
+    const std::string note = GetParam().note;
+    const std::size_t record = note.find('\t') + 1;
+    const std::size_t declaration = note.find('\t', record) + 1;
+    const std::size_t sentence = note.find('\t', declaration) + 1;
+    zqvhost::RegisteredTopLevel top;
+    top.modules.push_back(module);
+    const std::string page = zqvhost::helpPage("Notes", {snapshot}, {}, notes, top, {control});
+    const std::string item = itemOf(page, note.substr(record, declaration - record - 1),
+                                    note.substr(declaration, sentence - declaration - 1));
+    EXPECT_NE(item.find("<p class=\"does\">" + note.substr(sentence) + "</p>"), std::string::npos)
+        << "the item reads: " << item;
+    EXPECT_EQ(page.find("class=\"does\">" + note.substr(sentence)),
+              page.rfind("class=\"does\">" + note.substr(sentence)))
+        << "the note stands more than once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ZqvhostRecordNotes,
+    testing::Values(
+        RecordNoteRow{"AControlsMethod", "method\tPadZQV\tClear()\tEmpties the pad.", nullptr},
+        RecordNoteRow{"AControlsEvent",
+                      "event\tPadZQV\tPicked(index as Integer)\tA row was picked.", nullptr},
+        RecordNoteRow{"AControlsSharedProperty",
+                      "shared property\tPadZQV\tCount as Integer\tHow many pads there are.",
+                      nullptr},
+        RecordNoteRow{"AModulesProperty", "property\tGeometryZQV\tVerbose as Boolean\tTalks more.",
+                      nullptr},
+        RecordNoteRow{"AModulesMethod", "method\tGeometryZQV\tTwice(n As Integer)\tDoubles n.",
+                      nullptr},
+        RecordNoteRow{"AModulesConstant", "constant\tGeometryZQV\tVersion = 3\tThe version.",
+                      nullptr},
+        RecordNoteRow{"AControlMemberUnderTheClassName",
+                      "event\tOneZQV\tPicked(index as Integer)\tPicked.",
+                      "OneZQV event \"Picked(index as Integer)\""},
+        RecordNoteRow{"AMemberNoRecordHas", "method\tPadZQV\tErase()\tErases.",
+                      "PadZQV method \"Erase()\""},
+        RecordNoteRow{"AControlsSharedMemberAsAnInstanceOne",
+                      "property\tPadZQV\tCount as Integer\tCounts.",
+                      "PadZQV property \"Count as Integer\""},
+        RecordNoteRow{"AModulesConstantAsAnEvent", "event\tGeometryZQV\tVersion = 3\tNo.",
+                      "GeometryZQV event \"Version = 3\""},
+        RecordNoteRow{"AModulesStructureAsAConstant", "constant\tGeometryZQV\tPoint\tNo.",
+                      "GeometryZQV constant \"Point\""},
+        RecordNoteRow{"ARecordNoOneRegisters", "method\tSliderZQV\tClear()\tNo.",
+                      "SliderZQV method \"Clear()\""}),
+    [](const testing::TestParamInfo<RecordNoteRow>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -88,23 +89,49 @@ std::string listed(const std::vector<std::string>& parts) {
     return text;
 }
 
-std::string classSummary(const ClassSnapshot& snapshot) {
-    std::vector<std::string> parts;
-    const auto add = [&](std::size_t count, const char* singular, const char* plural) {
-        if (count != 0) {
-            parts.push_back(std::to_string(count) + " " + (count == 1 ? singular : plural));
-        }
-    };
-    add(snapshot.properties.size(), "property", "properties");
-    add(snapshot.methods.size(), "method", "methods");
-    add(snapshot.sharedProperties.size(), "shared property", "shared properties");
-    add(snapshot.sharedMethods.size(), "shared method", "shared methods");
-    add(snapshot.events.size(), "event", "events");
-    add(snapshot.constants.size(), "constant", "constants");
-    if (parts.empty()) {
-        return "No members.";
+// A record's tables of members, whichever record holds them: a class, a
+// control or a module (which has no shared members and no events).
+struct MemberTables {
+    std::span<const PropertySnapshot> properties;
+    std::span<const MethodSnapshot> methods;
+    std::span<const PropertySnapshot> sharedProperties;
+    std::span<const MethodSnapshot> sharedMethods;
+    std::span<const std::string> events;
+    std::span<const std::string> constants;
+};
+
+template <typename Snapshot> MemberTables tablesOf(const Snapshot& snapshot) {
+    return {snapshot.properties,    snapshot.methods, snapshot.sharedProperties,
+            snapshot.sharedMethods, snapshot.events,  snapshot.constants};
+}
+
+MemberTables tablesOf(const ModuleSnapshot& module) {
+    return {module.properties, module.methods, {}, {}, {}, module.constants};
+}
+
+// Adds "2 methods" to the parts, nothing for none.
+void addCount(std::vector<std::string>& parts, std::size_t count, const char* singular,
+              const char* plural) {
+    if (count != 0) {
+        parts.push_back(std::to_string(count) + " " + (count == 1 ? singular : plural));
     }
-    return listed(parts) + ".";
+}
+
+// "1 property", "2 methods": a part for each table that holds any.
+std::vector<std::string> memberCounts(const MemberTables& tables) {
+    std::vector<std::string> parts;
+    addCount(parts, tables.properties.size(), "property", "properties");
+    addCount(parts, tables.methods.size(), "method", "methods");
+    addCount(parts, tables.sharedProperties.size(), "shared property", "shared properties");
+    addCount(parts, tables.sharedMethods.size(), "shared method", "shared methods");
+    addCount(parts, tables.events.size(), "event", "events");
+    addCount(parts, tables.constants.size(), "constant", "constants");
+    return parts;
+}
+
+std::string summary(const std::vector<std::string>& parts) {
+    return "<p class=\"summary\">" + (parts.empty() ? std::string("No members") : listed(parts)) +
+           ".</p>\n";
 }
 
 // The kinds of member, in the order the page lists them: the name a note
@@ -123,65 +150,176 @@ constexpr MemberKind kMemberKinds[] = {
     {"constant", "Constants"},
 };
 
-// Calls visit(kind, declaration, item) for every member of the class, kind
+// Calls visit(kind, declaration, item) for every member in the tables, kind
 // by kind: its index in kMemberKinds, its declaration as a note names it and
 // its item on the page.
-template <typename Visit> void eachMemberItem(const ClassSnapshot& snapshot, Visit visit) {
-    for (const PropertySnapshot& property : snapshot.properties) {
+template <typename Visit> void eachMemberItem(const MemberTables& tables, Visit visit) {
+    for (const PropertySnapshot& property : tables.properties) {
         visit(0, propertyDeclaration(property), propertyItem("", property));
     }
-    for (const MethodSnapshot& method : snapshot.methods) {
+    for (const MethodSnapshot& method : tables.methods) {
         visit(1, methodDeclaration(method), methodItem("", method));
     }
-    for (const PropertySnapshot& property : snapshot.sharedProperties) {
+    for (const PropertySnapshot& property : tables.sharedProperties) {
         visit(2, propertyDeclaration(property), propertyItem("Shared ", property));
     }
-    for (const MethodSnapshot& method : snapshot.sharedMethods) {
+    for (const MethodSnapshot& method : tables.sharedMethods) {
         visit(3, methodDeclaration(method), methodItem("Shared ", method));
     }
-    for (const std::string& event : snapshot.events) {
+    for (const std::string& event : tables.events) {
         visit(4, event, "<code>" + keywordSpan("Event") + escapeHtml(event) + "</code>");
     }
-    for (const std::string& constant : snapshot.constants) {
+    for (const std::string& constant : tables.constants) {
         visit(5, constant, "<code>" + keywordSpan("Const") + escapeHtml(constant) + "</code>");
     }
 }
 
-// A module's section: its members, structures and enums, without an instance.
-std::string moduleSection(const ModuleSnapshot& module) {
-    std::string page = "<section class=\"class\" id=\"" + escapeHtml(module.name) + "\">\n";
-    page += "<h2><code>" + keywordSpan("Module") + escapeHtml(module.name) + "</code></h2>\n";
-    std::vector<std::string> properties;
-    for (const PropertySnapshot& property : module.properties) {
-        properties.push_back(propertyItem("", property));
+std::string memberKey(std::string_view kind, std::string_view recordName,
+                      std::string_view declaration) {
+    return std::string(kind) + '\t' + std::string(recordName) + '\t' + std::string(declaration);
+}
+
+// The lists of a record's members, kind by kind, each member with its note.
+void memberSections(std::string& page, const std::string& recordName, const MemberTables& tables,
+                    const HelpNotes& notes) {
+    std::vector<std::string> items[std::size(kMemberKinds)];
+    eachMemberItem(tables, [&](std::size_t kind, const std::string& declaration, std::string item) {
+        const auto note =
+            notes.members.find(memberKey(kMemberKinds[kind].name, recordName, declaration));
+        if (note != notes.members.end()) {
+            item += "<p class=\"does\">" + escapeHtml(note->second) + "</p>";
+        }
+        items[kind].push_back(std::move(item));
+    });
+    for (std::size_t kind = 0; kind < std::size(kMemberKinds); ++kind) {
+        memberSection(page, kMemberKinds[kind].heading, items[kind]);
     }
-    std::vector<std::string> methods;
-    for (const MethodSnapshot& method : module.methods) {
-        methods.push_back(methodItem("", method));
+}
+
+std::string sectionStart(const char* keyword, const std::string& name) {
+    return "<section class=\"class\" id=\"" + escapeHtml(name) + "\">\n<h2><code>" +
+           keywordSpan(keyword) + escapeHtml(name) + "</code></h2>\n";
+}
+
+std::string classSection(const ClassSnapshot& snapshot, const HelpNotes& notes) {
+    std::string page = sectionStart("Class", snapshot.name);
+    if (snapshot.superclassName) {
+        page += "<p class=\"summary\">Inherits <code>" + escapeHtml(*snapshot.superclassName) +
+                "</code></p>\n";
     }
-    std::vector<std::string> constants;
-    for (const std::string& constant : module.constants) {
-        constants.push_back("<code>" + keywordSpan("Const") + escapeHtml(constant) + "</code>");
-    }
-    std::vector<std::string> types;
-    for (const StructureSnapshot& structure : module.structures) {
-        types.push_back("<code>" + keywordSpan("Structure") +
-                        escapeHtml(module.name + "." + structure.name) + "</code>");
-    }
-    for (const EnumSnapshot& e : module.enums) {
-        types.push_back("<code>" + keywordSpan("Enum") + escapeHtml(module.name + "." + e.name) +
-                        "</code>");
-    }
-    memberSection(page, "Properties", properties);
-    memberSection(page, "Methods", methods);
-    memberSection(page, "Constants", constants);
-    memberSection(page, "Structures and enums", types);
+    page += summary(memberCounts(tablesOf(snapshot)));
+    memberSections(page, snapshot.name, tablesOf(snapshot), notes);
     return page + "</section>\n";
 }
 
-std::string memberKey(std::string_view kind, std::string_view className,
-                      std::string_view declaration) {
-    return std::string(kind) + '\t' + std::string(className) + '\t' + std::string(declaration);
+bool hasControlFlag(std::uint32_t flags, std::string_view name) {
+    return std::any_of(
+        std::begin(kControlFlags), std::end(kControlFlags),
+        [&](const ControlFlag& flag) { return flag.name == name && (flags & flag.bit) != 0; });
+}
+
+// What a control is to a Xojo user: where it goes, its size when dropped on a
+// window and whether it takes the keyboard focus. Its behaviour code is the
+// host's business, not the user's.
+std::string controlSection(const ControlSnapshot& snapshot, const HelpNotes& notes) {
+    std::string page = sectionStart("Control", snapshot.name);
+    std::string what = hasControlFlag(snapshot.flags, "desktopControl")
+                           ? "A desktop control to put on a window."
+                           : "A control to put on a window.";
+    if (snapshot.defaultWidth != 0 || snapshot.defaultHeight != 0) {
+        what += " Default size " + std::to_string(snapshot.defaultWidth) + " &#215; " +
+                std::to_string(snapshot.defaultHeight) + ".";
+    }
+    if (hasControlFlag(snapshot.flags, "AcceptFocus")) {
+        what += " It can take the keyboard focus.";
+    }
+    page += "<p class=\"summary\">" + what + "</p>\n";
+    page += summary(memberCounts(tablesOf(snapshot)));
+    memberSections(page, snapshot.name, tablesOf(snapshot), notes);
+    return page + "</section>\n";
+}
+
+// Parts of an item, in a line below its name: a structure's or enum's fields,
+// an interface's methods.
+std::string partsLine(const std::vector<std::string>& parts) {
+    std::string line;
+    for (const std::string& part : parts) {
+        line += (line.empty() ? "" : ", ") + ("<code>" + escapeHtml(part) + "</code>");
+    }
+    return line.empty() ? line : "<p class=\"does\">" + line + "</p>";
+}
+
+// The items of structures and enums, each named with the prefix before it
+// ("Module." inside a module) and with its fields.
+std::vector<std::string> typeItems(const std::string& prefix,
+                                   const std::vector<StructureSnapshot>& structures,
+                                   const std::vector<EnumSnapshot>& enums) {
+    std::vector<std::string> items;
+    for (const StructureSnapshot& structure : structures) {
+        items.push_back("<code>" + keywordSpan("Structure") + escapeHtml(prefix + structure.name) +
+                        "</code>" + partsLine(structure.fields));
+    }
+    for (const EnumSnapshot& e : enums) {
+        items.push_back("<code>" + keywordSpan("Enum") + escapeHtml(prefix + e.name) +
+                        (e.type.empty() ? std::string() : " As " + escapeHtml(e.type)) + "</code>" +
+                        partsLine(e.fields));
+    }
+    return items;
+}
+
+// A module's section: its members, without an instance, then its structures,
+// enums and delegates and what else it holds.
+std::string moduleSection(const ModuleSnapshot& module, const HelpNotes& notes) {
+    std::string page = sectionStart("Module", module.name);
+    std::vector<std::string> parts = memberCounts(tablesOf(module));
+    addCount(parts, module.structures.size(), "structure", "structures");
+    addCount(parts, module.enums.size(), "enum", "enums");
+    addCount(parts, module.delegates.size(), "delegate", "delegates");
+    page += summary(parts);
+    memberSections(page, module.name, tablesOf(module), notes);
+    memberSection(page, "Structures and enums",
+                  typeItems(module.name + ".", module.structures, module.enums));
+    std::vector<std::string> delegates;
+    for (const std::string& delegate : module.delegates) {
+        delegates.push_back("<code>" + keywordSpan("Delegate") + escapeHtml(delegate) + "</code>");
+    }
+    memberSection(page, "Delegates", delegates);
+    std::vector<std::string> held;
+    const auto hold = [&](const char* keyword, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            held.push_back("<code>" + keywordSpan(keyword) + escapeHtml(module.name + "." + name) +
+                           "</code>");
+        }
+    };
+    hold("Class", module.classes);
+    hold("Interface", module.interfaces);
+    hold("Module", module.modules);
+    hold("Control", module.controls);
+    hold("Mobile control", module.mobileControls);
+    memberSection(page, "Also in the module", held);
+    return page + "</section>\n";
+}
+
+// The interfaces, structures and enums registered outside any class or
+// module, in a section of their own when there are any.
+std::string typesSection(const RegisteredTopLevel& top) {
+    if (top.interfaces.empty() && top.structures.empty() && top.enums.empty()) {
+        return "";
+    }
+    std::string page = "<section class=\"class\" id=\"types\">\n<h2>Types</h2>\n";
+    std::vector<std::string> parts;
+    addCount(parts, top.interfaces.size(), "interface", "interfaces");
+    addCount(parts, top.structures.size(), "structure", "structures");
+    addCount(parts, top.enums.size(), "enum", "enums");
+    page += "<p class=\"summary\">" + listed(parts) + ", outside any class or module.</p>\n";
+    std::vector<std::string> interfaces;
+    for (const InterfaceSnapshot& i : top.interfaces) {
+        interfaces.push_back("<code>" + keywordSpan("Interface") + escapeHtml(i.name) + "</code>" +
+                             partsLine(i.methods));
+    }
+    memberSection(page, "Interfaces", interfaces);
+    memberSection(page, "Structures and enums", typeItems("", top.structures, top.enums));
+    return page + "</section>\n";
 }
 
 } // namespace
@@ -234,6 +372,8 @@ std::optional<std::string> parseHelpNotes(std::string_view text, HelpNotes& note
 
 std::optional<std::string> readHelpNotes(const std::string& path,
                                          const std::vector<ClassSnapshot>& classes,
+                                         const std::vector<ControlSnapshot>& controls,
+                                         const std::vector<ModuleSnapshot>& modules,
                                          HelpNotes& notes) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -245,11 +385,20 @@ std::optional<std::string> readHelpNotes(const std::string& path,
         return "--help-notes " + path + ", " + *fault;
     }
     std::set<std::string> members;
-    for (const ClassSnapshot& snapshot : classes) {
+    const auto collect = [&](const std::string& recordName, const MemberTables& tables) {
         eachMemberItem(
-            snapshot, [&](std::size_t kind, const std::string& declaration, const std::string&) {
-                members.insert(memberKey(kMemberKinds[kind].name, snapshot.name, declaration));
+            tables, [&](std::size_t kind, const std::string& declaration, const std::string&) {
+                members.insert(memberKey(kMemberKinds[kind].name, recordName, declaration));
             });
+    };
+    for (const ClassSnapshot& snapshot : classes) {
+        collect(snapshot.name, tablesOf(snapshot));
+    }
+    for (const ControlSnapshot& snapshot : controls) {
+        collect(snapshot.name, tablesOf(snapshot));
+    }
+    for (const ModuleSnapshot& module : modules) {
+        collect(module.name, tablesOf(module));
     }
     for (const auto& [key, sentence] : notes.members) {
         if (members.count(key) == 0) {
@@ -265,7 +414,22 @@ std::optional<std::string> readHelpNotes(const std::string& path,
 
 std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
                      const std::vector<std::string>& targets, const HelpNotes& notes,
-                     const std::vector<ModuleSnapshot>& modules) {
+                     const RegisteredTopLevel& topLevel,
+                     const std::vector<ControlSnapshot>& controls) {
+    const std::vector<ModuleSnapshot>& modules = topLevel.modules;
+    // What the plug-in adds, kind by kind: "classes", "control", "class and modules".
+    std::vector<std::string> kinds;
+    const auto kind = [&](std::size_t count, const char* singular, const char* plural) {
+        if (count != 0) {
+            kinds.emplace_back(count == 1 ? singular : plural);
+        }
+    };
+    kind(classes.size(), "class", "classes");
+    kind(controls.size(), "control", "controls");
+    kind(modules.size(), "module", "modules");
+    const bool one = classes.size() + controls.size() + modules.size() == 1;
+    const std::string adds =
+        kinds.empty() ? std::string("classes, controls and modules") : listed(kinds);
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
@@ -273,53 +437,46 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
         escapeHtml(title) + " plug-in</title>\n<style>" + kStyle +
         "</style>\n</head>\n<body>\n<main>\n";
     page += "<h1>" + escapeHtml(title) + "</h1>\n";
-    page += std::string("<p class=\"lead\">The classes this plug-in adds to Xojo, with the "
-                        "declarations of their members") +
-            (notes.members.empty() ? "" : " and what each of them does") + ".</p>\n";
+    page += "<p class=\"lead\">The " + adds +
+            " this plug-in adds to Xojo, with the declarations of " + (one ? "its" : "their") +
+            " members" + (notes.members.empty() ? "" : " and what each of them does") + ".</p>\n";
     page += "<nav>\n<ul>\n";
+    const auto link = [&](const std::string& name) {
+        page += "<li><a href=\"#" + escapeHtml(name) + "\">" + escapeHtml(name) + "</a></li>\n";
+    };
     for (const ClassSnapshot& snapshot : classes) {
-        page += "<li><a href=\"#" + escapeHtml(snapshot.name) + "\">" + escapeHtml(snapshot.name) +
-                "</a></li>\n";
+        link(snapshot.name);
+    }
+    for (const ControlSnapshot& snapshot : controls) {
+        link(snapshot.name);
     }
     for (const ModuleSnapshot& module : modules) {
-        page += "<li><a href=\"#" + escapeHtml(module.name) + "\">" + escapeHtml(module.name) +
-                "</a></li>\n";
+        link(module.name);
+    }
+    const std::string types = typesSection(topLevel);
+    if (!types.empty()) {
+        page += "<li><a href=\"#types\">Types</a></li>\n";
     }
     page += "<li><a href=\"#installing\">Installing</a></li>\n</ul>\n</nav>\n";
-    if (classes.empty()) {
-        page += "<p>This plug-in registers no classes.</p>\n";
+    if (kinds.empty()) {
+        page += "<p>This plug-in registers no classes, controls or modules.</p>\n";
     }
     for (const ClassSnapshot& snapshot : classes) {
-        page += "<section class=\"class\" id=\"" + escapeHtml(snapshot.name) + "\">\n";
-        page += "<h2><code>" + keywordSpan("Class") + escapeHtml(snapshot.name) + "</code></h2>\n";
-        if (snapshot.superclassName) {
-            page += "<p class=\"summary\">Inherits <code>" + escapeHtml(*snapshot.superclassName) +
-                    "</code></p>\n";
-        }
-        page += "<p class=\"summary\">" + classSummary(snapshot) + "</p>\n";
-        std::vector<std::string> items[std::size(kMemberKinds)];
-        eachMemberItem(snapshot, [&](std::size_t kind, const std::string& declaration,
-                                     std::string item) {
-            const auto note =
-                notes.members.find(memberKey(kMemberKinds[kind].name, snapshot.name, declaration));
-            if (note != notes.members.end()) {
-                item += "<p class=\"does\">" + escapeHtml(note->second) + "</p>";
-            }
-            items[kind].push_back(std::move(item));
-        });
-        for (std::size_t kind = 0; kind < std::size(kMemberKinds); ++kind) {
-            memberSection(page, kMemberKinds[kind].heading, items[kind]);
-        }
-        page += "</section>\n";
+        page += classSection(snapshot, notes);
+    }
+    for (const ControlSnapshot& snapshot : controls) {
+        page += controlSection(snapshot, notes);
     }
     for (const ModuleSnapshot& module : modules) {
-        page += moduleSection(module);
+        page += moduleSection(module, notes);
     }
+    page += types;
     page += "<section class=\"install\" id=\"installing\">\n<h2>Installing</h2>\n";
     page += "<p>Quit Xojo, put <code>" + escapeHtml(title) +
             ".xojo_plugin</code> in the <code>Plugins</code> folder beside the Xojo application "
-            "and start Xojo again: the classes are then there for every project, and this page "
-            "is in Xojo's Help menu.</p>\n";
+            "and start Xojo again: the " +
+            adds + (one ? " is" : " are") +
+            " then there for every project, and this page is in Xojo's Help menu.</p>\n";
     if (!targets.empty()) {
         std::vector<std::string> escaped;
         for (const std::string& target : targets) {
@@ -332,7 +489,7 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
         page += "<p>" + escapeHtml(install) + "</p>\n";
     }
     page += "</section>\n";
-    page += "<footer>Made by zqvhost from the class records the plug-in registers.</footer>\n"
+    page += "<footer>Made by zqvhost from the records the plug-in registers.</footer>\n"
             "</main>\n</body>\n</html>\n";
     return page;
 }

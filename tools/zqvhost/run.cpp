@@ -251,14 +251,14 @@ int runTool(const Options& options) {
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
         if (options.helpNotes) {
-            if (std::optional<std::string> fault =
-                    readHelpNotes(*options.helpNotes, f.classes, notes)) {
+            if (std::optional<std::string> fault = readHelpNotes(
+                    *options.helpNotes, f.classes, f.controls, f.topLevel.modules, notes)) {
                 return badInput(*fault);
             }
         }
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
         page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets, notes,
-                         f.topLevel.modules);
+                         f.topLevel, f.controls);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);

@@ -78,8 +78,20 @@ std::string textReport(const Options& options, const Findings& f) {
     }
     out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
     if (options.helpPage) {
+        // The classes always, the other records the page holds when there are any.
         out += "Help page: " + libraryTitle(options.library) + ", " +
-               counted(f.classes.size(), "class", "classes") + "\n";
+               counted(f.classes.size(), "class", "classes");
+        const auto also = [&](std::size_t count, const char* singular, const char* plural) {
+            if (count != 0) {
+                out += ", " + counted(count, singular, plural);
+            }
+        };
+        also(f.controls.size(), "control", "controls");
+        also(f.topLevel.modules.size(), "module", "modules");
+        also(f.topLevel.interfaces.size(), "interface", "interfaces");
+        also(f.topLevel.structures.size(), "structure", "structures");
+        also(f.topLevel.enums.size(), "enum", "enums");
+        out += "\n";
     } else {
         for (const ClassSnapshot& snapshot : f.classes) {
             out += '\n';
@@ -89,7 +101,9 @@ std::string textReport(const Options& options, const Findings& f) {
     if (!f.controls.empty()) {
         out += "\nControls registered: " + std::to_string(f.controls.size()) + "\n";
         for (const ControlSnapshot& snapshot : f.controls) {
-            out += '\n' + controlListing(snapshot);
+            if (!options.helpPage) {
+                out += '\n' + controlListing(snapshot);
+            }
         }
     }
     out += modulesSection(options, f.topLevel);
