@@ -107,7 +107,7 @@ check_types() {
 # library, record, kind of record, the report's help page line.
 records=(
     "$control" PadZQV Control "Help page: zqv_desktop_control_plugin, 0 classes, 1 control"
-    "$module" GeometryZQV Module "Help page: zqv_module_plugin, 0 classes, 1 module, 1 interface, 1 structure, 1 enum"
+    "$module" GeometryZQV Module "Help page: zqv_module_plugin, 1 class, 3 modules, 1 interface, 1 structure, 1 enum"
 )
 for ((i = 0; i < ${#records[@]}; i += 4)); do
     library=${records[i]}
