@@ -535,6 +535,7 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     const std::size_t faultsBefore = h.faults().size();
     const std::vector<std::string> unreleasedBefore = h.unreleased();
     const std::map<std::string, int> lookupsBefore = h.lookupCounts();
+    const std::size_t unknownTypesBefore = h.unknownTypesAsked().size();
     std::string escaped;
     CallOutcome call;
     std::vector<std::string> asked;
@@ -590,6 +591,9 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     if (!escaped.empty()) {
         line["escaped"] = true;
     }
+    line["unknownTypes"] = std::vector<std::string>(
+        h.unknownTypesAsked().begin() + static_cast<std::ptrdiff_t>(unknownTypesBefore),
+        h.unknownTypesAsked().end());
     return line;
 }
 
@@ -618,6 +622,14 @@ std::vector<std::string> stringsOf(const nlohmann::json& json, const char* key) 
 
 } // namespace
 
+void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (std::find(to.begin(), to.end(), line) == to.end()) {
+            to.push_back(line);
+        }
+    }
+}
+
 ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
     // Registration may go on while members run; walk what is known now.
     const HostedMembers hosted = hostedMembers();
@@ -637,12 +649,7 @@ ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
     // begins from the state at start-up again.
     std::vector<std::string> left;
     const auto keep = [&](const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            if (std::find(run.unreleased.begin(), run.unreleased.end(), line) ==
-                run.unreleased.end()) {
-                run.unreleased.push_back(line);
-            }
-        }
+        appendNew(run.unreleased, lines);
     };
     for (std::size_t i = 0; i < members.size(); ++i) {
         const ContainedResult& contained = results[i];
@@ -676,6 +683,7 @@ ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
                 }
             }
             run.escaped += line.value("escaped", false) ? 1 : 0;
+            appendNew(run.unknownTypes, stringsOf(line, "unknownTypes"));
         }
         run.holders[members[i].holder].members.push_back(std::move(outcome));
     }

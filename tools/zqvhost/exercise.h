@@ -89,10 +89,16 @@ struct ExerciseRun {
     std::map<std::string, int> lookups;  // look-ups the members made
     std::vector<std::string> unreleased; // references the members left unreleased
     std::vector<std::string> misuse;     // host misuse seen during the calls
-    std::size_t crashed = 0;             // members whose process crashed
-    std::size_t hanging = 0;             // members stopped at the time limit
-    std::size_t escaped = 0;             // members that let an exception into the host
+    // Names pluginObjectType was asked for by the members and knew no class
+    // by, each once, in the order first asked.
+    std::vector<std::string> unknownTypes;
+    std::size_t crashed = 0; // members whose process crashed
+    std::size_t hanging = 0; // members stopped at the time limit
+    std::size_t escaped = 0; // members that let an exception into the host
 };
+
+// Appends each of `lines` that `to` does not hold yet, in order.
+void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lines);
 
 // Exercises the members of every class, control and module, in listing
 // order, in a child process that goes on from one member to the next; one

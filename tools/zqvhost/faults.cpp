@@ -97,6 +97,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
         const std::size_t faultsBefore = h.faults().size();
         const std::map<std::string, int> lookupsBefore = h.lookupCounts();
         const std::vector<std::string> unreleasedBefore = h.unreleased();
+        const std::size_t unknownTypesBefore = h.unknownTypesAsked().size();
         writer.call(item);
         h.config().onLookup = [&](const std::string& name) {
             result.asked.push_back(name);
@@ -112,6 +113,9 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
             result.escaped = "an exception of a type the host does not know";
         }
         h.config().onLookup = nullptr;
+        result.unknownTypes.assign(h.unknownTypesAsked().begin() +
+                                       static_cast<std::ptrdiff_t>(unknownTypesBefore),
+                                   h.unknownTypesAsked().end());
         result.called = calledSince(callsBefore);
         result.lookedUp = lookedUpSince(lookupsBefore);
         for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {

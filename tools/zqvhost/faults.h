@@ -42,6 +42,9 @@ struct CaseResult {
     // Every look-up during the member, in order, as the case's process made
     // it: kept when the process dies.
     std::vector<std::string> asked;
+    // Names pluginObjectType was asked for during the member and knew no
+    // class by.
+    std::vector<std::string> unknownTypes;
 
     bool failed() const;
     // The failure as one line, "crashed (signal 11)", "leaked string#1 ...; ...".

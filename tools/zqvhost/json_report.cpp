@@ -81,6 +81,7 @@ json toJson(const CaseResult& r) {
     list("lookedUp", r.lookedUp);
     list("asked", r.asked);
     list("notOffered", notOffered(r.asked));
+    list("unknownTypes", r.unknownTypes);
     return out;
 }
 
@@ -98,6 +99,7 @@ CaseResult caseResultFromJson(const json& j) {
     r.called = strings(j, "called");
     r.lookedUp = strings(j, "lookedUp");
     r.asked = strings(j, "asked");
+    r.unknownTypes = strings(j, "unknownTypes");
     return r;
 }
 

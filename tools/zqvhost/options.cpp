@@ -84,7 +84,8 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      }},
     {"--exercise", nullptr, nullptr,
-     "call every method and shared method with nil, 0 and false\n"
+     "call every method and shared method, every module member\n"
+     "and a control's behaviour slots with nil, 0 and false\n"
      "arguments (instance members on a fresh object) and report\n"
      "results, host exceptions raised and references left over",
      [](Options& o, const Value&) -> Fault {
@@ -129,8 +130,8 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      }},
     {"--help-html", "FILE", nullptr,
-     "write a help page of the classes to FILE in place of the\n"
-     "listing",
+     "write a help page of the classes, controls and modules to\n"
+     "FILE in place of the listing",
      [](Options& o, const Value& file) -> Fault {
          o.helpPage = file;
          return !file || file->empty() ? Fault("--help-html needs a file name") : std::nullopt;
@@ -147,10 +148,11 @@ const OptionRow kOptions[] = {
      }},
     {"--help-notes", "FILE", nullptr,
      "with --help-html: merge the notes in FILE into the page,\n"
-     "one a line: \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\"\n"
-     "on a member (KIND property, method, shared property,\n"
-     "shared method, event or constant), \"install<TAB>SENTENCE\"\n"
-     "for the section on installing",
+     "one a line: \"KIND<TAB>NAME<TAB>DECLARATION<TAB>SENTENCE\"\n"
+     "on a member of the class, control or module NAME (KIND\n"
+     "property, method, shared property, shared method, event or\n"
+     "constant), \"install<TAB>SENTENCE\" for the section on\n"
+     "installing",
      [](Options& o, const Value& file) -> Fault {
          o.helpNotes = file;
          return !file || file->empty() ? Fault("--help-notes needs a file name") : std::nullopt;

@@ -244,7 +244,7 @@ int runTool(const Options& options) {
     for (const RegisteredControl& registered : host().registeredControls()) {
         f.controls.push_back(registered.snapshot);
     }
-    const std::vector<std::string> unknownTypes = host().unknownTypesAsked();
+    std::vector<std::string> unknownTypes = host().unknownTypesAsked();
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredMembers(setup);
     }
@@ -271,16 +271,20 @@ int runTool(const Options& options) {
         f.matrix = runFaultMatrix(hostedMembers(), setup);
     }
     hostingWarnings(startUpLookups, f);
+    // Asked at start-up, by the exercised members, by the fault matrix's
+    // members as they are.
+    appendNew(unknownTypes, f.exercise.unknownTypes);
+    for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
+        if (f.matrix.cases[i].kind == FaultKind::None) {
+            appendNew(unknownTypes, f.matrix.results[i].unknownTypes);
+        }
+    }
     for (const std::string& name : unknownTypes) {
         f.warnings.push_back("Warning: the library asked pluginObjectType for " +
                              zqvhost::quoted(name) + ", a class this host does not know");
     }
     f.unreleased = host().unreleased();
-    for (const std::string& line : f.exercise.unreleased) {
-        if (std::find(f.unreleased.begin(), f.unreleased.end(), line) == f.unreleased.end()) {
-            f.unreleased.push_back(line);
-        }
-    }
+    appendNew(f.unreleased, f.exercise.unreleased);
     f.misuse = host().faults();
     f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
     judge(options, f);
