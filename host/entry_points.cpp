@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace zqvhost {
@@ -226,6 +227,12 @@ HostClassRef pluginObjectType(const char* name) {
         return nullptr;
     }
     for (const RegisteredClass& each : h().registered()) {
+        if (each.snapshot.name == name) {
+            return reinterpret_cast<HostClassRef>(each.record);
+        }
+    }
+    // A control is a class to Xojo code, known by its record too.
+    for (const RegisteredControl& each : h().registeredControls()) {
         if (each.snapshot.name == name) {
             return reinterpret_cast<HostClassRef>(each.record);
         }
@@ -507,23 +514,28 @@ void* StringGetCString(HostString string) {
 
 HostObject CreateInstance(HostClassRef classRef) {
     const auto held = h().lock();
-    const auto* record = reinterpret_cast<const ClassDefinition*>(classRef);
-    const RegisteredClass* registered = nullptr;
+    // The record the plug-in registered a class or a control with.
+    const void* record = classRef;
+    std::optional<std::string> name;
     for (const RegisteredClass& each : h().registered()) {
-        if (each.record == record) {
-            registered = &each;
+        if (!name && each.record == record) {
+            name = each.snapshot.name;
         }
     }
-    h().enter("CreateInstance", registered != nullptr ? registered->snapshot.name
-                                                      : std::string(classRef ? "class?" : "nil"));
+    for (const RegisteredControl& each : h().registeredControls()) {
+        if (!name && each.record == record) {
+            name = each.snapshot.name;
+        }
+    }
+    h().enter("CreateInstance", name ? *name : std::string(classRef ? "class?" : "nil"));
     if (h().nilResult("CreateInstance")) {
         return nullptr;
     }
-    if (registered == nullptr) {
+    if (!name) {
         h().fault("CreateInstance of a class the host does not know", Misuse::UnknownHandle);
         return nullptr;
     }
-    return h().handOver(h().construct(registered->snapshot.name));
+    return h().handOver(h().construct(*name));
 }
 
 // There is no Xojo code behind this host: no method to load.

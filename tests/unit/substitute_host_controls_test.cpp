@@ -158,9 +158,11 @@ class PluginObjectType : public testing::TestWithParam<ObjectTypeRow> {
     void SetUp() override {
         host().reset();
         registerClass(gadget);
+        registerControl(knob);
     }
     void TearDown() override { host().reset(); }
     ClassDefinition gadget = {.version = 13, .name = "GadgetZQV"};
+    ControlDefinition knob = {.version = 13, .name = "KnobZQV", .dataSize = 8};
 };
 
 TEST_P(PluginObjectType, AnswersAReferenceForKnownClassesAndNilForOthers) {
@@ -174,6 +176,7 @@ TEST_P(PluginObjectType, AnswersAReferenceForKnownClassesAndNilForOthers) {
 INSTANTIATE_TEST_SUITE_P(
     Names, PluginObjectType,
     testing::Values(ObjectTypeRow{"AClassTheLibraryRegistered", "GadgetZQV", true},
+                    ObjectTypeRow{"AControlTheLibraryRegistered", "KnobZQV", true},
                     ObjectTypeRow{"AFrameworkClassByItsPlainName", "DesktopUIControl", true},
                     ObjectTypeRow{"AGlobalClassThroughTheOldAlias", "REALbasic.Rect", true},
                     ObjectTypeRow{"AGlobalClassThroughTheNewAlias", "Xojo.Rect", true},
@@ -186,6 +189,19 @@ TEST_F(PluginObjectType, OneClassByEachOfItsNamesIsOneReference) {
     EXPECT_EQ(objectType("Rect"), objectType("REALbasic.Rect"));
     EXPECT_NE(objectType("Rect"), objectType("Xojo.Core.Rect"));
     EXPECT_EQ(objectType("GadgetZQV"), reinterpret_cast<zqvhost::HostClassRef>(&gadget));
+}
+
+// A control's reference makes an instance as the class's does.
+TEST_F(PluginObjectType, TheReferenceOfAControlMakesAnInstance) {
+    EXPECT_EQ(objectType("KnobZQV"), reinterpret_cast<zqvhost::HostClassRef>(&knob));
+    const auto create = entry<HostObject (*)(zqvhost::HostClassRef)>("CreateInstance");
+    HostObject instance = create(objectType("KnobZQV"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(host().findObject(instance)->className, "KnobZQV");
+    EXPECT_EQ(host().findObject(instance)->dataSize, 8u);
+    entry<void (*)(HostObject)>("REALUnlockObject")(instance);
+    EXPECT_TRUE(host().unreleased().empty());
+    EXPECT_TRUE(host().faults().empty());
 }
 
 TEST_F(PluginObjectType, EachUnknownNameIsNotedOnceInTheOrderFirstAsked) {
