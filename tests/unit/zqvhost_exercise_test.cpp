@@ -129,7 +129,8 @@ HostInteger pickColour(HostInteger colour) {
 
 // A module's accessors and a class's shared ones take no instance: a getter
 // nothing, a setter the value alone. An enum passes as its integer type; a
-// structure is not called.
+// structure is not called, nor an argument of a type no one registered; such
+// a result is read only when it is nil or an object of the host's.
 TEST(ZqvhostExercise, CallsMembersWithoutAnInstanceInTheDeclaredShape) {
     zqvhost::host().reset();
     zqvhost::HostedMembers hosted;
@@ -143,6 +144,13 @@ TEST(ZqvhostExercise, CallsMembersWithoutAnInstanceInTheDeclaredShape) {
                               .hasDeclaration = true});
     module.methods.push_back({.function = codeAddress(pickColour),
                               .declaration = "Corner() as ShapesZQV.Point",
+                              .hasDeclaration = true});
+    // A type of another plug-in, which may be a reference or a value.
+    module.methods.push_back({.function = codeAddress(pickColour),
+                              .declaration = "Elsewhere() as ElsewhereZQV",
+                              .hasDeclaration = true});
+    module.methods.push_back({.function = codeAddress(sharedSetter),
+                              .declaration = "Send(to as ElsewhereZQV)",
                               .hasDeclaration = true});
     zqvhost::MemberHolder shared{.kind = zqvhost::HolderKind::Class, .name = "CountedZQV"};
     shared.sharedProperties = module.properties;
@@ -160,6 +168,9 @@ TEST(ZqvhostExercise, CallsMembersWithoutAnInstanceInTheDeclaredShape) {
         {"Property Sides as Integer setter", "-> done", ""},
         {"Function Next(c as ShapesZQV.Colour) as Colour", "-> 2", ""},
         {"Function Corner() as ShapesZQV.Point", "", "result is a structure, passed in memory"},
+        {"Function Elsewhere() as ElsewhereZQV",
+         "-> a value of ElsewhereZQV, a type this host does not know (not read)", ""},
+        {"Sub Send(to as ElsewhereZQV)", "", "argument to is a type this host does not know"},
         {"Shared Property Sides as Integer getter", "-> 7", ""},
         {"Shared Property Sides as Integer setter", "-> done", ""},
     };

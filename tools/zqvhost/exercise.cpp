@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
 
 #include <nlohmann/json.hpp>
@@ -88,7 +89,16 @@ std::string takeObject(HostObject object) {
     return text;
 }
 
-std::string resultText(Word value, const XojoType& type) {
+std::string resultText(Word value, const XojoType& type, bool unknown) {
+    // A type no one registered may be a reference or not: only a nil or an
+    // object the host knows is read as one.
+    if (unknown && value != 0 &&
+        host().findObject(reinterpret_cast<HostObject>(value)) == nullptr) {
+        return "a value of " + type.name + ", a type this host does not know (not read)";
+    }
+    if (unknown) {
+        return takeObject(reinterpret_cast<HostObject>(value));
+    }
     switch (type.valueClass) {
     case ValueClass::Boolean:
         return (value & 0xFF) != 0 ? "true" : "false";
@@ -114,16 +124,22 @@ std::string raisedText(const RaisedException& raised) {
     return text;
 }
 
+std::string lowercase(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
 // A declared type as the library registered it: an enum passes as its
 // integer type; a structure is passed in memory, which the neutral call
-// cannot do (empty problem otherwise).
-std::string resolveType(XojoType& type, const HostedMembers& hosted) {
+// cannot do, and neither can a value of a type no one registered, which may
+// be either (empty problem otherwise). Where `unknown` is given, a type no
+// one registered is no problem: it is marked so, for a result read with care.
+std::string resolveType(XojoType& type, const HostedMembers& hosted, bool* unknown) {
     if (type.isIntrinsic || type.isArray) {
         return {};
     }
-    std::string key = type.name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string key = lowercase(type.name);
     if (hosted.structures.count(key) != 0) {
         return "a structure, passed in memory";
     }
@@ -131,13 +147,22 @@ std::string resolveType(XojoType& type, const HostedMembers& hosted) {
         const std::string name = type.name;
         type = classifyType(found->second.empty() ? "Integer" : found->second, false);
         type.name = name;
+        return type.valueClass == ValueClass::Integer
+                   ? std::string()
+                   : "an enum of type " + found->second + ", not an integer type";
+    }
+    if (hosted.objectTypes.count(key) == 0 && !xojo_types::isFrameworkClass(type.name)) {
+        if (unknown == nullptr) {
+            return "a type this host does not know";
+        }
+        *unknown = true;
     }
     return {};
 }
 
 // Why a value of the type cannot pass as one neutral word, or empty.
-std::string valueProblem(XojoType& type, const HostedMembers& hosted) {
-    if (std::string problem = resolveType(type, hosted); !problem.empty()) {
+std::string valueProblem(XojoType& type, const HostedMembers& hosted, bool* unknown = nullptr) {
+    if (std::string problem = resolveType(type, hosted, unknown); !problem.empty()) {
         return problem;
     }
     if (type.valueClass == ValueClass::Floating) {
@@ -150,8 +175,8 @@ std::string valueProblem(XojoType& type, const HostedMembers& hosted) {
 }
 
 // Why a member cannot be called with neutral integer arguments, or empty.
-std::string unsupportedShape(XojoDeclaration& declaration, bool assign,
-                             const HostedMembers& hosted) {
+std::string unsupportedShape(XojoDeclaration& declaration, bool assign, const HostedMembers& hosted,
+                             bool& resultUnknown) {
     for (XojoParameter& parameter : declaration.parameters) {
         if (parameter.byRef) {
             return "argument " + parameter.name + " is ByRef";
@@ -164,7 +189,9 @@ std::string unsupportedShape(XojoDeclaration& declaration, bool assign,
         return "assigns to a member without a type";
     }
     if (declaration.result) {
-        if (std::string problem = valueProblem(*declaration.result, hosted); !problem.empty()) {
+        if (std::string problem =
+                valueProblem(*declaration.result, hosted, assign ? nullptr : &resultUnknown);
+            !problem.empty()) {
             return std::string(assign ? "assigned value" : "result") + " is " + problem;
         }
     }
@@ -186,6 +213,7 @@ std::string methodLabel(const MethodSnapshot& method, bool shared, bool assign) 
 struct CallShape {
     void* function = nullptr;
     std::optional<XojoType> result;
+    bool resultUnknown = false; // the result is of a type no one registered
     std::size_t words = 0;
     std::string problem;
 };
@@ -208,7 +236,7 @@ CallShape methodShape(const MethodSnapshot& method, bool instance, bool assign,
         shape.problem = "no function";
         return shape;
     }
-    shape.problem = unsupportedShape(*declaration, assign, hosted);
+    shape.problem = unsupportedShape(*declaration, assign, hosted, shape.resultUnknown);
     shape.words = (instance ? 1 : 0) + declaration->parameters.size() + (assign ? 1 : 0);
     if (shape.problem.empty() && shape.words > kMaxArguments) {
         // Appended rather than "text" + string: GCC 12 sees a false overlap
@@ -233,7 +261,9 @@ CallShape accessorShape(const PropertySnapshot& property, bool instance, bool se
     std::optional<XojoType> type = parseTypeText(property.type);
     if (!type) {
         shape.problem = "type does not parse";
-    } else if (std::string problem = valueProblem(*type, hosted); !problem.empty()) {
+    } else if (std::string problem =
+                   valueProblem(*type, hosted, setter ? nullptr : &shape.resultUnknown);
+               !problem.empty()) {
         shape.problem = "value is " + problem;
     }
     shape.words = instance ? (setter ? 3 : 2) : (setter ? 1 : 0);
@@ -413,28 +443,32 @@ HostedMembers hostedMembers() {
                                   s.behaviour});
     }
     const RegisteredTopLevel& top = host().topLevel();
-    const auto lower = [](std::string name) {
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return name;
-    };
     for (const StructureSnapshot& s : top.structures) {
-        hosted.structures.insert(lower(s.name));
+        hosted.structures.insert(lowercase(s.name));
     }
     for (const EnumSnapshot& e : top.enums) {
-        hosted.enums.emplace(lower(e.name), e.type);
+        hosted.enums.emplace(lowercase(e.name), e.type);
     }
     for (const ModuleSnapshot& m : top.modules) {
         hosted.holders.push_back(
             {HolderKind::Module, m.name, m.properties, m.methods, {}, {}, nullptr, nullptr, {}});
         for (const StructureSnapshot& s : m.structures) {
-            hosted.structures.insert(lower(s.name));
-            hosted.structures.insert(lower(m.name + "." + s.name));
+            hosted.structures.insert(lowercase(s.name));
+            hosted.structures.insert(lowercase(m.name + "." + s.name));
         }
         for (const EnumSnapshot& e : m.enums) {
-            hosted.enums.emplace(lower(e.name), e.type);
-            hosted.enums.emplace(lower(m.name + "." + e.name), e.type);
+            hosted.enums.emplace(lowercase(e.name), e.type);
+            hosted.enums.emplace(lowercase(m.name + "." + e.name), e.type);
         }
+    }
+    // Every other type a declaration may name: those the linter knows.
+    for (const MemberHolder& holder : hosted.holders) {
+        if (holder.kind != HolderKind::Module) {
+            hosted.objectTypes.insert(lowercase(holder.name));
+        }
+    }
+    for (const std::string& name : typesBesideClasses(top)) {
+        hosted.objectTypes.insert(lowercase(name));
     }
     return hosted;
 }
@@ -521,7 +555,8 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
         host().destroy(self);
         outcome.lines = capture.lines();
     }
-    outcome.result = shape.result ? "-> " + resultText(value, *shape.result) : "-> done";
+    outcome.result =
+        shape.result ? "-> " + resultText(value, *shape.result, shape.resultUnknown) : "-> done";
     return outcome;
 }
 

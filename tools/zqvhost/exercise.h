@@ -54,12 +54,14 @@ MemberHolder classHolder(const ClassSnapshot& snapshot);
 
 // What the library registered that a call needs to know: everything that
 // holds members (classes, then controls, then modules, each in registration
-// order), and the names of the enums and structures it declared, lowercase,
-// plain within their module and dotted, with each enum's type.
+// order), and the names of the enums and structures it declared and of the
+// other types it registered (classes, controls, interfaces), lowercase, plain
+// within their module and dotted, with each enum's type.
 struct HostedMembers {
     std::vector<MemberHolder> holders;
     std::map<std::string, std::string> enums;
     std::set<std::string> structures;
+    std::set<std::string> objectTypes;
 };
 
 // What the host holds now.
