@@ -10,6 +10,7 @@
 // so that libFuzzer's own report of a finding is not captured with them; set
 // ZQVFUZZ_SHOW_LINES=1 to see the lines of each run (for one input, say).
 #include "fuzz_support.h"
+#include "fuzzed_tables.h"
 
 #include "class_registration/debugging_property.h"
 #include "class_registration/registration.h"
@@ -101,14 +102,7 @@ class RecordBuilder {
         return list[input_.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
     }
 
-    template <typename T> T* allocate(std::size_t count) {
-        // A table of no entries is still a distinct block that nothing may read.
-        auto block = std::make_unique<T[]>(count);
-        T* entries = block.get();
-        blocks_.push_back(
-            std::shared_ptr<void>(block.release(), [](void* p) { delete[] static_cast<T*>(p); }));
-        return entries;
-    }
+    template <typename T> T* allocate(std::size_t count) { return blocks_.allocate<T>(count); }
 
     const char* text() {
         const int kind = choice(16);
@@ -261,7 +255,7 @@ class RecordBuilder {
     FuzzedDataProvider& input_;
     std::size_t budget_ = kEntryBudget;
     std::deque<std::string> texts_;
-    std::vector<std::shared_ptr<void>> blocks_;
+    fuzzed::Blocks blocks_;
 };
 
 bool startsWith(const std::string& line, const char* start) {

@@ -3,8 +3,9 @@
 #include "host/record_walk.h"
 #include "host/substitute_host.h"
 
-#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <set>
 
 namespace zqvhost {
@@ -137,47 +138,89 @@ ModuleSnapshot snapshotModule(const ModuleDefinition& handed, HeldRecords* held)
 
 namespace {
 
-// Reads `record`, at `depth` below the module handed over, and then each
-// module it holds that `path` (the modules holding it) and `seen` do not
-// already have.
-void readModuleTree(const ModuleDefinition& record, std::size_t depth,
-                    std::vector<const ModuleDefinition*>& path,
-                    std::set<const ModuleDefinition*>& seen, std::vector<ReadModule>& out) {
-    seen.insert(&record);
-    const std::size_t at = out.size();
-    out.emplace_back();
-    out[at].snapshot = snapshotModule(record, &out[at].held);
-    path.push_back(&record);
-    // `out` grows below: the holder's entry is taken afresh each time.
-    const std::vector<HeldModule> modules = out[at].held.modules;
-    for (const HeldModule& held : modules) {
-        const ModuleDefinition& inner = *held.record;
-        std::vector<std::string>& faults = out[at].snapshot.recordFaults;
-        const std::string where = "Error: " + ownerName(out[at].snapshot.name) + ".modules[" +
-                                  std::to_string(held.index) + "]";
-        if (std::find(path.begin(), path.end(), &inner) != path.end()) {
-            faults.push_back(where + " is " + ownerName(textOf(inner.name)) +
-                             ", which holds it; it is registered once and not followed again");
-        } else if (seen.count(&inner) != 0) {
-            continue; // held twice: registered with its first holder
-        } else if (depth + 1 > kModuleNestingLimit) {
-            faults.push_back(where + ": modules nest deeper than the host's limit of " +
-                             std::to_string(kModuleNestingLimit) + "; " +
-                             ownerName(textOf(inner.name)) + " is not registered");
-        } else {
-            readModuleTree(inner, depth + 1, path, seen, out);
+// A module read, and the fewest levels it nests below the one handed over.
+struct Reached {
+    ReadModule read;
+    std::size_t depth = 0;
+    bool registered = false;
+};
+
+// Reads the module handed over and each module it holds, breadth first, so
+// that each is read once and knows its nearest holder: one met deep in a chain
+// and held nearer up as well nests as deep as the nearer holder makes it.
+// Modules past the limit are not read.
+std::map<const ModuleDefinition*, Reached> readWithinLimit(const ModuleDefinition& record) {
+    std::map<const ModuleDefinition*, Reached> reached;
+    Reached& first = reached[&record];
+    first.read.snapshot = snapshotModule(record, &first.read.held);
+    std::deque<const ModuleDefinition*> next{&record};
+    while (!next.empty()) {
+        const Reached& holder = reached.at(next.front());
+        next.pop_front();
+        if (holder.depth == kModuleNestingLimit) {
+            continue;
+        }
+        for (const HeldModule& held : holder.read.held.modules) {
+            if (reached.count(held.record) == 0) {
+                Reached& inner = reached[held.record];
+                inner.depth = holder.depth + 1;
+                inner.read.snapshot = snapshotModule(*held.record, &inner.read.held);
+                next.push_back(held.record);
+            }
         }
     }
-    path.pop_back();
+    return reached;
 }
 
 } // namespace
 
 std::vector<ReadModule> snapshotModuleTree(const ModuleDefinition& record) {
+    std::map<const ModuleDefinition*, Reached> reached = readWithinLimit(record);
+    // Registered depth first, each module with its first holder. The walk
+    // keeps its own stack: a long chain of modules does not run out the
+    // host's.
+    struct Step {
+        const ModuleDefinition* record = nullptr;
+        std::size_t at = 0;   // its place in `out`
+        std::size_t next = 0; // the next of its held modules to look at
+    };
     std::vector<ReadModule> out;
-    std::vector<const ModuleDefinition*> path;
-    std::set<const ModuleDefinition*> seen;
-    readModuleTree(record, 0, path, seen, out);
+    std::set<const ModuleDefinition*> path; // the modules holding the one looked at
+    std::vector<Step> steps;
+    const auto enter = [&](const ModuleDefinition* module) {
+        Reached& entry = reached.at(module);
+        entry.registered = true;
+        out.push_back(std::move(entry.read));
+        path.insert(module);
+        steps.push_back({module, out.size() - 1, 0});
+    };
+    enter(&record);
+    while (!steps.empty()) {
+        Step& step = steps.back();
+        if (step.next == out[step.at].held.modules.size()) {
+            path.erase(step.record);
+            steps.pop_back();
+            continue;
+        }
+        const std::size_t at = step.at;
+        const HeldModule held = out[at].held.modules[step.next++];
+        const ModuleDefinition& inner = *held.record;
+        const std::string where = "Error: " + ownerName(out[at].snapshot.name) + ".modules[" +
+                                  std::to_string(held.index) + "]";
+        if (path.count(&inner) != 0) {
+            out[at].snapshot.recordFaults.push_back(
+                where + " is " + ownerName(textOf(inner.name)) +
+                ", which holds it; it is registered once and not followed again");
+        } else if (reached.count(&inner) == 0) {
+            out[at].snapshot.recordFaults.push_back(
+                where + ": modules nest deeper than the host's limit of " +
+                std::to_string(kModuleNestingLimit) + "; " + ownerName(textOf(inner.name)) +
+                " is not registered");
+        } else if (!reached.at(&inner).registered) {
+            enter(&inner);
+        }
+        // Else held twice: registered with its first holder.
+    }
     return out;
 }
 

@@ -77,8 +77,9 @@ inline constexpr std::size_t kModuleNestingLimit = 16;
 
 // A module handed over and each module it holds, read in the order a host
 // registers them: the module, then what it holds, depth first. Each record
-// is read once: a module that leads back to one that holds it, or nests past
-// kModuleNestingLimit, is an "Error: " line of its holder and not followed.
+// is read once: a module that leads back to one that holds it, or that no
+// way of holders reaches within kModuleNestingLimit levels of the module
+// handed over, is an "Error: " line of its holder and not followed.
 // Classes and controls the modules hold are in `held` of each; its modules
 // are the ones that follow in the list.
 struct ReadModule {

@@ -86,6 +86,7 @@ struct Records {
     std::array<std::string, kChain> names;
     std::array<ModuleDefinition, kChain> chain;
     std::array<ModuleDefinition*, kChain> links;
+    ModuleDefinition* rootLinks[2] = {};
 };
 
 struct HeldCase {
@@ -190,6 +191,24 @@ const HeldCase kHeldCases[] = {
      {},
      {"Error: M16.modules[0]: modules nest deeper than the host's limit of 16; M17 is not "
       "registered"}},
+    {"a module met deep in a chain first and then held directly counts its nesting from the "
+     "nearer holder",
+     [](Records& r) {
+         for (std::size_t i = 0; i + 1 < Records::kChain; ++i) {
+             r.chain[i].modules = &r.links[i];
+             r.chain[i].moduleCount = 1;
+         }
+         // M0 holds M1, whose chain reaches M16 at the limit, and M16 itself:
+         // M17 is two levels below M0.
+         r.rootLinks[0] = &r.chain[1];
+         r.rootLinks[1] = &r.chain[zqvhost::kModuleNestingLimit];
+         Records::holdModules(r.chain[0], r.rootLinks);
+         return &r.chain[0];
+     },
+     chainNames(Records::kChain),
+     {},
+     {},
+     {}},
     {"a module record before version 13 holds nothing to register",
      [](Records& r) {
          Records::holdClasses(r.outer, r.outerClasses);
