@@ -43,22 +43,17 @@ PropertySnapshot propertySnapshot(const PropertyDefinition& property) {
     return snapshot;
 }
 
-ClassSnapshot snapshotClass(const ClassDefinition& record) {
-    ClassSnapshot snapshot;
-    snapshot.version = record.version;
-    snapshot.name = record.name != nullptr ? record.name : "";
-    if (record.superclassName != nullptr) {
-        snapshot.superclassName = record.superclassName;
-    }
-    snapshot.dataSize = record.dataSize;
-    snapshot.forSystemUse = record.forSystemUse;
-    snapshot.flags = record.flags;
-    snapshot.constructor = record.constructor;
-    snapshot.destructor = record.destructor;
-    std::vector<std::string>& faults = snapshot.recordFaults;
+namespace {
+
+// The member tables a class record and a control record share, read into a
+// snapshot of either, each fault line naming the snapshot's owner: those of
+// the instance, and the shared ones.
+template <typename Record, typename Snapshot>
+void readInstanceMembers(const Record& record, Snapshot& snapshot) {
     const auto walk = [&](const auto* table, std::size_t count, const char* field,
                           const char* countField, std::size_t limit, auto&& each) {
-        walkTable(table, count, field, countField, limit, snapshot.name, faults, each);
+        walkTable(table, count, field, countField, limit, snapshot.name, snapshot.recordFaults,
+                  each);
     };
     walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
          [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
@@ -72,26 +67,54 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
          [&](const ConstantDefinition& c) {
              snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
          });
-    walk(record.sharedProperties, record.sharedPropertyCount, "sharedProperties",
-         "sharedPropertyCount", CheckLimit, [&](const PropertyDefinition& p) {
-             snapshot.sharedProperties.push_back(propertySnapshot(p));
-         });
-    walk(record.sharedMethods, record.sharedMethodCount, "sharedMethods", "sharedMethodCount",
-         CheckLimit,
-         [&](const MethodDefinition& m) { snapshot.sharedMethods.push_back(methodSnapshot(m)); });
-    // Tables of the host's own layout are only counted.
-    const auto counted = [&](const void* table, std::size_t count, const char* field,
-                             const char* countField) {
-        return readable(table, count, field, countField, CheckLimit, snapshot.name, faults) ? count
-                                                                                            : 0;
-    };
+}
+
+template <typename Record, typename Snapshot>
+void readSharedMembers(const Record& record, Snapshot& snapshot) {
+    walkTable(record.sharedProperties, record.sharedPropertyCount, "sharedProperties",
+              "sharedPropertyCount", CheckLimit, snapshot.name, snapshot.recordFaults,
+              [&](const PropertyDefinition& p) {
+                  snapshot.sharedProperties.push_back(propertySnapshot(p));
+              });
+    walkTable(record.sharedMethods, record.sharedMethodCount, "sharedMethods", "sharedMethodCount",
+              CheckLimit, snapshot.name, snapshot.recordFaults, [&](const MethodDefinition& m) {
+                  snapshot.sharedMethods.push_back(methodSnapshot(m));
+              });
+}
+
+// A table of the host's own layout, only counted: its count, or 0 when the
+// host does not follow it.
+std::size_t counted(const void* table, std::size_t count, const char* field, const char* countField,
+                    const std::string& owner, std::vector<std::string>& faults) {
+    return readable(table, count, field, countField, CheckLimit, owner, faults) ? count : 0;
+}
+
+} // namespace
+
+ClassSnapshot snapshotClass(const ClassDefinition& record) {
+    ClassSnapshot snapshot;
+    snapshot.version = record.version;
+    snapshot.name = record.name != nullptr ? record.name : "";
+    if (record.superclassName != nullptr) {
+        snapshot.superclassName = record.superclassName;
+    }
+    snapshot.dataSize = record.dataSize;
+    snapshot.forSystemUse = record.forSystemUse;
+    snapshot.flags = record.flags;
+    snapshot.constructor = record.constructor;
+    snapshot.destructor = record.destructor;
+    readInstanceMembers(record, snapshot);
+    readSharedMembers(record, snapshot);
+    const std::string& owner = snapshot.name;
+    std::vector<std::string>& faults = snapshot.recordFaults;
     snapshot.eventInstanceCount = counted(record.eventInstances, record.eventInstanceCount,
-                                          "eventInstances", "eventInstanceCount");
-    snapshot.attributeCount =
-        counted(record.attributes, record.attributeCount, "attributes", "attributeCount");
-    snapshot.delegateCount =
-        counted(record.delegates, record.delegateCount, "delegates", "delegateCount");
-    snapshot.enumCount = counted(record.enums, record.enumCount, "enums", "enumCount");
+                                          "eventInstances", "eventInstanceCount", owner, faults);
+    snapshot.attributeCount = counted(record.attributes, record.attributeCount, "attributes",
+                                      "attributeCount", owner, faults);
+    snapshot.delegateCount = counted(record.delegates, record.delegateCount, "delegates",
+                                     "delegateCount", owner, faults);
+    snapshot.enumCount =
+        counted(record.enums, record.enumCount, "enums", "enumCount", owner, faults);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     snapshot.recordBytes.assign(bytes, bytes + sizeof(ClassDefinition));
     return snapshot;
@@ -106,44 +129,19 @@ ControlSnapshot snapshotControl(const ControlDefinition& record) {
     snapshot.flags = record.flags;
     snapshot.defaultWidth = record.defaultWidth;
     snapshot.defaultHeight = record.defaultHeight;
+    readInstanceMembers(record, snapshot);
+    const std::string& owner = snapshot.name;
     std::vector<std::string>& faults = snapshot.recordFaults;
-    const auto walk = [&](const auto* table, std::size_t count, const char* field,
-                          const char* countField, std::size_t limit, auto&& each) {
-        walkTable(table, count, field, countField, limit, snapshot.name, faults, each);
-    };
-    const auto counted = [&](const void* table, std::size_t count, const char* field,
-                             const char* countField) {
-        return readable(table, count, field, countField, CheckLimit, snapshot.name, faults) ? count
-                                                                                            : 0;
-    };
-    walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
-         [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
-    walk(record.methods, record.methodCount, "methods", "methodCount", CheckLimit,
-         [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
-    walk(record.events, record.eventCount, "events", "eventCount", CheckLimit,
-         [&](const EventDefinition& e) {
-             snapshot.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
-         });
-    walk(record.constants, record.constantCount, "constants", "constantCount", kConstantCheckLimit,
-         [&](const ConstantDefinition& c) {
-             snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
-         });
     snapshot.eventInstanceCount = counted(record.eventInstances, record.eventInstanceCount,
-                                          "eventInstances", "eventInstanceCount");
-    snapshot.attributeCount =
-        counted(record.attributes, record.attributeCount, "attributes", "attributeCount");
+                                          "eventInstances", "eventInstanceCount", owner, faults);
+    snapshot.attributeCount = counted(record.attributes, record.attributeCount, "attributes",
+                                      "attributeCount", owner, faults);
     if (record.version >= kControlSharedMembersVersion) {
-        walk(record.sharedProperties, record.sharedPropertyCount, "sharedProperties",
-             "sharedPropertyCount", CheckLimit, [&](const PropertyDefinition& p) {
-                 snapshot.sharedProperties.push_back(propertySnapshot(p));
-             });
-        walk(record.sharedMethods, record.sharedMethodCount, "sharedMethods", "sharedMethodCount",
-             CheckLimit, [&](const MethodDefinition& m) {
-                 snapshot.sharedMethods.push_back(methodSnapshot(m));
-             });
-        snapshot.delegateCount =
-            counted(record.delegates, record.delegateCount, "delegates", "delegateCount");
-        snapshot.enumCount = counted(record.enums, record.enumCount, "enums", "enumCount");
+        readSharedMembers(record, snapshot);
+        snapshot.delegateCount = counted(record.delegates, record.delegateCount, "delegates",
+                                         "delegateCount", owner, faults);
+        snapshot.enumCount =
+            counted(record.enums, record.enumCount, "enums", "enumCount", owner, faults);
     }
     if (record.behaviour != nullptr) {
         snapshot.hasBehaviour = true;

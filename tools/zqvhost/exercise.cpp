@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -515,17 +516,17 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     // made and closed before it ends; the open and close slots' own cases
     // are that life.
     const bool instance = onInstance(holder, member);
-    const bool lifeSlot = member.kind == MemberKind::Behaviour &&
-                          (member.index == static_cast<std::size_t>(BehaviourSlot::constructor) ||
-                           member.index == static_cast<std::size_t>(BehaviourSlot::destructor) ||
-                           member.index == static_cast<std::size_t>(BehaviourSlot::open) ||
-                           member.index == static_cast<std::size_t>(BehaviourSlot::close));
-    const bool hook =
-        member.kind == MemberKind::Constructor || member.kind == MemberKind::Destructor || lifeSlot;
-    const bool opened = holder.kind == HolderKind::Control && instance &&
-                        !(member.kind == MemberKind::Behaviour &&
-                          (member.index == static_cast<std::size_t>(BehaviourSlot::constructor) ||
-                           member.index == static_cast<std::size_t>(BehaviourSlot::destructor)));
+    const auto slotIs = [&](std::initializer_list<BehaviourSlot> slots) {
+        return member.kind == MemberKind::Behaviour &&
+               std::any_of(slots.begin(), slots.end(), [&](BehaviourSlot slot) {
+                   return member.index == static_cast<std::size_t>(slot);
+               });
+    };
+    const bool madeAndEnded = slotIs({BehaviourSlot::constructor, BehaviourSlot::destructor});
+    const bool hook = member.kind == MemberKind::Constructor ||
+                      member.kind == MemberKind::Destructor || madeAndEnded ||
+                      slotIs({BehaviourSlot::open, BehaviourSlot::close});
+    const bool opened = holder.kind == HolderKind::Control && instance && !madeAndEnded;
     Word value = 0;
     {
         DiagnosticCapture capture;
