@@ -1,7 +1,8 @@
 // The test programs' main: GoogleTest's, with one option of the case runner
 // (run_cases.sh) besides. --resume_after=NAME runs only the cases that come
-// after case NAME in a whole run (none when it is the last): the runner's way
-// on past a case whose crash ended the program.
+// after case NAME in a whole run (none when it is the last), in place of any
+// --gtest_filter: the runner's way on past a case whose crash ended the
+// program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
