@@ -1,6 +1,8 @@
 // Fuzzes the definition checks through registerClass. Each input becomes one
 // class record with fuzzed version, flags, sizes, counts, texts and tables,
-// registered after a start-up against the substitute host. Every table the
+// registered after a start-up against the substitute host: the plug-in's own,
+// with its description but none of its classes, which would be the same
+// records registered again on every input. Every table the
 // record points at is allocated exactly as long as its count, so a read past a
 // table, a read through a null pointer or undefined behaviour is reported by
 // the sanitizers; the target itself stops on a wrong line or a record that does
@@ -14,6 +16,7 @@
 
 #include "class_registration/debugging_property.h"
 #include "class_registration/registration.h"
+#include "classes/plugin_classes.h"
 #include "host/platform_support.h"
 #include "host/substitute_host.h"
 #include "shell/diagnostics.h"
@@ -113,8 +116,9 @@ class RecordBuilder {
             return nullptr;
         }
         if (kind == 7) {
-            // Longer than a diagnostic line.
-            return texts_.emplace_back(5000, 'x').c_str();
+            // Longer than a diagnostic line, made once.
+            static const std::string kLong(5000, 'x');
+            return kLong.c_str();
         }
         // A newline would split the diagnostic line it is printed in.
         std::string bytes = input_.ConsumeRandomLengthString(40);
@@ -272,6 +276,14 @@ bool expectedLine(const std::string& line) {
 
 bool showLines = false;
 
+// The plug-in's description with no class to register: the checks read its
+// class-name suffix.
+constexpr PluginDescription kNoClasses = [] {
+    PluginDescription description = kPluginDescription;
+    description.classes = {};
+    return description;
+}();
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -301,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         resetStartupState();
         zqvhost::host().reset(config);
         setDebugEnabled(debug ? 1 : 0);
-        REALPluginMain(&zqvhost::SubstituteHost::resolve);
+        startPlugin(&zqvhost::SubstituteHost::resolve, kNoClasses);
         registeredBefore = zqvhost::host().registered().size();
         registerClass(&record);
         lines = capture.lines();

@@ -1,104 +1,23 @@
-// Fuzzes how the substitute host reads a class record handed to it, and how
-// zqvhost lists and writes out what it read. Each input becomes one record
-// whose tables are made as fuzzed_tables.h makes them; the target itself
-// stops when a table within the limit is not read whole, a
-// table past it is read at all, or a table not followed goes unreported.
+// Fuzzes how the substitute host reads a class record handed to it. Each
+// input becomes one record whose tables are made as fuzzed_tables.h makes
+// them; the target itself stops when a table within the limit is not read
+// whole, a table past it is read at all, or a table not followed goes
+// unreported. What zqvhost writes of the record is record_reports' business.
 #include "fuzz_support.h"
-#include "fuzzed_tables.h"
+#include "record_maker.h"
 
 #include "host/substitute_host.h"
-#include "tools/zqvhost/exercise.h"
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/plugin_report.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-// Entries one input may allocate over all its tables.
+// Entries one input may allocate over all its tables: tables up to the
+// host's limits.
 constexpr std::size_t kEntryBudget = 2500;
-
-class RecordMaker {
-  public:
-    explicit RecordMaker(FuzzedDataProvider& input) : t_(input, kEntryBudget) {}
-
-    // The tables left null or past the limit with a count.
-    std::size_t unread() const { return t_.unread; }
-
-    void make(ClassDefinition& record) {
-        FuzzedDataProvider& input = t_.input();
-        record.version = input.ConsumeIntegral<std::uint32_t>();
-        record.name = t_.text();
-        record.superclassName = t_.text();
-        record.dataSize = input.ConsumeIntegral<std::size_t>();
-        record.forSystemUse = input.ConsumeBool() ? input.ConsumeIntegral<std::size_t>() : 0;
-        record.constructor = t_.code();
-        record.destructor = t_.code();
-        record.flags = input.ConsumeIntegral<std::uint32_t>();
-        const auto property = [this](PropertyDefinition& p) { t_.property(p); };
-        const auto method = [this](MethodDefinition& m) { t_.method(m); };
-        expect_.properties =
-            t_.table(record.properties, record.propertyCount, CheckLimit, property);
-        expect_.methods = t_.table(record.methods, record.methodCount, CheckLimit, method);
-        expect_.events = t_.table(record.events, record.eventCount, CheckLimit,
-                                  [this](EventDefinition& e) { e.declaration = t_.text(); });
-        expect_.constants = t_.table(record.constants, record.constantCount, kConstantCheckLimit,
-                                     [this](ConstantDefinition& c) { c.declaration = t_.text(); });
-        expect_.sharedProperties =
-            t_.table(record.sharedProperties, record.sharedPropertyCount, CheckLimit, property);
-        expect_.sharedMethods =
-            t_.table(record.sharedMethods, record.sharedMethodCount, CheckLimit, method);
-        expect_.eventInstances = t_.opaque(record.eventInstances, record.eventInstanceCount);
-        expect_.attributes = t_.counted(record.attributes, record.attributeCount);
-        expect_.delegates = t_.opaque(record.delegates, record.delegateCount);
-        expect_.enums = t_.opaque(record.enums, record.enumCount);
-    }
-
-    void check(const zqvhost::ClassSnapshot& s) const {
-        const auto same = [](std::size_t read, std::size_t expected, const char* table) {
-            if (read != expected) {
-                fuzzFinding(std::string("the host read ") + std::to_string(read) + " entries of " +
-                            table + ", not " + std::to_string(expected));
-            }
-        };
-        same(s.properties.size(), expect_.properties, "properties");
-        same(s.methods.size(), expect_.methods, "methods");
-        same(s.events.size(), expect_.events, "events");
-        same(s.constants.size(), expect_.constants, "constants");
-        same(s.sharedProperties.size(), expect_.sharedProperties, "sharedProperties");
-        same(s.sharedMethods.size(), expect_.sharedMethods, "sharedMethods");
-        same(s.eventInstanceCount, expect_.eventInstances, "eventInstances");
-        same(s.attributeCount, expect_.attributes, "attributes");
-        same(s.delegateCount, expect_.delegates, "delegates");
-        same(s.enumCount, expect_.enums, "enums");
-        if (s.recordFaults.size() != unread()) {
-            fuzzFinding("the host reported " + std::to_string(s.recordFaults.size()) +
-                        " tables not read, not " + std::to_string(unread()));
-        }
-        for (const std::string& line : s.recordFaults) {
-            if (line.rfind("Error: ", 0) != 0) {
-                fuzzFinding("a table not read is reported as " + line);
-            }
-        }
-    }
-
-  private:
-    struct Expected {
-        std::size_t properties = 0, methods = 0, events = 0, constants = 0, sharedProperties = 0,
-                    sharedMethods = 0, eventInstances = 0, attributes = 0, delegates = 0, enums = 0;
-    };
-
-    fuzzed::Tables t_;
-    Expected expect_;
-};
 
 } // namespace
 
@@ -110,18 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     ClassDefinition record{};
-    RecordMaker maker(input);
+    fuzzed::RecordMaker maker(input, kEntryBudget);
     maker.make(record);
-
-    const zqvhost::ClassSnapshot snapshot = zqvhost::snapshotClass(record);
-    maker.check(snapshot);
-    // What zqvhost makes of it: the listing, the JSON, the help page and the
-    // members it would call.
-    static_cast<void>(zqvhost::classListing(snapshot));
-    static_cast<void>(zqvhost::jsonText(zqvhost::toJson(snapshot)));
-    static_cast<void>(zqvhost::helpPage("Fuzzed", {snapshot}));
-    zqvhost::HostedMembers hosted;
-    hosted.holders.push_back(zqvhost::classHolder(snapshot));
-    static_cast<void>(zqvhost::callableMembers(hosted, true));
+    maker.check(zqvhost::snapshotClass(record));
     return 0;
 }
