@@ -24,6 +24,13 @@ DiagnosticCapture::DiagnosticCapture() : state_(std::make_unique<State>()) {
     std::fflush(stderr);
     char name[] = "/tmp/zqv-diagnostics-XXXXXX";
     state_->file = mkstemp(name);
+    // Only standard error is captured: a plug-in that closed standard output
+    // must not find the capture there.
+    if (state_->file >= 0 && state_->file <= STDERR_FILENO) {
+        const int moved = fcntl(state_->file, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(state_->file);
+        state_->file = moved;
+    }
     if (state_->file >= 0) {
         unlink(name);
         state_->savedStderr = dup(STDERR_FILENO);
