@@ -61,7 +61,8 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
     commandLine += std::to_string(from) + " --channel " +
                    std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
 
-    // What the worker and the plug-in print goes nowhere.
+    // What the worker and the plug-in print goes nowhere: the report is
+    // zqvhost's alone.
     HANDLE quiet = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
@@ -69,7 +70,7 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = quiet;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = quiet;
     // The worker and every process it starts are one job, ended with it.
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     if (job != nullptr) {
