@@ -1,5 +1,6 @@
 #include "tools/zqvhost/child_process.h"
 
+#include "host/platform_support.h"
 #include "tools/zqvhost/json_report.h"
 
 #include <algorithm>
@@ -165,14 +166,21 @@ void ContainedWriter::lookup(const std::string& name) {
     write({{"lookup", name}});
 }
 
-void ContainedWriter::returned(std::size_t item, std::size_t threadsBefore) {
+std::vector<std::string> ContainedWriter::returned(std::size_t item, std::size_t threadsBefore) {
     write({{"returned", item}});
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(settle_);
-    while (threadCount() > threadsBefore && Clock::now() < until) {
-        pauseMilliseconds(2);
+    std::vector<std::string> lines;
+    if (threadCount() > threadsBefore) {
+        // What the threads write meanwhile is the call's too.
+        DiagnosticCapture capture;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(settle_);
+        while (threadCount() > threadsBefore && Clock::now() < until) {
+            pauseMilliseconds(2);
+        }
+        lines = capture.lines();
     }
     endOtherProcessesOfGroup();
+    return lines;
 }
 
 void ContainedWriter::result(std::size_t item, nlohmann::json result) {

@@ -103,8 +103,9 @@ class ContainedWriter {
     // The item's own call returned, with `threadsBefore` threads in this
     // process before it: a crash from now on is one after it returned. Waits
     // while a thread the call started is alive, up to the settle time, then
-    // ends every other process of the child's group.
-    void returned(std::size_t item, std::size_t threadsBefore);
+    // ends every other process of the child's group. Returns the diagnostic
+    // lines written during the wait.
+    std::vector<std::string> returned(std::size_t item, std::size_t threadsBefore);
     void result(std::size_t item, nlohmann::json result);
     // A look-up hook for HostConfig that writes here.
     std::function<void(const std::string&)> lookupHook();

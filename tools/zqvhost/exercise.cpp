@@ -605,7 +605,9 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
         escaped = "an exception of a type the host does not know";
     }
     h.config().onLookup = passOn;
-    writer.returned(item, threadsBefore);
+    for (std::string& line : writer.returned(item, threadsBefore)) {
+        call.lines.push_back(std::move(line));
+    }
     std::vector<std::string> notes;
     for (const std::string& name : notOffered(asked)) {
         notes.push_back("asked for " + name + ", which this host does not offer");
