@@ -24,9 +24,16 @@ DiagnosticCapture::DiagnosticCapture() : state_(std::make_unique<State>()) {
     std::fflush(stderr);
     char name[] = "/tmp/zqv-diagnostics-XXXXXX";
     state_->file = mkstemp(name);
+    // Only standard error is captured: a plug-in that closed standard output
+    // must find neither the capture nor the saved standard error there.
+    if (state_->file >= 0 && state_->file <= STDERR_FILENO) {
+        const int moved = fcntl(state_->file, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(state_->file);
+        state_->file = moved;
+    }
     if (state_->file >= 0) {
         unlink(name);
-        state_->savedStderr = dup(STDERR_FILENO);
+        state_->savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         dup2(state_->file, STDERR_FILENO);
     }
 }

@@ -1,6 +1,7 @@
 // Work run contained: each item's result comes back from the child process;
 // an item that crashes or hangs is reported so, with what it looked up, and a
-// new child goes on after it. (On Windows the children are workers that
+// new child goes on after it. Only the child is heard, and what it leaves
+// behind neither holds up nor outlives its run. (On Windows the children are workers that
 // zqvhost starts from its own command line, which the golden tests run.)
 #include "tools/zqvhost/child_process.h"
 
@@ -10,10 +11,22 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
-enum class Fate { Returns, Crashes, Hangs, EndsQuietly };
+enum class Fate {
+    Returns,
+    Crashes,
+    Hangs,
+    EndsQuietly,
+    CrashesAfterReturn, // once its call had returned
+    OthersWrite,        // a process it started writes a result of its own
+    LeavesAProcess,     // a process it started sleeps on, holding the channel
+};
 
 struct ContainedRow {
     const char* name;
@@ -30,8 +43,8 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
     }
     const std::vector<Fate>& items = GetParam().items;
     zqvhost::ChildWork work;
-    work.inChild = [&](std::size_t from, std::FILE* out) {
-        zqvhost::ContainedWriter writer(out);
+    work.inChild = [&](std::size_t from, zqvhost::Channel channel) {
+        zqvhost::ContainedWriter writer(channel, 0);
         for (std::size_t i = from; i < items.size(); ++i) {
             writer.begin(i);
             writer.lookup("BeforeTheCall");
@@ -51,6 +64,33 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
                 break;
             case Fate::EndsQuietly:
                 std::_Exit(0);
+            case Fate::CrashesAfterReturn:
+                writer.returned(i, zqvhost::threadCount());
+                std::raise(SIGABRT);
+                break;
+#ifndef _WIN32
+            case Fate::OthersWrite:
+                writer.result(i, {{"item", i}});
+                if (const pid_t other = fork(); other == 0) {
+                    writer.result(i, {{"item", 99}});
+                    writer.result(i + 1, {{"item", 99}});
+                    _exit(0);
+                } else if (other > 0) {
+                    waitpid(other, nullptr, 0);
+                }
+                break;
+            case Fate::LeavesAProcess:
+                if (fork() == 0) {
+                    sleep(60);
+                    _exit(0);
+                }
+                writer.result(i, {{"item", i}});
+                break;
+#else
+            case Fate::OthersWrite:
+            case Fate::LeavesAProcess:
+                break;
+#endif
             }
         }
     };
@@ -64,8 +104,10 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
         EXPECT_EQ(r.askedFor, asked) << "its own look-ups, each once";
         switch (items[i]) {
         case Fate::Returns:
-            EXPECT_FALSE(r.ended());
-            EXPECT_EQ(r.result.value("item", std::size_t{99}), i);
+        case Fate::OthersWrite:
+        case Fate::LeavesAProcess:
+            EXPECT_FALSE(r.ended()) << r.endText(0.5);
+            EXPECT_EQ(r.result.value("item", std::size_t{99}), i) << "the child's own result";
             break;
         case Fate::Crashes:
             EXPECT_EQ(r.crashed.rfind("signal " + std::to_string(SIGABRT), 0), 0u) << r.crashed;
@@ -78,21 +120,32 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
         case Fate::EndsQuietly:
             EXPECT_EQ(r.crashed, "ended without a result");
             break;
+        case Fate::CrashesAfterReturn:
+            EXPECT_TRUE(r.afterReturn);
+            EXPECT_EQ(r.endText(0.5).rfind(
+                          "crashed after it returned (signal " + std::to_string(SIGABRT), 0),
+                      0u)
+                << r.endText(0.5);
+            break;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, Contained,
-    testing::Values(ContainedRow{"AllReturn", {Fate::Returns, Fate::Returns, Fate::Returns}},
-                    ContainedRow{"TheFirstCrashesAndTheRestGoOn",
-                                 {Fate::Crashes, Fate::Returns, Fate::Returns}},
-                    ContainedRow{"TwoInARowCrash",
-                                 {Fate::Returns, Fate::Crashes, Fate::Crashes, Fate::Returns}},
-                    ContainedRow{"TheLastCrashes", {Fate::Returns, Fate::Crashes}},
-                    ContainedRow{"OneHangsBetweenTwoThatReturn",
-                                 {Fate::Returns, Fate::Hangs, Fate::Returns}},
-                    ContainedRow{"AChildEndsWithoutItsResult", {Fate::EndsQuietly, Fate::Returns}}),
+    testing::Values(
+        ContainedRow{"AllReturn", {Fate::Returns, Fate::Returns, Fate::Returns}},
+        ContainedRow{"TheFirstCrashesAndTheRestGoOn",
+                     {Fate::Crashes, Fate::Returns, Fate::Returns}},
+        ContainedRow{"TwoInARowCrash",
+                     {Fate::Returns, Fate::Crashes, Fate::Crashes, Fate::Returns}},
+        ContainedRow{"TheLastCrashes", {Fate::Returns, Fate::Crashes}},
+        ContainedRow{"OneHangsBetweenTwoThatReturn", {Fate::Returns, Fate::Hangs, Fate::Returns}},
+        ContainedRow{"AChildEndsWithoutItsResult", {Fate::EndsQuietly, Fate::Returns}},
+        ContainedRow{"ACrashAfterTheCallReturnedIsItsOwn",
+                     {Fate::Returns, Fate::CrashesAfterReturn, Fate::Returns}},
+        ContainedRow{"OnlyTheChildIsHeard", {Fate::OthersWrite, Fate::Returns, Fate::Returns}},
+        ContainedRow{"AProcessLeftBehindHoldsUpNothing", {Fate::LeavesAProcess, Fate::Returns}}),
     [](const testing::TestParamInfo<ContainedRow>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"CaseTimeoutNegative", {"--case-timeout=-1", "lib"}, "--case-timeout"},
         BadRow{"CaseTimeoutWithLetters", {"--case-timeout", "10s", "lib"}, "--case-timeout"},
         BadRow{"CaseTimeoutWithoutValue", {"lib", "--case-timeout"}, "--case-timeout"},
+        BadRow{"SettleNegative", {"--settle=-1", "lib"}, "--settle"},
+        BadRow{"SettleInSeconds", {"--settle", "0.5", "lib"}, "--settle"},
+        BadRow{"SettleWithoutValue", {"lib", "--settle"}, "--settle"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
         BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
         BadRow{"NoSystemUseWithValue", {"--no-system-use=0", "lib"}, "--no-system-use"},
@@ -124,6 +128,15 @@ TEST(ZqvhostOptions, CaseTimeoutTakesSecondsAndDefaultsToTen) {
     EXPECT_DOUBLE_EQ(parsed.options.caseTimeout, 0.5);
 }
 
+TEST(ZqvhostOptions, SettleTakesMillisecondsAndDefaultsToFiveHundred) {
+    EXPECT_EQ(parse({"lib"}).options.settleMilliseconds, 500);
+    for (const auto& [word, milliseconds] : {std::pair{"2000", 2000}, std::pair{"0", 0}}) {
+        const Parsed parsed = parse({"--settle", word, "lib"});
+        ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+        EXPECT_EQ(parsed.options.settleMilliseconds, milliseconds) << word;
+    }
+}
+
 TEST(ZqvhostOptions, HelpHasAShortNameAndNeedsNoLibrary) {
     for (const char* word : {"--help", "-h"}) {
         const Parsed parsed = parse({word});
@@ -132,7 +145,8 @@ TEST(ZqvhostOptions, HelpHasAShortNameAndNeedsNoLibrary) {
     }
 }
 
-// The options zqvhost gives the workers it starts: each takes two words.
+// The options zqvhost gives the workers it starts: a job or case file and
+// where to start, two words each, and the channel to write to.
 TEST(ZqvhostOptions, AWorkerTakesItsJobOrCaseFileAndWhereToStart) {
     const Parsed worker = parse({"--worker", "exercise", "3", "lib"});
     ASSERT_FALSE(worker.fault.has_value()) << *worker.fault;
@@ -145,6 +159,12 @@ TEST(ZqvhostOptions, AWorkerTakesItsJobOrCaseFileAndWhereToStart) {
     EXPECT_EQ(faultWorker.options.workerCases, "cases.json");
     EXPECT_EQ(faultWorker.options.workerFrom, 12u);
     EXPECT_FALSE(faultWorker.options.workerJob.has_value());
+
+    // Where the worker writes: a handle named on its command line.
+    const Parsed channel = parse({"--worker", "start-up", "0", "lib", "--channel", "412"});
+    ASSERT_FALSE(channel.fault.has_value()) << *channel.fault;
+    EXPECT_EQ(channel.options.workerChannel, "412");
+    EXPECT_EQ(zqvhost::channelNamed(*channel.options.workerChannel), 412);
 }
 
 } // namespace

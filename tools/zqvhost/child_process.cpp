@@ -1,8 +1,10 @@
 #include "tools/zqvhost/child_process.h"
 
+#include "host/platform_support.h"
 #include "tools/zqvhost/json_report.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace zqvhost {
@@ -20,7 +22,12 @@ std::string ContainedResult::endText(double timeoutSeconds) const {
     if (!escaped.empty()) {
         return "let an exception into the host: " + escaped;
     }
-    return crashed.empty() ? std::string() : "crashed (" + crashed + ")";
+    return crashed.empty() ? std::string() : crashedText(crashed, afterReturn);
+}
+
+std::string crashedText(const std::string& how, bool afterReturn) {
+    return afterReturn ? "crashed after it returned (" + how + "; a thread it started?)"
+                       : "crashed (" + how + ")";
 }
 
 std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
@@ -31,33 +38,38 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
         std::size_t current = from;
         bool calling = false;
         std::vector<std::string> asked;
-        const ChildEnd end = runInChild(work, from, timeoutSeconds, [&](const std::string& text) {
-            const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-            if (!line.is_object()) {
-                return;
-            }
-            if (line.contains("begin") || line.contains("call")) {
-                current = line.contains("begin") ? line["begin"].get<std::size_t>()
-                                                 : line["call"].get<std::size_t>();
-                calling = line.contains("call");
-                asked.clear();
-            } else if (line.contains("lookup")) {
-                const std::string name = line["lookup"].get<std::string>();
-                if (calling && std::find(asked.begin(), asked.end(), name) == asked.end()) {
-                    asked.push_back(name);
+        bool returned = false;
+        const ChildEnd end =
+            runInChild(work, from, timeoutSeconds, [&](const nlohmann::json& line) {
+                if (!line.is_object()) {
+                    return;
                 }
-            } else if (line.contains("item") && line.contains("result")) {
-                const std::size_t index = line["item"].get<std::size_t>();
-                if (index < results.size()) {
-                    results[index].result = line["result"];
-                    if (current == index) {
-                        results[index].askedFor = asked;
+                if (line.contains("begin") || line.contains("call")) {
+                    current = line.contains("begin") ? line["begin"].get<std::size_t>()
+                                                     : line["call"].get<std::size_t>();
+                    calling = line.contains("call");
+                    returned = false;
+                    asked.clear();
+                } else if (line.contains("returned")) {
+                    returned = line["returned"].get<std::size_t>() == current;
+                } else if (line.contains("lookup")) {
+                    const std::string name = line["lookup"].get<std::string>();
+                    if (calling && std::find(asked.begin(), asked.end(), name) == asked.end()) {
+                        asked.push_back(name);
                     }
-                    next = std::max(next, index + 1);
+                } else if (line.contains("item") && line.contains("result")) {
+                    const std::size_t index = line["item"].get<std::size_t>();
+                    if (index < results.size()) {
+                        results[index].result = line["result"];
+                        if (current == index) {
+                            results[index].askedFor = asked;
+                        }
+                        next = std::max(next, index + 1);
+                    }
+                    calling = false;
+                    returned = false;
                 }
-                calling = false;
-            }
-        });
+            });
         // The first item without a result ended its process.
         if (next < count && (!end.crashed.empty() || end.hung || next == from)) {
             ContainedResult& ended = results[next];
@@ -67,6 +79,7 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
             ended.hung = end.hung;
             if (current == next) {
                 ended.askedFor = asked;
+                ended.afterReturn = returned && !end.crashed.empty();
             }
             ++next;
         }
@@ -74,10 +87,71 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
     return results;
 }
 
-void ContainedWriter::write(const nlohmann::json& line) {
-    const std::string text = jsonText(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+} // namespace
+
+// A message travels as its JSON in CBOR (a plug-in's texts need not be UTF-8,
+// and CBOR keeps their bytes), in hexadecimal, cut into frames that each
+// fit one write: "PID m HEX\n" for a frame that more follow, "PID e HEX\n"
+// for the last.
+void ContainedWriter::write(const nlohmann::json& message) {
+    const std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(message);
+    const std::string head = std::to_string(currentProcessId());
+    const std::size_t perFrame = (kFrameBytes - head.size() - 4) / 2;
+    std::size_t at = 0;
+    do {
+        const std::size_t count = std::min(perFrame, bytes.size() - at);
+        std::string frame = head + (at + count == bytes.size() ? " e " : " m ");
+        for (std::size_t i = at; i < at + count; ++i) {
+            frame += kHexDigits[bytes[i] >> 4];
+            frame += kHexDigits[bytes[i] & 0xF];
+        }
+        frame += '\n';
+        writeFrame(channel_, frame);
+        at += count;
+    } while (at < bytes.size());
+}
+
+std::size_t MessageReader::feed(const char* bytes, std::size_t count,
+                                const std::function<void(const nlohmann::json&)>& onMessage) {
+    std::size_t messages = 0;
+    pending_.append(bytes, count);
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+        const std::string frame = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        const std::size_t space = frame.find(' ');
+        if (space == std::string::npos || frame.size() < space + 3 || frame[space + 2] != ' ' ||
+            frame.substr(0, space) != std::to_string(pid_)) {
+            continue; // not the child's
+        }
+        for (std::size_t i = space + 3; i + 1 < frame.size(); i += 2) {
+            const int high = hexValue(frame[i]);
+            const int low = hexValue(frame[i + 1]);
+            if (high < 0 || low < 0) {
+                break;
+            }
+            message_ += static_cast<char>(high * 16 + low);
+        }
+        if (frame[space + 1] == 'e') {
+            const nlohmann::json message = nlohmann::json::from_cbor(message_, true, false);
+            message_.clear();
+            if (!message.is_discarded()) {
+                ++messages;
+                onMessage(message);
+            }
+        }
+    }
+    return messages;
 }
 
 void ContainedWriter::begin(std::size_t item) {
@@ -90,6 +164,23 @@ void ContainedWriter::call(std::size_t item) {
 
 void ContainedWriter::lookup(const std::string& name) {
     write({{"lookup", name}});
+}
+
+std::vector<std::string> ContainedWriter::returned(std::size_t item, std::size_t threadsBefore) {
+    write({{"returned", item}});
+    std::vector<std::string> lines;
+    if (threadCount() > threadsBefore) {
+        // What the threads write meanwhile is the call's too.
+        DiagnosticCapture capture;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(settle_);
+        while (threadCount() > threadsBefore && Clock::now() < until) {
+            pauseMilliseconds(2);
+        }
+        lines = capture.lines();
+    }
+    endOtherProcessesOfGroup();
+    return lines;
 }
 
 void ContainedWriter::result(std::size_t item, nlohmann::json result) {

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <io.h>
+#include <cstdlib>
 
 namespace zqvhost {
 
@@ -38,8 +40,16 @@ LONG WINAPI endWithCode(EXCEPTION_POINTERS* pointers) {
 } // namespace
 
 ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSeconds,
-                    const std::function<void(const std::string&)>& onLine) {
-    // This very program, wherever the command line's first word points.
+                    const std::function<void(const nlohmann::json&)>& onMessage) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        return {"no pipe (error " + std::to_string(GetLastError()) + ")"};
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // This very program, wherever the command line's first word points; the
+    // worker writes its messages to the pipe's handle named at the end.
     char self[MAX_PATH];
     const DWORD selfLength = GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string commandLine;
@@ -48,21 +58,26 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
             i == 0 && selfLength > 0 ? std::string(self, selfLength) : work.command[i];
         commandLine += quoteArgument(argument) + " ";
     }
-    commandLine += std::to_string(from);
+    commandLine += std::to_string(from) + " --channel " +
+                   std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
 
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return {"no pipe (error " + std::to_string(GetLastError()) + ")"};
-    }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // What the worker and the plug-in print goes nowhere: the report is
+    // zqvhost's alone.
+    HANDLE quiet = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdOutput = quiet;
+    startup.hStdError = quiet;
+    // The worker and every process it starts are one job, ended with it.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     PROCESS_INFORMATION process{};
     std::fflush(stdout);
     // Starting a process can fail for a moment when many start at once (seen
@@ -73,50 +88,69 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         if (attempt > 0) {
             Sleep(static_cast<DWORD>(100 * attempt));
         }
-        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process);
+        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
     }
+    const DWORD startError = GetLastError();
     CloseHandle(writeEnd);
+    if (quiet != INVALID_HANDLE_VALUE) {
+        CloseHandle(quiet);
+    }
     if (!started) {
         CloseHandle(readEnd);
-        return {"no child process (error " + std::to_string(GetLastError()) + ")"};
+        if (job != nullptr) {
+            CloseHandle(job);
+        }
+        return {"no child process (error " + std::to_string(startError) + ")"};
     }
+    if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    ResumeThread(process.hThread);
     // The pipe is read as far as it holds bytes; in between, the wait for the
-    // worker's end is the pause, so that its end is seen at once.
+    // worker's end is the pause, so that its end is seen at once. The
+    // worker's end ends the wait, not its pipe's: a process it started may
+    // hold the pipe open.
     const auto milliseconds = [](double seconds) { return static_cast<ULONGLONG>(seconds * 1000); };
     ULONGLONG deadline = GetTickCount64() + milliseconds(timeoutSeconds + kStartAllowance);
     bool hung = false;
-    std::string pending;
+    MessageReader reader(static_cast<long long>(process.dwProcessId));
     char buffer[4096];
-    for (;;) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) {
-            break; // the worker closed its end: it has ended
-        }
-        if (available == 0) {
-            if (GetTickCount64() >= deadline) {
-                hung = true;
-                TerminateProcess(process.hProcess, 1);
-                break;
+    const auto readAvailable = [&] {
+        for (;;) {
+            DWORD available = 0;
+            DWORD count = 0;
+            if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) ||
+                available == 0 ||
+                !ReadFile(readEnd, buffer, std::min<DWORD>(available, sizeof buffer), &count,
+                          nullptr) ||
+                count == 0) {
+                return;
             }
-            WaitForSingleObject(process.hProcess, 5);
-            continue;
+            if (reader.feed(buffer, count, onMessage) != 0) {
+                deadline = GetTickCount64() + milliseconds(timeoutSeconds);
+            }
         }
-        DWORD count = 0;
-        if (!ReadFile(readEnd, buffer, std::min<DWORD>(available, sizeof buffer), &count,
-                      nullptr) ||
-            count == 0) {
+    };
+    for (;;) {
+        readAvailable();
+        if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) {
             break;
         }
-        pending.append(buffer, count);
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            onLine(pending.substr(0, end));
-            pending.erase(0, end + 1);
-            deadline = GetTickCount64() + milliseconds(timeoutSeconds);
+        if (GetTickCount64() >= deadline) {
+            hung = true;
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            break;
         }
     }
+    if (job != nullptr) {
+        TerminateJobObject(job, 1);
+        CloseHandle(job);
+    }
+    readAvailable();
     CloseHandle(readEnd);
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
@@ -133,17 +167,65 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
     return {text};
 }
 
-std::FILE* takeStandardOutput() {
-    std::fflush(stdout);
-    std::FILE* results = _fdopen(_dup(_fileno(stdout)), "wb");
-    // Libraries loaded from now on find the null device as standard output.
-    HANDLE quiet = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    if (quiet != INVALID_HANDLE_VALUE) {
-        SetStdHandle(STD_OUTPUT_HANDLE, quiet);
+long long currentProcessId() {
+    return static_cast<long long>(GetCurrentProcessId());
+}
+
+void writeFrame(Channel channel, const std::string& frame) {
+    DWORD written = 0;
+    WriteFile(reinterpret_cast<HANDLE>(channel), frame.data(), static_cast<DWORD>(frame.size()),
+              &written, nullptr);
+}
+
+void pauseMilliseconds(int milliseconds) {
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+std::size_t threadCount() {
+    std::size_t count = 0;
+    HANDLE threads = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (threads == INVALID_HANDLE_VALUE) {
+        return 0;
     }
-    static_cast<void>(std::freopen("NUL", "wb", stdout));
-    return results != nullptr ? results : stdout;
+    const DWORD self = GetCurrentProcessId();
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(threads, &entry); more; more = Thread32Next(threads, &entry)) {
+        count += entry.th32OwnerProcessID == self ? 1 : 0;
+    }
+    CloseHandle(threads);
+    return count;
+}
+
+void endOtherProcessesOfGroup() {
+    BOOL inJob = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || !inJob) {
+        return; // not a worker zqvhost started
+    }
+    // The job's processes: its own list of ids, room for a few hundred.
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, &ids, sizeof ids,
+                                   nullptr)) {
+        return;
+    }
+    const DWORD self = GetCurrentProcessId();
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < 256; ++i) {
+        const ULONG_PTR id = ids.list.ProcessIdList[i];
+        if (id == self) {
+            continue;
+        }
+        if (HANDLE other = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
+            TerminateProcess(other, 1);
+            CloseHandle(other);
+        }
+    }
+}
+
+Channel channelNamed(const std::string& text) {
+    return static_cast<Channel>(std::strtoull(text.c_str(), nullptr, 10));
 }
 
 bool childRunsCommand() {

@@ -433,17 +433,29 @@ MemberHolder classHolder(const ClassSnapshot& s) {
 }
 
 HostedMembers hostedMembers() {
-    HostedMembers hosted;
+    std::vector<ClassSnapshot> classes;
     for (const RegisteredClass& registered : host().registered()) {
-        hosted.holders.push_back(classHolder(registered.snapshot));
+        classes.push_back(registered.snapshot);
     }
+    std::vector<ControlSnapshot> controls;
     for (const RegisteredControl& registered : host().registeredControls()) {
-        const ControlSnapshot& s = registered.snapshot;
+        controls.push_back(registered.snapshot);
+    }
+    return hostedMembers(classes, controls, host().topLevel());
+}
+
+HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
+                            const std::vector<ControlSnapshot>& controls,
+                            const RegisteredTopLevel& top) {
+    HostedMembers hosted;
+    for (const ClassSnapshot& s : classes) {
+        hosted.holders.push_back(classHolder(s));
+    }
+    for (const ControlSnapshot& s : controls) {
         hosted.holders.push_back({HolderKind::Control, s.name, s.properties, s.methods,
                                   s.sharedProperties, s.sharedMethods, nullptr, nullptr,
                                   s.behaviour});
     }
-    const RegisteredTopLevel& top = host().topLevel();
     for (const StructureSnapshot& s : top.structures) {
         hosted.structures.insert(lowercase(s.name));
     }
@@ -564,9 +576,12 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
 namespace {
 
 // One member called in this process: its outcome and what it did to the
-// host, as the line a child hands its parent.
-nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member) {
+// host, as the line a child hands its parent once the threads the call
+// started have settled.
+nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member,
+                              std::size_t item, ContainedWriter& writer) {
     SubstituteHost& h = host();
+    const std::size_t threadsBefore = threadCount();
     const std::size_t raisedBefore = h.raised().size();
     const std::size_t faultsBefore = h.faults().size();
     const std::vector<std::string> unreleasedBefore = h.unreleased();
@@ -590,6 +605,9 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
         escaped = "an exception of a type the host does not know";
     }
     h.config().onLookup = passOn;
+    for (std::string& line : writer.returned(item, threadsBefore)) {
+        call.lines.push_back(std::move(line));
+    }
     std::vector<std::string> notes;
     for (const std::string& name : notOffered(asked)) {
         notes.push_back("asked for " + name + ", which this host does not offer");
@@ -633,15 +651,16 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     return line;
 }
 
-// Exercises the members from `from` on, one line each to `out`.
-void exerciseFrom(const HostedMembers& hosted, std::size_t from, std::FILE* out) {
-    ContainedWriter writer(out);
+// Exercises the members from `from` on, one result each to `channel`.
+void exerciseFrom(const HostedMembers& hosted, std::size_t from, Channel channel,
+                  int settleMilliseconds) {
+    ContainedWriter writer(channel, settleMilliseconds);
     host().config().onLookup = writer.lookupHook();
     const std::vector<MemberRef> members = callableMembers(hosted, false);
     for (std::size_t i = from; i < members.size(); ++i) {
         writer.begin(i);
         writer.call(i);
-        writer.result(i, exerciseMember(hosted, members[i]));
+        writer.result(i, exerciseMember(hosted, members[i], i, writer));
     }
     host().config().onLookup = nullptr;
 }
@@ -666,16 +685,16 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lin
     }
 }
 
-ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
-    // Registration may go on while members run; walk what is known now.
-    const HostedMembers hosted = hostedMembers();
+ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetup& setup) {
     ExerciseRun run;
     for (const MemberHolder& holder : hosted.holders) {
         run.holders.push_back({holder.kind, holder.name, {}});
     }
     const std::vector<MemberRef> members = callableMembers(hosted, false);
     ChildWork work;
-    work.inChild = [&](std::size_t from, std::FILE* out) { exerciseFrom(hosted, from, out); };
+    work.inChild = [&](std::size_t from, Channel channel) {
+        runExerciseWorker(setup, from, channel);
+    };
     work.command = setup.command;
     work.command.insert(work.command.end(), {"--worker", "exercise"});
     const std::vector<ContainedResult> results =
@@ -727,7 +746,7 @@ ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
     return run;
 }
 
-int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out) {
+int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {
     endProcessOnCrash();
     std::string error;
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
@@ -739,7 +758,8 @@ int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out) {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
     }
-    exerciseFrom(hostedMembers(), from, out);
+    // Registration may go on while members run; walk what is known now.
+    exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds);
     return 0;
 }
 

@@ -8,7 +8,6 @@
 #include "tools/zqvhost/child_process.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -66,6 +65,10 @@ struct HostedMembers {
 
 // What the host holds now.
 HostedMembers hostedMembers();
+// What the records of these snapshots hold.
+HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
+                            const std::vector<ControlSnapshot>& controls,
+                            const RegisteredTopLevel& top);
 
 struct HolderExercise {
     HolderKind kind = HolderKind::Class;
@@ -82,6 +85,9 @@ struct RunSetup {
     // are added to it.
     std::vector<std::string> command;
     double caseTimeout = kDefaultCaseTimeout; // seconds a member may take
+    // How long a child waits at most, after a member returned, for the
+    // threads it started.
+    int settleMilliseconds = kDefaultSettle;
 };
 
 // An exercise: each holder's outcomes, and what the members did to the host,
@@ -102,15 +108,16 @@ struct ExerciseRun {
 // Appends each of `lines` that `to` does not hold yet, in order.
 void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lines);
 
-// Exercises the members of every class, control and module, in listing
-// order, in a child process that goes on from one member to the next; one
-// that crashes or hangs is reported so, and a new child goes on after it.
-// Diagnostic lines written during a call are captured.
-ExerciseRun exerciseRegisteredMembers(const RunSetup& setup);
+// Exercises the members of every class, control and module of `hosted` (as
+// start-up's child registered them), in listing order, in a child process
+// that loads and starts the library and goes on from one member to the next;
+// one that crashes or hangs is reported so, and a new child goes on after
+// it. Diagnostic lines written during a call are captured.
+ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetup& setup);
 
-// A worker's part (Windows): loads and starts the library, then exercises
-// the members from `from` on, writing to `out`. Returns the exit status.
-int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out);
+// A child's part: loads and starts the library, then exercises the members
+// from `from` on, writing to `channel`. Returns the exit status.
+int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel);
 
 // What of a holder the host calls into.
 enum class MemberKind { Method, Assign, Getter, Setter, Constructor, Destructor, Behaviour };

@@ -98,6 +98,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
         const std::map<std::string, int> lookupsBefore = h.lookupCounts();
         const std::vector<std::string> unreleasedBefore = h.unreleased();
         const std::size_t unknownTypesBefore = h.unknownTypesAsked().size();
+        const std::size_t threadsBefore = threadCount();
         writer.call(item);
         h.config().onLookup = [&](const std::string& name) {
             result.asked.push_back(name);
@@ -112,6 +113,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
         } catch (...) {
             result.escaped = "an exception of a type the host does not know";
         }
+        writer.returned(item, threadsBefore);
         h.config().onLookup = nullptr;
         result.unknownTypes.assign(h.unknownTypesAsked().begin() +
                                        static_cast<std::ptrdiff_t>(unknownTypesBefore),
@@ -150,9 +152,9 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
     return result;
 }
 
-void writeCases(std::FILE* out, const FaultSetup& setup, const std::vector<FaultCase>& cases,
+void writeCases(Channel channel, const FaultSetup& setup, const std::vector<FaultCase>& cases,
                 std::size_t from, std::size_t to) {
-    ContainedWriter writer(out);
+    ContainedWriter writer(channel, setup.settleMilliseconds);
     for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
         writer.begin(i);
         writer.result(i, toJson(runCase(setup, cases[i], i, writer)));
@@ -182,8 +184,8 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
         return results;
     }
     ChildWork work;
-    work.inChild = [&](std::size_t from, std::FILE* out) {
-        writeCases(out, setup, cases, from, from + 1);
+    work.inChild = [&](std::size_t from, Channel channel) {
+        writeCases(channel, setup, cases, from, from + 1);
     };
     std::string caseFile;
     if (childRunsCommand()) {
@@ -200,6 +202,7 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (contained[i].ended()) {
             results[i].crashed = contained[i].crashed;
+            results[i].afterReturn = contained[i].afterReturn;
             results[i].hung = contained[i].hung ? stoppedAfter(setup.caseTimeout) : std::string();
             results[i].lookedUp = contained[i].askedFor;
             results[i].asked = contained[i].askedFor;
@@ -237,7 +240,7 @@ bool CaseResult::failed() const {
 std::string CaseResult::failureText() const {
     std::vector<std::string> parts;
     if (!crashed.empty()) {
-        parts.push_back("crashed (" + crashed + ")");
+        parts.push_back(crashedText(crashed, afterReturn));
     }
     if (!hung.empty()) {
         parts.push_back("hanging (" + hung + ")");
@@ -318,7 +321,7 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
 }
 
 int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
-                   std::FILE* out) {
+                   Channel channel) {
     endProcessOnCrash();
     std::ifstream file(caseFile, std::ios::binary);
     std::vector<FaultCase> cases;
@@ -332,7 +335,7 @@ int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::si
         }
         cases.push_back({member, *parsed, entryPoint == "-" ? std::string() : entryPoint});
     }
-    writeCases(out, setup, cases, from, cases.size());
+    writeCases(channel, setup, cases, from, cases.size());
     return 0;
 }
 

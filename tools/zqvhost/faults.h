@@ -8,7 +8,6 @@
 #include "tools/zqvhost/exercise.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,11 @@ struct FaultCase {
 };
 
 struct CaseResult {
-    std::string skipped; // why the member was not called, or empty
-    std::string crashed; // how the case's process ended, or empty
-    std::string hung;    // "stopped after 10 s" when it passed its time limit, or empty
-    std::string escaped; // the exception that reached the host, or empty
+    std::string skipped;      // why the member was not called, or empty
+    std::string crashed;      // how the case's process ended, or empty
+    bool afterReturn = false; // it crashed once the member had returned
+    std::string hung;         // "stopped after 10 s" when it passed its time limit, or empty
+    std::string escaped;      // the exception that reached the host, or empty
     // The host's own exception of a throwing case, come back to it unchanged
     // through the member: the host's to handle, not a failure of the plug-in.
     std::string passedBack;
@@ -74,8 +74,8 @@ using FaultSetup = RunSetup;
 FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup);
 
 // A worker's part: reads the cases from `caseFile`, runs them from `from` on,
-// one line each to `out`. Returns the exit status.
+// one result each to `channel`. Returns the exit status.
 int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
-                   std::FILE* out);
+                   Channel channel);
 
 } // namespace zqvhost

@@ -70,6 +70,9 @@ json toJson(const CaseResult& r) {
     };
     set("skipped", r.skipped);
     set("crashed", r.crashed);
+    if (r.afterReturn) {
+        out["crashedAfterReturn"] = true;
+    }
     set("hung", r.hung);
     set("exceptionEscaped", r.escaped);
     set("hostExceptionPassedBack", r.passedBack);
@@ -89,6 +92,7 @@ CaseResult caseResultFromJson(const json& j) {
     CaseResult r;
     r.skipped = text(j, "skipped");
     r.crashed = text(j, "crashed");
+    r.afterReturn = j.value("crashedAfterReturn", false);
     r.hung = text(j, "hung");
     r.escaped = text(j, "exceptionEscaped");
     r.passedBack = text(j, "hostExceptionPassedBack");

@@ -124,6 +124,19 @@ const OptionRow kOptions[] = {
          o.caseTimeout = seconds;
          return std::nullopt;
      }},
+    {"--settle", "MS", nullptr,
+     "after a member returns, wait while a thread it started is\n"
+     "still alive, up to MS milliseconds (default 500), so that\n"
+     "a crash in it is reported on that member",
+     [](Options& o, const Value& text) -> Fault {
+         char* end = nullptr;
+         const long milliseconds = text ? std::strtol(text->c_str(), &end, 10) : -1;
+         if (!text || text->empty() || *end != '\0' || milliseconds < 0 || milliseconds > 3600000) {
+             return "--settle needs a number of milliseconds such as 500" + notText(text);
+         }
+         o.settleMilliseconds = static_cast<int>(milliseconds);
+         return std::nullopt;
+     }},
     {"--json", nullptr, nullptr, "print one JSON document instead of the text report",
      [](Options& o, const Value&) -> Fault {
          o.json = true;
@@ -259,6 +272,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
             options.workerCases = argv[++i];
             options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
+        } else if (argument == "--channel" && !inlineValue && i + 1 < argc) {
+            // Where a worker writes its messages (given by zqvhost itself).
+            options.workerChannel = argv[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument + " (see zqvhost --help)";
         } else if (argument.empty()) {

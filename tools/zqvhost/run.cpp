@@ -9,6 +9,7 @@
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/snapshot_json.h"
 #include "tools/zqvhost/text_report.h"
 
 #include <algorithm>
@@ -53,7 +54,12 @@ void judge(const Options& options, Findings& f) {
     }
     problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
     std::size_t unread = 0;
+    // Of every holder: classes and controls, on their own or held by a
+    // module, and the modules and top-level records.
     for (const ClassSnapshot& snapshot : f.classes) {
+        unread += snapshot.recordFaults.size();
+    }
+    for (const ControlSnapshot& snapshot : f.controls) {
         unread += snapshot.recordFaults.size();
     }
     unread += unreadTopLevelTables(f.topLevel);
@@ -119,51 +125,73 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
     }
 }
 
-// Start-up in this process, telling the parent on `out` what it looks up.
-void startUpHere(const PluginLibrary& library, const HostConfig& config, std::FILE* out) {
-    ContainedWriter writer(out);
+// Start-up in this process: loads the library and calls REALPluginMain,
+// telling the parent what it looks up, then hands it what the host holds.
+void startUpHere(const RunSetup& setup, Channel channel) {
+    ContainedWriter writer(channel, setup.settleMilliseconds);
     writer.begin(0);
-    HostConfig watched = config;
+    std::string error;
+    const std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
+    if (library == nullptr) {
+        writer.result(0, {{"loadError", error}});
+        return;
+    }
+    HostConfig watched = setup.host;
     watched.onLookup = writer.lookupHook();
     host().reset(watched);
     writer.call(0);
     nlohmann::json result = nlohmann::json::object();
+    std::vector<std::string> lines;
     try {
-        DiagnosticCapture quiet;
-        library.entry()(&SubstituteHost::resolve);
+        DiagnosticCapture capture;
+        library->entry()(&SubstituteHost::resolve);
+        lines = capture.lines();
     } catch (const std::exception& thrown) {
         result["escaped"] = thrown.what();
     } catch (...) {
         result["escaped"] = "an exception of a type the host does not know";
     }
     host().config().onLookup = nullptr;
+    if (!result.contains("escaped")) {
+        result["snapshot"] = toJson(takeHostSnapshot(std::move(lines)));
+    }
     writer.result(0, result);
 }
 
-// Start-up runs first in a child process (forked here, or a worker started
-// on Windows): a plug-in that crashes or hangs in REALPluginMain ends only
-// the child, and the report says so. Only a start-up that ended well runs in
-// this process too, for the listing.
-ContainedResult containedStartUp(const RunSetup& setup, const PluginLibrary& library) {
+// Start-up runs in a child process (forked here, or a worker started on
+// Windows), which alone loads the library: a plug-in that crashes or hangs
+// in REALPluginMain ends only the child, and nothing of the plug-in runs in
+// this process, which writes the report from what the child hands back.
+ContainedResult containedStartUp(const RunSetup& setup, HostSnapshot& snapshot,
+                                 std::string& loadError) {
     ChildWork work;
-    work.inChild = [&](std::size_t, std::FILE* out) { startUpHere(library, setup.host, out); };
+    work.inChild = [&](std::size_t, Channel channel) { startUpHere(setup, channel); };
     work.command = setup.command;
     work.command.insert(work.command.end(), {"--worker", "start-up"});
     ContainedResult outcome = runContained(work, 1, setup.caseTimeout).front();
-    if (outcome.result.contains("escaped")) {
-        outcome.escaped = outcome.result["escaped"].get<std::string>();
+    const nlohmann::json& result = outcome.result;
+    if (outcome.ended() || !result.is_object()) {
+        return outcome;
+    }
+    if (result.contains("loadError")) {
+        loadError = result["loadError"].get<std::string>();
+    } else if (result.contains("escaped")) {
+        outcome.escaped = result["escaped"].get<std::string>();
+    } else if (result.contains("snapshot")) {
+        try {
+            snapshot = hostSnapshotFromJson(result["snapshot"]);
+        } catch (const nlohmann::json::exception&) {
+            outcome.crashed = "ended without a result";
+        }
+    } else {
+        outcome.crashed = "ended without a result";
     }
     return outcome;
 }
 
-int runStartUpWorker(const RunSetup& setup, std::FILE* out) {
+int runStartUpWorker(const RunSetup& setup, Channel channel) {
     endProcessOnCrash();
-    std::string error;
-    const std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
-    if (library == nullptr) {
-        return kStatusBadInput;
-    }
-    startUpHere(*library, setup.host, out);
+    startUpHere(setup, channel);
     return kStatusOk;
 }
 
@@ -210,43 +238,39 @@ int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
-    const RunSetup setup{options.library, options.host, options.command, options.caseTimeout};
-    if (options.workerCases) {
-        return runFaultWorker(setup, *options.workerCases, options.workerFrom,
-                              takeStandardOutput());
-    }
-    if (options.workerJob == "start-up") {
-        return runStartUpWorker(setup, takeStandardOutput());
-    }
-    if (options.workerJob == "exercise") {
-        return runExerciseWorker(setup, options.workerFrom, takeStandardOutput());
+    const RunSetup setup{options.library, options.host, options.command, options.caseTimeout,
+                         options.settleMilliseconds};
+    if (options.workerChannel) {
+        const Channel channel = channelNamed(*options.workerChannel);
+        if (options.workerCases) {
+            return runFaultWorker(setup, *options.workerCases, options.workerFrom, channel);
+        }
+        if (options.workerJob == "start-up") {
+            return runStartUpWorker(setup, channel);
+        }
+        if (options.workerJob == "exercise") {
+            return runExerciseWorker(setup, options.workerFrom, channel);
+        }
     }
     host().reset(options.host);
 
-    std::string error;
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(options.library, error);
-    if (library == nullptr) {
-        return badInput(error);
-    }
     Findings f;
-    f.startUp = containedStartUp(setup, *library);
-    if (!f.startUp.ended()) {
-        DiagnosticCapture capture;
-        library->entry()(&SubstituteHost::resolve);
-        f.startLines = capture.lines();
+    HostSnapshot snapshot;
+    std::string loadError;
+    f.startUp = containedStartUp(setup, snapshot, loadError);
+    if (!loadError.empty()) {
+        return badInput(loadError);
     }
-    const std::map<std::string, int> startUpLookups = host().lookupCounts();
-    f.levels = host().pluginVersions();
-    for (const RegisteredClass& registered : host().registered()) {
-        f.classes.push_back(registered.snapshot);
-    }
-    f.topLevel = host().topLevel();
-    for (const RegisteredControl& registered : host().registeredControls()) {
-        f.controls.push_back(registered.snapshot);
-    }
-    std::vector<std::string> unknownTypes = host().unknownTypesAsked();
+    f.startLines = std::move(snapshot.lines);
+    const std::map<std::string, int>& startUpLookups = snapshot.lookups;
+    f.levels = snapshot.levels;
+    f.classes = snapshot.classes;
+    f.topLevel = snapshot.topLevel;
+    f.controls = snapshot.controls;
+    std::vector<std::string> unknownTypes = snapshot.unknownTypes;
+    const HostedMembers hosted = hostedMembers(f.classes, f.controls, f.topLevel);
     if (options.exercise && !f.startUp.ended()) {
-        f.exercise = exerciseRegisteredMembers(setup);
+        f.exercise = exerciseRegisteredMembers(hosted, setup);
     }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
@@ -268,7 +292,7 @@ int runTool(const Options& options) {
         f.lint = lintLibrary(f.classes, f.controls, f.topLevel);
     }
     if (options.faults) {
-        f.matrix = runFaultMatrix(hostedMembers(), setup);
+        f.matrix = runFaultMatrix(hosted, setup);
     }
     hostingWarnings(startUpLookups, f);
     // Asked at start-up, by the exercised members, by the fault matrix's
@@ -283,9 +307,9 @@ int runTool(const Options& options) {
         f.warnings.push_back("Warning: the library asked pluginObjectType for " +
                              zqvhost::quoted(name) + ", a class this host does not know");
     }
-    f.unreleased = host().unreleased();
+    f.unreleased = snapshot.unreleased;
     appendNew(f.unreleased, f.exercise.unreleased);
-    f.misuse = host().faults();
+    f.misuse = snapshot.misuse;
     f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
     judge(options, f);
 

@@ -33,11 +33,13 @@ struct Options {
     std::optional<std::string> helpNotes;     // --help-notes FILE
     std::vector<std::string> command;         // the command line as given
     double caseTimeout = kDefaultCaseTimeout; // --case-timeout, seconds
+    int settleMilliseconds = kDefaultSettle;  // --settle
     // Set in a worker process: "start-up" or "exercise" (--worker), or
     // the fault matrix's case file (--fault-worker).
     std::optional<std::string> workerJob;
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
+    std::optional<std::string> workerChannel; // --channel: where a worker writes
 };
 
 // Exit statuses.

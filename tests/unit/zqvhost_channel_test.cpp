@@ -1,0 +1,126 @@
+// What a child writes on its channel comes back to the parent as it was
+// written: a message of any size, texts that are not UTF-8, the record
+// snapshots start-up hands back with their addresses; and only the child's
+// messages, whatever else the channel carries.
+#include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/snapshot_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+#ifdef _WIN32
+#include <io.h>
+#endif
+
+namespace {
+
+// A channel on a temporary file, read back whole.
+struct FileChannel {
+    std::FILE* file = std::tmpfile();
+    ~FileChannel() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    zqvhost::Channel channel() const {
+#ifdef _WIN32
+        return static_cast<zqvhost::Channel>(_get_osfhandle(_fileno(file)));
+#else
+        return fileno(file);
+#endif
+    }
+    std::string bytes() const {
+        std::fseek(file, 0, SEEK_SET);
+        std::string out;
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            out.append(buffer, count);
+        }
+        return out;
+    }
+};
+
+std::vector<nlohmann::json> readBack(const std::string& bytes, long long pid) {
+    std::vector<nlohmann::json> messages;
+    zqvhost::MessageReader reader(pid);
+    // In pieces, as a pipe hands them over.
+    for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+        const std::string piece = bytes.substr(at, 1000);
+        reader.feed(piece.data(), piece.size(),
+                    [&](const nlohmann::json& message) { messages.push_back(message); });
+    }
+    return messages;
+}
+
+TEST(ZqvhostChannel, MessagesComeBackWholeWithTheirBytes) {
+    FileChannel out;
+    ASSERT_NE(out.file, nullptr);
+    zqvhost::ContainedWriter writer(out.channel(), 0);
+    const std::string notUtf8 = "caf\xE9 \xFF\x01";
+    const std::string large(20000, 'x');
+    writer.begin(0);
+    writer.lookup(notUtf8);
+    writer.result(0, {{"text", large}});
+    const std::vector<nlohmann::json> messages = readBack(out.bytes(), zqvhost::currentProcessId());
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], nlohmann::json({{"begin", 0}}));
+    EXPECT_EQ(messages[1]["lookup"].get<std::string>(), notUtf8) << "bytes unchanged";
+    EXPECT_EQ(messages[2]["result"]["text"].get<std::string>(), large) << "across frames";
+}
+
+TEST(ZqvhostChannel, OnlyTheChildIsHeard) {
+    FileChannel out;
+    ASSERT_NE(out.file, nullptr);
+    zqvhost::ContainedWriter writer(out.channel(), 0);
+    writer.result(0, {{"from", "us"}});
+    std::string bytes = out.bytes();
+    // Lines a plug-in might write there, and another process's messages.
+    bytes = "the plug-in's own line\n" + bytes + "12 e 00\nnot a frame at all\n";
+    EXPECT_TRUE(readBack(bytes, zqvhost::currentProcessId() + 1).empty());
+    const std::vector<nlohmann::json> ours = readBack(bytes, zqvhost::currentProcessId());
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0]["result"]["from"], "us");
+}
+
+TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
+    zqvhost::HostSnapshot snapshot;
+    zqvhost::ClassSnapshot record;
+    record.name = "Caf\xE9ZQV";
+    record.superclassName = "Parent";
+    record.constructor = &snapshot;
+    zqvhost::PropertySnapshot stored;
+    stored.name = "Count";
+    stored.getter = static_cast<void*>(StandardAccessor);
+    record.properties.push_back(stored);
+    record.recordFaults.push_back("Error: Caf\xE9ZQV.methods: not read");
+    snapshot.classes.push_back(record);
+    zqvhost::ControlSnapshot control;
+    control.name = "PadZQV";
+    control.behaviour[3] = &record;
+    snapshot.controls.push_back(control);
+    snapshot.topLevel.modules.push_back({});
+    snapshot.topLevel.modules[0].name = "GeometryZQV";
+    snapshot.lookups["REALBuildString"] = 2;
+    snapshot.levels = {13};
+    snapshot.unreleased = {"string#1 \"kept\""};
+
+    const zqvhost::HostSnapshot back = zqvhost::hostSnapshotFromJson(
+        nlohmann::json::from_cbor(nlohmann::json::to_cbor(zqvhost::toJson(snapshot))));
+    ASSERT_EQ(back.classes.size(), 1u);
+    EXPECT_EQ(back.classes[0].name, record.name);
+    EXPECT_EQ(back.classes[0].superclassName, record.superclassName);
+    EXPECT_EQ(back.classes[0].constructor, record.constructor) << "the address as a value";
+    EXPECT_EQ(back.classes[0].properties[0].getter, static_cast<void*>(StandardAccessor));
+    EXPECT_EQ(back.classes[0].recordFaults, record.recordFaults);
+    ASSERT_EQ(back.controls.size(), 1u);
+    EXPECT_EQ(back.controls[0].behaviour, control.behaviour);
+    ASSERT_EQ(back.topLevel.modules.size(), 1u);
+    EXPECT_EQ(back.topLevel.modules[0].name, "GeometryZQV");
+    EXPECT_EQ(back.lookups, snapshot.lookups);
+    EXPECT_EQ(back.levels, snapshot.levels);
+    EXPECT_EQ(back.unreleased, snapshot.unreleased);
+}
+
+} // namespace
