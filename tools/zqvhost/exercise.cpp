@@ -478,17 +478,12 @@ std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everyth
     std::vector<MemberRef> members;
     for (std::size_t h = 0; h < hosted.holders.size(); ++h) {
         const MemberHolder& holder = hosted.holders[h];
-        const bool accessors = everything || holder.kind == HolderKind::Module;
         if (everything && holder.constructor != nullptr) {
             members.push_back({h, MemberKind::Constructor, false, 0, "Class constructor hook"});
         }
-        if (accessors) {
-            addAccessors(members, h, holder.properties, false);
-        }
+        addAccessors(members, h, holder.properties, false);
         addMethods(members, h, holder.methods, false);
-        if (accessors) {
-            addAccessors(members, h, holder.sharedProperties, true);
-        }
+        addAccessors(members, h, holder.sharedProperties, true);
         addMethods(members, h, holder.sharedMethods, true);
         if (everything && holder.destructor != nullptr) {
             members.push_back({h, MemberKind::Destructor, false, 0, "Class destructor hook"});

@@ -210,7 +210,8 @@ int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
-    const RunSetup setup{options.library, options.host, options.command, options.caseTimeout};
+    const RunSetup setup{options.library, options.host, options.command, options.caseTimeout,
+                         options.missing};
     if (options.workerCases) {
         return runFaultWorker(setup, *options.workerCases, options.workerFrom,
                               takeStandardOutput());
