@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"LintWithValue", {"--lint=1", "lib"}, "--lint"},
         BadRow{"FaultsWithValue", {"--faults=all", "lib"}, "--faults"},
         BadRow{"JsonWithValue", {"--json=pretty", "lib"}, "--json"},
+        BadRow{"MissingOfAnotherMode", {"--missing", "some", "lib"}, "--missing"},
+        BadRow{"MissingWithoutValue", {"lib", "--missing"}, "--missing"},
         BadRow{"HelpWithValue", {"--help=1"}, "--help"},
         BadRow{"UnknownOption", {"--frobnicate", "lib"}, "--frobnicate"},
         BadRow{"WorkerWithInlineValue", {"--worker=start-up", "0", "lib"}, "--worker"},
@@ -122,6 +124,19 @@ TEST(ZqvhostOptions, CaseTimeoutTakesSecondsAndDefaultsToTen) {
     const Parsed parsed = parse({"--case-timeout", "0.5", "lib"});
     ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
     EXPECT_DOUBLE_EQ(parsed.options.caseTimeout, 0.5);
+}
+
+TEST(ZqvhostOptions, MissingTakesVersionedByDefaultOrAll) {
+    EXPECT_EQ(parse({"lib"}).options.missing, zqvhost::MissingEntryPoints::Versioned);
+    for (const auto& [words, expected] :
+         {std::pair{std::vector<const char*>{"--missing", "all", "lib"},
+                    zqvhost::MissingEntryPoints::All},
+          std::pair{std::vector<const char*>{"--missing=versioned", "lib"},
+                    zqvhost::MissingEntryPoints::Versioned}}) {
+        const Parsed parsed = parse(words);
+        ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+        EXPECT_EQ(parsed.options.missing, expected) << words.front();
+    }
 }
 
 TEST(ZqvhostOptions, HelpHasAShortNameAndNeedsNoLibrary) {
