@@ -56,13 +56,14 @@ std::optional<std::int64_t> asInteger(const PropertyValue& value) {
 // the property types it reads and writes, the element type of an array of
 // it, and how it is held as a value and read back from one. A string or an
 // object read back is a new reference, which the caller releases.
-struct Int32Values {
-    using Type = std::int32_t;
-    static constexpr const char* name = "Int32";
-    static constexpr std::int32_t elementType = 0;
+// An integer type, Int32 or Int64; Xojo's Integer is the one of a pointer's
+// width.
+template <typename T> struct IntegerValuesOf {
+    using Type = T;
+    static constexpr std::int32_t elementType = sizeof(T) == 8 ? 11 : 0;
     static bool accepts(std::string_view type) {
-        return xojo_types::sameName(type, "Int32") ||
-               (sizeof(void*) == 4 && xojo_types::sameName(type, "Integer"));
+        return xojo_types::sameName(type, sizeof(T) == 8 ? "Int64" : "Int32") ||
+               (sizeof(void*) == sizeof(T) && xojo_types::sameName(type, "Integer"));
     }
     static std::string text(Type value) { return std::to_string(value); }
     static std::optional<PropertyValue> hold(Type value) { return integerValue(value); }
@@ -73,38 +74,14 @@ struct Int32Values {
     }
 };
 
-struct Int64Values {
-    using Type = std::int64_t;
-    static constexpr const char* name = "Int64";
-    static constexpr std::int32_t elementType = 11;
-    static bool accepts(std::string_view type) {
-        return xojo_types::sameName(type, "Int64") ||
-               (sizeof(void*) == 8 && xojo_types::sameName(type, "Integer"));
-    }
-    static std::string text(Type value) { return std::to_string(value); }
-    static std::optional<PropertyValue> hold(Type value) { return integerValue(value); }
-    static bool read(const PropertyValue& value, Type& out) {
-        const std::optional<std::int64_t> integer = asInteger(value);
-        out = integer.value_or(0);
-        return integer.has_value();
-    }
+struct Int32Values : IntegerValuesOf<std::int32_t> {
+    static constexpr const char* name = "Int32";
 };
-
-// Xojo's Integer: Int64 on 64-bit targets, Int32 on 32-bit ones.
-struct IntegerValues {
-    using Type = HostInteger;
-    using Same = std::conditional_t<sizeof(void*) == 8, Int64Values, Int32Values>;
+struct Int64Values : IntegerValuesOf<std::int64_t> {
+    static constexpr const char* name = "Int64";
+};
+struct IntegerValues : IntegerValuesOf<HostInteger> {
     static constexpr const char* name = "Integer";
-    static constexpr std::int32_t elementType = Same::elementType;
-    static bool accepts(std::string_view type) { return Same::accepts(type); }
-    static std::string text(Type value) { return std::to_string(value); }
-    static std::optional<PropertyValue> hold(Type value) { return integerValue(value); }
-    static bool read(const PropertyValue& value, Type& out) {
-        typename Same::Type same = 0;
-        const bool read = Same::read(value, same);
-        out = static_cast<Type>(same);
-        return read;
-    }
 };
 
 struct BooleanValues {
