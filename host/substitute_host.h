@@ -339,6 +339,12 @@ struct PropertySnapshot {
     std::size_t dataOffset = 0;
 };
 
+// Whether a property's getter or setter is code of the plug-in's (not
+// absent, not the host's standard accessor at the stored offset).
+inline bool accessorHasCode(const void* accessor) {
+    return accessor != nullptr && accessor != StandardAccessor;
+}
+
 struct ClassSnapshot {
     std::uint32_t version = 0;
     std::string name;

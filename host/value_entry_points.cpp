@@ -56,6 +56,7 @@ std::optional<std::int64_t> asInteger(const PropertyValue& value) {
 // the property types it reads and writes, the element type of an array of
 // it, and how it is held as a value and read back from one. A string or an
 // object read back is a new reference, which the caller releases.
+
 // An integer type, Int32 or Int64; Xojo's Integer is the one of a pointer's
 // width.
 template <typename T> struct IntegerValuesOf {
@@ -220,10 +221,6 @@ void slotTakes(HostObject object, int change) {
 
 template <typename T> constexpr bool kIsReference = std::is_pointer_v<T>;
 
-bool hasCode(const void* accessor) {
-    return accessor != nullptr && accessor != StandardAccessor;
-}
-
 // A property of a registered class or control read as the IDE reads it:
 // through its getter in code, or from its stored offset.
 template <typename Values>
@@ -232,7 +229,7 @@ bool readAccessor(HostObject object, const PropertySnapshot& property, typename 
     if (!Values::accepts(property.type)) {
         return false;
     }
-    if (hasCode(property.getter)) {
+    if (accessorHasCode(property.getter)) {
         out = reinterpret_cast<T (*)(HostObject, HostInteger)>(property.getter)(object, 0);
         return true;
     }
@@ -253,7 +250,7 @@ bool writeAccessor(HostObject object, const PropertySnapshot& property,
     if (!Values::accepts(property.type)) {
         return false;
     }
-    if (hasCode(property.setter)) {
+    if (accessorHasCode(property.setter)) {
         reinterpret_cast<void (*)(HostObject, HostInteger, T)>(property.setter)(object, 0, value);
         return true;
     }

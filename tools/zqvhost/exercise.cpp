@@ -343,19 +343,15 @@ CallShape memberShape(const HostedMembers& hosted, const MemberRef& member) {
     return shape;
 }
 
-bool hasCode(const void* accessor) {
-    return accessor != nullptr && accessor != StandardAccessor;
-}
-
 void addAccessors(std::vector<MemberRef>& out, std::size_t holder,
                   const std::vector<PropertySnapshot>& properties, bool shared) {
     for (std::size_t i = 0; i < properties.size(); ++i) {
         const std::string name =
             std::string(shared ? "Shared " : "") + "Property " + propertyDeclaration(properties[i]);
-        if (hasCode(properties[i].getter)) {
+        if (accessorHasCode(properties[i].getter)) {
             out.push_back({holder, MemberKind::Getter, shared, i, name + " getter"});
         }
-        if (hasCode(properties[i].setter)) {
+        if (accessorHasCode(properties[i].setter)) {
             out.push_back({holder, MemberKind::Setter, shared, i, name + " setter"});
         }
     }
