@@ -545,9 +545,7 @@ template <typename Function> void* address(Function* function) {
 // listed nowhere is an unused function, which does not build either.
 #define ZQV_ENTRY_POINT_ROW(name, ...) {#name, address(entry::name)},
 const std::vector<EntryPoint>& entryPoints() {
-    static const std::vector<EntryPoint> table = {ZQV_HOST_ONLY_ENTRY_POINTS(
-        ZQV_ENTRY_POINT_ROW) ZQV_HOST_VALUE_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)
-                                                      ZQV_BOUND_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
+    static const std::vector<EntryPoint> table = {ZQV_OFFERED_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
     return table;
 }
 #undef ZQV_ENTRY_POINT_ROW
@@ -555,9 +553,7 @@ const std::vector<EntryPoint>& entryPoints() {
 // Each implementation has the signature its list gives.
 #define ZQV_CHECK_SIGNATURE(name, R, params, ...)                                                  \
     static_assert(std::is_same_v<decltype(&entry::name), R(*) params>);
-ZQV_BOUND_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
-ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
-ZQV_HOST_VALUE_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+ZQV_OFFERED_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
 #undef ZQV_CHECK_SIGNATURE
 static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersionFunction>);
 static_assert(

@@ -101,6 +101,11 @@ namespace zqvhost {
     X(ColorToVariant, HostObject, (std::uint32_t value))                                           \
     X(RuntimeObjectIsa, HostBool, (HostObject object, HostClassRef classRef))
 
+// Every entry point the substitute offers, in the order its resolver
+// table lists them.
+#define ZQV_OFFERED_ENTRY_POINTS(X)                                                                \
+    ZQV_HOST_ONLY_ENTRY_POINTS(X) ZQV_HOST_VALUE_ENTRY_POINTS(X) ZQV_BOUND_ENTRY_POINTS(X)
+
 // What a host is known to do with an entry point, kept here once for every
 // entry point it offers and every one a release of the platform brought:
 // which let go of a reference, which hand out a new one, which can fail
