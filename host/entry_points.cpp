@@ -1,6 +1,7 @@
 // The entry points the plug-in calls, under the host's own names and
 // signatures, and the table the resolver answers from.
 #include "host/substitute_host.h"
+#include "host/value_entry_points.h"
 
 #include "class_registration/xojo_types.h"
 
@@ -21,7 +22,7 @@ std::string hex(std::uint64_t value) {
 }
 
 std::string text(const char* value) {
-    return value != nullptr ? quoted(value) : "null";
+    return nameText(value);
 }
 
 void appendUTF8(std::string& out, std::uint32_t c) {
@@ -237,11 +238,9 @@ HostClassRef pluginObjectType(const char* name) {
             return reinterpret_cast<HostClassRef>(each.record);
         }
     }
-    // One byte per framework class stands for it: its address is the reference.
-    static unsigned char frameworkClasses[std::size(xojo_types::kFrameworkClasses)];
     if (const std::size_t row = xojo_types::frameworkClassIndex(name);
         row != xojo_types::kNotFound) {
-        return reinterpret_cast<HostClassRef>(&frameworkClasses[row]);
+        return frameworkClassRef(row);
     }
     h().askedUnknownType(name);
     return nullptr;
@@ -372,61 +371,21 @@ void RuntimeRaiseException(HostObject exception) {
     h().record(std::move(raised));
 }
 
-HostBool REALSetPropValueString(HostObject object, const char* propertyName, HostString value) {
-    const auto held = h().lock();
-    h().enter("REALSetPropValueString",
-              h().describe(object) + ", " + text(propertyName) + ", " + h().describe(value));
-    h().checkUse("REALSetPropValueString", object);
-    h().checkUse("REALSetPropValueString", value);
-    if (h().nilResult("REALSetPropValueString")) {
-        return 0;
-    }
-    ObjectRecord* record = h().findObject(object);
-    if (record == nullptr || propertyName == nullptr) {
-        h().fault("REALSetPropValueString on an unknown object or property", Misuse::UnknownHandle);
-        return 0;
-    }
-    PropertyValue property;
-    property.isString = true;
-    if (value == nullptr) {
-        property.isNil = true;
-    } else if (StringRecord* string = h().findString(value)) {
-        property.bytes = string->bytes;
-        property.encoding = string->encoding;
-    } else {
-        h().fault("REALSetPropValueString with an unknown string", Misuse::UnknownHandle);
-        return 0;
-    }
-    record->properties[propertyName] = property;
-    return 1;
-}
-
-HostBool REALSetPropValueInteger(HostObject object, const char* propertyName, HostInteger value) {
-    const auto held = h().lock();
-    h().enter("REALSetPropValueInteger",
-              h().describe(object) + ", " + text(propertyName) + ", " + std::to_string(value));
-    h().checkUse("REALSetPropValueInteger", object);
-    if (h().nilResult("REALSetPropValueInteger")) {
-        return 0;
-    }
-    ObjectRecord* record = h().findObject(object);
-    if (record == nullptr || propertyName == nullptr) {
-        h().fault("REALSetPropValueInteger on an unknown object or property",
-                  Misuse::UnknownHandle);
-        return 0;
-    }
-    PropertyValue property;
-    property.integer = value;
-    record->properties[propertyName] = property;
-    return 1;
-}
-
 HostObject RuntimeArrayCreateSingleDimBoundedArray(std::int32_t elementType,
                                                    HostInteger upperBound) {
     const auto held = h().lock();
     h().enter("RuntimeArrayCreateSingleDimBoundedArray",
               std::to_string(elementType) + ", " + std::to_string(upperBound));
     if (h().nilResult("RuntimeArrayCreateSingleDimBoundedArray")) {
+        return nullptr;
+    }
+    if (upperBound < -1) {
+        h().fault("RuntimeArrayCreateSingleDimBoundedArray with upper bound " +
+                  std::to_string(upperBound));
+        return nullptr;
+    }
+    // An array past what memory holds is one a real host fails to make.
+    if (upperBound >= kMaxArrayElements) {
         return nullptr;
     }
     HostObject array = h().makeArray(elementType, upperBound);
@@ -493,6 +452,21 @@ void REALLockString(HostString string) {
         record->released = false;
     } else {
         h().fault("REALLockString of an unknown string", Misuse::UnknownHandle);
+    }
+}
+
+void REALLockObject(HostObject object) {
+    const auto held = h().lock();
+    h().enter("REALLockObject", h().describe(object));
+    h().checkUse("REALLockObject", object);
+    if (object == nullptr) {
+        return;
+    }
+    if (ObjectRecord* record = h().findObject(object)) {
+        ++record->pluginReferences;
+        record->released = false;
+    } else {
+        h().fault("REALLockObject of an unknown object", Misuse::UnknownHandle);
     }
 }
 
@@ -571,8 +545,7 @@ template <typename Function> void* address(Function* function) {
 // listed nowhere is an unused function, which does not build either.
 #define ZQV_ENTRY_POINT_ROW(name, ...) {#name, address(entry::name)},
 const std::vector<EntryPoint>& entryPoints() {
-    static const std::vector<EntryPoint> table = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)
-                                                      ZQV_BOUND_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
+    static const std::vector<EntryPoint> table = {ZQV_OFFERED_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
     return table;
 }
 #undef ZQV_ENTRY_POINT_ROW
@@ -580,8 +553,7 @@ const std::vector<EntryPoint>& entryPoints() {
 // Each implementation has the signature its list gives.
 #define ZQV_CHECK_SIGNATURE(name, R, params, ...)                                                  \
     static_assert(std::is_same_v<decltype(&entry::name), R(*) params>);
-ZQV_BOUND_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
-ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+ZQV_OFFERED_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
 #undef ZQV_CHECK_SIGNATURE
 static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersionFunction>);
 static_assert(
@@ -615,19 +587,70 @@ std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp) {
     return names;
 }
 
+const EntryPointFacts* entryPointFacts(const std::string& name) {
+    for (const EntryPointFacts& facts : kEntryPointFacts) {
+        if (name == facts.name) {
+            return &facts;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The offered entry points whose facts have `kind`.
+std::vector<std::string> offeredOfKind(unsigned kind) {
+    std::vector<std::string> names;
+    for (const std::string& name : entryPointNames()) {
+        if (const EntryPointFacts* facts = entryPointFacts(name);
+            facts != nullptr && (facts->kind & kind) != 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 const std::vector<std::string>& newReferenceEntryPoints() {
-    static const std::vector<std::string> names = {"REALBuildString",
-                                                   "REALBuildStringWithEncoding",
-                                                   "REALConvertString",
-                                                   "PluginNewInstance",
-                                                   "RuntimeArrayCreateSingleDimBoundedArray",
-                                                   "CreateInstance"};
+    static const std::vector<std::string> names = offeredOfKind(kNewReference);
     return names;
 }
 
 const std::vector<std::string>& releaseEntryPoints() {
-    static const std::vector<std::string> names = {"REALUnlockString", "REALUnlockObject"};
+    static const std::vector<std::string> names = offeredOfKind(kReleasesReference);
     return names;
+}
+
+bool entryPointMayFail(const std::string& name) {
+    const EntryPointFacts* facts = entryPointFacts(name);
+    return facts != nullptr && (facts->kind & kMayFail) != 0;
+}
+
+bool broughtByARelease(const std::string& name) {
+    const EntryPointFacts* facts = entryPointFacts(name);
+    return facts != nullptr && facts->release != nullptr && (facts->kind & kReleasesReference) == 0;
+}
+
+HostClassRef frameworkClassRef(std::size_t row) {
+    // One byte per framework class stands for it: its address is the reference.
+    static unsigned char frameworkClasses[std::size(xojo_types::kFrameworkClasses)];
+    return reinterpret_cast<HostClassRef>(&frameworkClasses[row]);
+}
+
+std::optional<std::size_t> frameworkClassRow(HostClassRef classRef) {
+    const auto* first = reinterpret_cast<const unsigned char*>(frameworkClassRef(0));
+    const auto* ref = reinterpret_cast<const unsigned char*>(classRef);
+    for (std::size_t row = 0; row < std::size(xojo_types::kFrameworkClasses); ++row) {
+        if (ref == first + row) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string nameText(const char* name) {
+    return name != nullptr ? quoted(name) : "null";
 }
 
 const std::set<std::string>& standardExceptionClasses() {

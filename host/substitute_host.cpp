@@ -3,6 +3,8 @@
 // still holds or misused.
 #include "host/substitute_host.h"
 
+#include "class_registration/xojo_types.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -223,14 +225,32 @@ void SubstituteHost::endIfUnheld(ObjectRecord& record) {
     }
 }
 
+namespace {
+
+// The element types of arrays by their number, as Xojo code names them.
+constexpr const char* kElementTypeNames[] = {
+    "Int32",  "Single", "Double", "String",    "Object", "UInt8", "Int8",     "UInt16",  "Int16",
+    "UInt32", "UInt64", "Int64",  "Structure", "Ptr",    "Color", "Currency", "Boolean", "Text"};
+
+} // namespace
+
 HostObject SubstituteHost::makeArray(std::int32_t elementType, std::int64_t upperBound) {
     const auto held = lock();
+    const bool known = elementType >= 0 && elementType < std::ssize(kElementTypeNames);
     HostObject array =
-        newObject(elementType == kStringArrayElementType ? "String()" : "Object()", 0);
+        newObject(std::string(known ? kElementTypeNames[elementType] : "Object") + "()", 0);
     ObjectRecord* record = findObject(array);
     record->isArray = true;
     record->elementType = elementType;
     record->upperBound = upperBound;
+    PropertyValue empty;
+    if (elementType == kStringArrayElementType || elementType == kObjectArrayElementType) {
+        empty.kind = elementType == kStringArrayElementType ? PropertyValue::Kind::String
+                                                            : PropertyValue::Kind::Object;
+        empty.isNil = true;
+    }
+    record->elements.assign(static_cast<std::size_t>(std::max<std::int64_t>(upperBound + 1, 0)),
+                            empty);
     return array;
 }
 
@@ -298,6 +318,34 @@ const RegisteredControl* SubstituteHost::registeredControl(const std::string& na
         }
     }
     return nullptr;
+}
+
+const PropertySnapshot* SubstituteHost::findProperty(const std::string& className,
+                                                     const std::string& name) const {
+    const auto matches = [&](const std::vector<PropertySnapshot>& properties) {
+        const auto found =
+            std::find_if(properties.begin(), properties.end(), [&](const PropertySnapshot& p) {
+                return xojo_types::sameName(p.name, name);
+            });
+        return found != properties.end() ? &*found : nullptr;
+    };
+    for (const RegisteredClass* each : classChain(*this, className)) {
+        if (const PropertySnapshot* property = matches(each->snapshot.properties)) {
+            return property;
+        }
+    }
+    const RegisteredControl* control = registeredControl(className);
+    return control != nullptr ? matches(control->snapshot.properties) : nullptr;
+}
+
+bool SubstituteHost::isOfRecord(const std::string& className, const void* record) const {
+    const std::vector<const RegisteredClass*> chain = classChain(*this, className);
+    if (std::any_of(chain.begin(), chain.end(),
+                    [&](const RegisteredClass* each) { return each->record == record; })) {
+        return true;
+    }
+    const RegisteredControl* control = registeredControl(className);
+    return control != nullptr && control->record == record;
 }
 
 std::vector<std::string> SubstituteHost::unreleased() const {

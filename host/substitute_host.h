@@ -45,7 +45,176 @@ namespace zqvhost {
     X(GetEventInstance, void*, (HostObject instance, HostInteger event))                           \
     X(pluginObjectType, HostClassRef, (const char* name))                                          \
     X(GetControlBounds, void, (HostObject instance, ControlRect * bounds))                         \
-    X(REALInvalidateControl, void, (HostObject instance))
+    X(REALInvalidateControl, void, (HostObject instance))                                          \
+    X(REALLockObject, void, (HostObject object))
+
+// The host-only entry points of values (host/value_entry_points.cpp): arrays
+// and their element functions, property values by name, variants and the
+// class test. X(name, host result type, (parameters)). The String, Double,
+// Object and Int32 getters answer in a full-width integer, as the platform's
+// glue reads them.
+#define ZQV_ARRAY_ELEMENT_PROCS(X, T)                                                              \
+    X(Plugin##T##ArrayGetProc, void*, (HostObject array))                                          \
+    X(Plugin##T##ArraySetProc, void*, (HostObject array))                                          \
+    X(Plugin##T##ArrayInsertProc, void*, (HostObject array))
+#define ZQV_ALL_ARRAY_ELEMENT_PROCS(X)                                                             \
+    ZQV_ARRAY_ELEMENT_PROCS(X, String)                                                             \
+    ZQV_ARRAY_ELEMENT_PROCS(X, Integer)                                                            \
+    ZQV_ARRAY_ELEMENT_PROCS(X, Int32)                                                              \
+    ZQV_ARRAY_ELEMENT_PROCS(X, Int64)                                                              \
+    ZQV_ARRAY_ELEMENT_PROCS(X, Double)                                                             \
+    ZQV_ARRAY_ELEMENT_PROCS(X, Boolean)                                                            \
+    ZQV_ARRAY_ELEMENT_PROCS(X, Object)
+#define ZQV_HOST_VALUE_ENTRY_POINTS(X)                                                             \
+    X(RuntimeUBound, HostInteger, (HostObject array))                                              \
+    ZQV_ALL_ARRAY_ELEMENT_PROCS(X)                                                                 \
+    X(REALGetPropValueInt, HostInteger,                                                            \
+      (HostObject object, const char* propertyName, std::int32_t* value))                          \
+    X(REALSetPropValueInt, HostBool,                                                               \
+      (HostObject object, const char* propertyName, std::int32_t value))                           \
+    X(REALGetPropValueInteger, HostBool,                                                           \
+      (HostObject object, const char* propertyName, HostInteger* value))                           \
+    X(REALGetPropValueInt64, HostBool,                                                             \
+      (HostObject object, const char* propertyName, std::int64_t* value))                          \
+    X(REALSetPropValueInt64, HostBool,                                                             \
+      (HostObject object, const char* propertyName, std::int64_t value))                           \
+    X(REALGetPropValueBool, HostBool,                                                              \
+      (HostObject object, const char* propertyName, HostBool* value))                              \
+    X(REALSetPropValueBoolean, HostBool,                                                           \
+      (HostObject object, const char* propertyName, HostBool value))                               \
+    X(REALGetPropValueDouble, HostInteger,                                                         \
+      (HostObject object, const char* propertyName, double* value))                                \
+    X(REALSetPropValueDouble, HostBool,                                                            \
+      (HostObject object, const char* propertyName, double value))                                 \
+    X(REALGetPropValueString, HostInteger,                                                         \
+      (HostObject object, const char* propertyName, HostString* value))                            \
+    X(REALGetPropValueObject, HostInteger,                                                         \
+      (HostObject object, const char* propertyName, HostObject* value))                            \
+    X(REALSetPropValueObject, HostBool,                                                            \
+      (HostObject object, const char* propertyName, HostObject value))                             \
+    X(StringToVariant, HostObject, (HostString value))                                             \
+    X(Int32ToVariant, HostObject, (std::int32_t value))                                            \
+    X(IntegerToVariant, HostObject, (HostInteger value))                                           \
+    X(Int64ToVariant, HostObject, (std::int64_t value))                                            \
+    X(DoubleToVariant, HostObject, (double value))                                                 \
+    X(BooleanToVariant, HostObject, (HostBool value))                                              \
+    X(ColorToVariant, HostObject, (std::uint32_t value))                                           \
+    X(RuntimeObjectIsa, HostBool, (HostObject object, HostClassRef classRef))
+
+// Every entry point the substitute offers, in the order its resolver
+// table lists them.
+#define ZQV_OFFERED_ENTRY_POINTS(X)                                                                \
+    ZQV_HOST_ONLY_ENTRY_POINTS(X) ZQV_HOST_VALUE_ENTRY_POINTS(X) ZQV_BOUND_ENTRY_POINTS(X)
+
+// What a host is known to do with an entry point, kept here once for every
+// entry point it offers and every one a release of the platform brought:
+// which let go of a reference, which hand out a new one, which can fail
+// (they allocate, look something up by name or run Xojo code; nothing else
+// throws in a real host), and the release that brought it, for those every
+// host that loads plug-ins does not have.
+inline constexpr unsigned kReleasesReference = 1; // never fails; missing only if every one may be
+inline constexpr unsigned kNewReference = 2;      // may answer nil
+inline constexpr unsigned kMayFail = 4;           // may throw
+
+struct EntryPointFacts {
+    const char* name;
+    unsigned kind;                 // the bits above
+    const char* release = nullptr; // "2011r4", or null: in every host
+};
+
+inline constexpr EntryPointFacts kEntryPointFacts[] = {
+    // Start-up and registration.
+    {"REALGetRBVersion", 0},
+    {"RegisterPluginVersion", 0},
+    {"REALinRuntime", 0},
+    {"PluginRegisterClass", 0},
+    {"PluginRegisterModule", 0},
+    {"PluginRegisterInterface", 0},
+    {"PluginRegisterStructure", 0},
+    {"PluginRegisterEnum", 0},
+    {"PluginRegisterControl", 0},
+    // Strings.
+    {"REALBuildString", kNewReference | kMayFail},
+    {"REALBuildStringWithEncoding", kNewReference | kMayFail},
+    {"REALConvertString", kNewReference | kMayFail},
+    {"REALSetStringEncoding", 0},
+    {"REALLockString", 0},
+    {"REALUnlockString", kReleasesReference},
+    {"StringGetCString", 0},
+    // Objects, classes and Xojo code.
+    {"PluginNewInstance", kNewReference | kMayFail},
+    {"CreateInstance", kNewReference | kMayFail},
+    {"REALLockObject", 0},
+    {"REALUnlockObject", kReleasesReference},
+    {"RuntimeRaiseException", kMayFail},
+    {"pluginObjectType", kMayFail},
+    {"RuntimeObjectIsa", 0, "2011r4"},
+    {"REALLoadObjectMethod", kMayFail},
+    {"REALLoadGlobalMethod", kMayFail},
+    // Controls.
+    {"GetEventInstance", kMayFail},
+    {"GetControlBounds", 0},
+    {"REALInvalidateControl", 0},
+    // Arrays: the element functions the procs hand out never fail either.
+    {"RuntimeArrayCreateSingleDimBoundedArray", kNewReference | kMayFail},
+    {"RuntimeUBound", 0},
+#define ZQV_ARRAY_PROC_FACTS(name, ...) {#name, 0},
+    ZQV_ALL_ARRAY_ELEMENT_PROCS(ZQV_ARRAY_PROC_FACTS)
+#undef ZQV_ARRAY_PROC_FACTS
+    // Property values, looked up by name.
+    {"REALGetPropValueInt", kMayFail},
+    {"REALSetPropValueInt", kMayFail},
+    {"REALGetPropValueInteger", kMayFail},
+    {"REALSetPropValueInteger", kMayFail},
+    {"REALGetPropValueInt64", kMayFail},
+    {"REALSetPropValueInt64", kMayFail},
+    {"REALGetPropValueBool", kMayFail},
+    {"REALSetPropValueBoolean", kMayFail},
+    {"REALGetPropValueDouble", kMayFail},
+    {"REALSetPropValueDouble", kMayFail},
+    {"REALGetPropValueString", kMayFail},
+    {"REALSetPropValueString", kMayFail},
+    {"REALGetPropValueObject", kMayFail},
+    {"REALSetPropValueObject", kMayFail},
+    // Variants.
+    {"StringToVariant", kNewReference | kMayFail},
+    {"Int32ToVariant", kNewReference | kMayFail},
+    {"IntegerToVariant", kNewReference | kMayFail},
+    {"Int64ToVariant", kNewReference | kMayFail},
+    {"DoubleToVariant", kNewReference | kMayFail},
+    {"BooleanToVariant", kNewReference | kMayFail},
+    {"ColorToVariant", kNewReference | kMayFail},
+    // Not offered here, brought by a release.
+    {"REALGetStringCFString", kNewReference | kMayFail, "2011r4"},
+    {"RuntimeStringCompare", 0, "2011r4"},
+    {"RuntimeAddString", kNewReference | kMayFail, "2011r4"},
+    {"PluginGetStringData", kMayFail, "2012r1"},
+    {"PluginDisposeStringData", kReleasesReference, "2012r1"},
+    {"PluginGetPluginData", 0, "2012r1"},
+    {"PluginCallFunctionWithExceptionHandler", kMayFail, "2012r1"},
+    {"PluginGetDelegateInvoker", kMayFail, "2013r1"},
+    {"PluginNewInstanceOfClass", kNewReference | kMayFail, "2014r2"},
+    {"PluginLockText", 0, "2015r1"},
+    {"PluginCopyTextCFString", kNewReference | kMayFail, "2015r1"},
+    {"PluginGetPropValueText", kMayFail, "2015r1"},
+    {"PluginSetPropValueText", kMayFail, "2015r1"},
+    {"PluginNewVariantText", kNewReference | kMayFail, "2015r1"},
+    {"PluginLoadSharedMethod", kMayFail, "2016r1"},
+    {"PluginPictureGetType", 0, "2016r1"},
+    {"NewRowSetFromDBCursor", kNewReference | kMayFail, "2019r2"},
+    {"PluginAddEventHandler", kMayFail, "2020r1"},
+    {"PluginRemoveEventHandler", kMayFail, "2020r1"},
+    {"PluginIsEventHandled", kMayFail, "2020r1"},
+    {"PluginRegisterMobileControl", 0, "2020r2"},
+    {"IsDarkMode", 0, "2021r3"},
+    {"IsXojoThread", 0, "2021r3"},
+    {"IsXojoMainThread", 0, "2021r3"},
+    // Not offered here, in every host.
+    {"RuntimeUnlockText", kReleasesReference},
+};
+
+// The facts of the entry point `name`, or null for one the table does not know.
+const EntryPointFacts* entryPointFacts(const std::string& name);
 
 // Every host entry point the substitute provides, by name: the library's
 // bound ones and the host-only ones above, each implemented by the host.
@@ -58,12 +227,21 @@ bool offersEntryPoint(const std::string& name);
 // in the order first asked.
 std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp);
 
-// The entry points that hand the plug-in a new reference (strings, objects,
-// arrays, instances), which a host may answer with nil.
+// The entry points the host offers that hand the plug-in a new reference
+// (strings, objects, arrays, instances, variants), which a host may answer
+// with nil.
 const std::vector<std::string>& newReferenceEntryPoints();
 
-// The entry points through which the plug-in releases a reference.
+// The entry points the host offers through which the plug-in releases a
+// reference.
 const std::vector<std::string>& releaseEntryPoints();
+
+// Whether a real host's entry point `name` can fail with an exception.
+bool entryPointMayFail(const std::string& name);
+
+// Whether `name` came with a release of the platform, so that an older host
+// lacks it; a release of a reference never counts so.
+bool broughtByARelease(const std::string& name);
 
 // The exception classes a host knows unless a scenario removes some.
 const std::set<std::string>& standardExceptionClasses();
@@ -89,6 +267,10 @@ struct HostConfig {
     std::function<void(const std::string& name)> onLookup;
 };
 
+// The most elements an array the host makes may have: past it, it answers
+// nil, as a host without the memory does.
+inline constexpr HostInteger kMaxArrayElements = HostInteger{1} << 20;
+
 // A host whose objects have a header of its own: eight pointer-sized words,
 // 64 bytes on 64-bit targets and 32 on 32-bit ones.
 inline constexpr std::size_t kOwnHeaderSize = 8 * sizeof(void*);
@@ -106,13 +288,17 @@ struct StringRecord {
     bool released = false; // the plug-in let go of its last reference
 };
 
-// A property value set on an object through the host.
+// A value the host keeps: a property's set on one of its objects by name,
+// an array's element, a variant's.
 struct PropertyValue {
-    bool isString = false;
-    bool isNil = false;
-    std::string bytes; // string value
+    enum class Kind { Integer, Double, Boolean, Color, String, Object };
+    Kind kind = Kind::Integer;
+    bool isNil = false; // a nil string or object
+    std::string bytes;  // string value
     EncodingCode encoding = 0;
-    std::int64_t integer = 0; // integer value
+    std::int64_t integer = 0;    // integer, boolean and colour value
+    double real = 0;             // double value
+    HostObject object = nullptr; // object value, which the host holds
 };
 
 struct ObjectRecord {
@@ -121,6 +307,8 @@ struct ObjectRecord {
     bool isArray = false;
     std::int32_t elementType = 0;
     std::int64_t upperBound = -1;
+    std::vector<PropertyValue> elements;  // an array's, upperBound + 1 of them
+    std::optional<PropertyValue> variant; // a variant's value
     std::size_t dataSize = 0;
     std::unique_ptr<std::byte[]> memory; // the host's header, then the data block
     int pluginReferences = 0;
@@ -155,6 +343,12 @@ struct PropertySnapshot {
     void* setter = nullptr;
     std::size_t dataOffset = 0;
 };
+
+// Whether a property's getter or setter is code of the plug-in's (not
+// absent, not the host's standard accessor at the stored offset).
+inline bool accessorHasCode(const void* accessor) {
+    return accessor != nullptr && accessor != StandardAccessor;
+}
 
 struct ClassSnapshot {
     std::uint32_t version = 0;
@@ -311,6 +505,13 @@ class SubstituteHost {
     RegisteredTopLevel& topLevel() { return topLevel_; }
     const std::vector<RegisteredControl>& registeredControls() const { return controls_; }
     const RegisteredControl* registeredControl(const std::string& name) const;
+    // The property `name` (in any case) of an object of a registered class,
+    // its own or a registered superclass's, or of a registered control.
+    const PropertySnapshot* findProperty(const std::string& className,
+                                         const std::string& name) const;
+    // Whether an object of `className` is one of the class or control the
+    // plug-in registered with `record`: its own or a superclass's.
+    bool isOfRecord(const std::string& className, const void* record) const;
     // The names pluginObjectType was asked for and knew no class by, each
     // once, in the order first asked.
     const std::vector<std::string>& unknownTypesAsked() const { return unknownTypes_; }

@@ -267,13 +267,14 @@ TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
     host().destroy(object);
 }
 
-// The host offers exactly the names of its two lists, the library's bound
+// The host offers exactly the names of its lists, the library's bound
 // entry points and its own, each once and each answered with a function; the
 // names it sorts into kinds are among them.
 TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunction) {
 #define ZQV_LISTED_NAME(name, ...) #name,
     const std::vector<std::string> listed = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_LISTED_NAME)
-                                                 ZQV_BOUND_ENTRY_POINTS(ZQV_LISTED_NAME)};
+                                                 ZQV_HOST_VALUE_ENTRY_POINTS(ZQV_LISTED_NAME)
+                                                     ZQV_BOUND_ENTRY_POINTS(ZQV_LISTED_NAME)};
 #undef ZQV_LISTED_NAME
     std::vector<std::string> offered = zqvhost::entryPointNames();
     EXPECT_EQ(offered, listed);
@@ -293,6 +294,44 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
     }
     EXPECT_FALSE(zqvhost::offersEntryPoint("PluginRegisterDBEngine"));
     EXPECT_EQ(SubstituteHost::resolve("PluginRegisterDBEngine"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// What is known of each entry point is said once: every offered one has its
+// row of facts, no name has two, a release never fails, and the only ones
+// brought by a release are the platform's.
+TEST(SubstituteHostEntryPoints, EachOfferedOneHasOneRowOfFactsAndReleasesNeverFail) {
+    std::vector<std::string> named;
+    for (const zqvhost::EntryPointFacts& facts : zqvhost::kEntryPointFacts) {
+        named.emplace_back(facts.name);
+        if ((facts.kind & zqvhost::kReleasesReference) != 0) {
+            EXPECT_EQ(facts.kind, zqvhost::kReleasesReference) << facts.name;
+            EXPECT_FALSE(zqvhost::entryPointMayFail(facts.name)) << facts.name;
+            EXPECT_FALSE(zqvhost::broughtByARelease(facts.name)) << facts.name;
+        }
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(std::adjacent_find(named.begin(), named.end()), named.end()) << "a row twice";
+    for (const std::string& name : zqvhost::entryPointNames()) {
+        EXPECT_NE(zqvhost::entryPointFacts(name), nullptr) << name << " has no row of facts";
+    }
+    std::vector<std::string> offeredAndBrought;
+    for (const std::string& name : zqvhost::entryPointNames()) {
+        if (zqvhost::broughtByARelease(name)) {
+            offeredAndBrought.push_back(name);
+        }
+    }
+    EXPECT_EQ(offeredAndBrought, std::vector<std::string>{"RuntimeObjectIsa"});
+    EXPECT_EQ(zqvhost::releaseEntryPoints(),
+              (std::vector<std::string>{"REALUnlockObject", "REALUnlockString"}));
+    for (const char* never : {"REALLockString", "REALLockObject", "RuntimeUBound",
+                              "RuntimeObjectIsa", "StringGetCString", "PluginStringArrayGetProc",
+                              "REALUnlockString", "PluginDisposeStringData"}) {
+        EXPECT_FALSE(zqvhost::entryPointMayFail(never)) << never;
+    }
 }
 
 } // namespace

@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"LintWithValue", {"--lint=1", "lib"}, "--lint"},
         BadRow{"FaultsWithValue", {"--faults=all", "lib"}, "--faults"},
         BadRow{"JsonWithValue", {"--json=pretty", "lib"}, "--json"},
+        BadRow{"MissingOfAnotherMode", {"--missing", "some", "lib"}, "--missing"},
+        BadRow{"MissingWithoutValue", {"lib", "--missing"}, "--missing"},
         BadRow{"HelpWithValue", {"--help=1"}, "--help"},
         BadRow{"UnknownOption", {"--frobnicate", "lib"}, "--frobnicate"},
         BadRow{"WorkerWithInlineValue", {"--worker=start-up", "0", "lib"}, "--worker"},
@@ -134,6 +136,19 @@ TEST(ZqvhostOptions, SettleTakesMillisecondsAndDefaultsToFiveHundred) {
         const Parsed parsed = parse({"--settle", word, "lib"});
         ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
         EXPECT_EQ(parsed.options.settleMilliseconds, milliseconds) << word;
+    }
+}
+
+TEST(ZqvhostOptions, MissingTakesVersionedByDefaultOrAll) {
+    EXPECT_EQ(parse({"lib"}).options.missing, zqvhost::MissingEntryPoints::Versioned);
+    for (const auto& [words, expected] :
+         {std::pair{std::vector<const char*>{"--missing", "all", "lib"},
+                    zqvhost::MissingEntryPoints::All},
+          std::pair{std::vector<const char*>{"--missing=versioned", "lib"},
+                    zqvhost::MissingEntryPoints::Versioned}}) {
+        const Parsed parsed = parse(words);
+        ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
+        EXPECT_EQ(parsed.options.missing, expected) << words.front();
     }
 }
 

@@ -343,19 +343,15 @@ CallShape memberShape(const HostedMembers& hosted, const MemberRef& member) {
     return shape;
 }
 
-bool hasCode(const void* accessor) {
-    return accessor != nullptr && accessor != StandardAccessor;
-}
-
 void addAccessors(std::vector<MemberRef>& out, std::size_t holder,
                   const std::vector<PropertySnapshot>& properties, bool shared) {
     for (std::size_t i = 0; i < properties.size(); ++i) {
         const std::string name =
             std::string(shared ? "Shared " : "") + "Property " + propertyDeclaration(properties[i]);
-        if (hasCode(properties[i].getter)) {
+        if (accessorHasCode(properties[i].getter)) {
             out.push_back({holder, MemberKind::Getter, shared, i, name + " getter"});
         }
-        if (hasCode(properties[i].setter)) {
+        if (accessorHasCode(properties[i].setter)) {
             out.push_back({holder, MemberKind::Setter, shared, i, name + " setter"});
         }
     }
@@ -490,17 +486,12 @@ std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everyth
     std::vector<MemberRef> members;
     for (std::size_t h = 0; h < hosted.holders.size(); ++h) {
         const MemberHolder& holder = hosted.holders[h];
-        const bool accessors = everything || holder.kind == HolderKind::Module;
         if (everything && holder.constructor != nullptr) {
             members.push_back({h, MemberKind::Constructor, false, 0, "Class constructor hook"});
         }
-        if (accessors) {
-            addAccessors(members, h, holder.properties, false);
-        }
+        addAccessors(members, h, holder.properties, false);
         addMethods(members, h, holder.methods, false);
-        if (accessors) {
-            addAccessors(members, h, holder.sharedProperties, true);
-        }
+        addAccessors(members, h, holder.sharedProperties, true);
         addMethods(members, h, holder.sharedMethods, true);
         if (everything && holder.destructor != nullptr) {
             members.push_back({h, MemberKind::Destructor, false, 0, "Class destructor hook"});

@@ -76,6 +76,11 @@ struct HolderExercise {
     std::vector<MemberOutcome> members;
 };
 
+// Which entry points the fault matrix takes away: those a release of the
+// platform brought, which an older host lacks, or every one a member looks
+// up, releases included.
+enum class MissingEntryPoints { Versioned, All };
+
 // How to run work contained on a load of the library: the library, the host
 // it meets, and how to start this program as a worker.
 struct RunSetup {
@@ -88,6 +93,7 @@ struct RunSetup {
     // How long a child waits at most, after a member returned, for the
     // threads it started.
     int settleMilliseconds = kDefaultSettle;
+    MissingEntryPoints missing = MissingEntryPoints::Versioned;
 };
 
 // An exercise: each holder's outcomes, and what the members did to the host,
@@ -130,12 +136,12 @@ struct MemberRef {
     std::string label;     // "Shared Function name as string", "Property Count getter"
 };
 
-// The members that carry code, in listing order: methods, their assign
-// functions and shared methods; a module's property accessors; a control's
-// behaviour slots, those that take only the instance in the order the IDE
-// calls them, then those it needs more for (listed, not called). With
-// `everything`, also the property accessors of classes and controls and a
-// class's constructor and destructor hooks.
+// The members that carry code, in listing order: property accessors in
+// code (getter before setter), methods, their assign functions, shared
+// accessors and shared methods; a control's behaviour slots, those that
+// take only the instance in the order the IDE calls them, then those it
+// needs more for (listed, not called). With `everything`, also a class's
+// constructor and destructor hooks.
 std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everything);
 
 struct CallOutcome {

@@ -136,9 +136,9 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
                 break;
             }
         }
-        // Without a working release the plug-in cannot help holding on.
+        // Without a release the plug-in cannot help holding on.
         const bool releaseFails =
-            fault.kind != FaultKind::Nil && contains(releaseEntryPoints(), fault.entryPoint);
+            fault.kind == FaultKind::Missing && contains(releaseEntryPoints(), fault.entryPoint);
         const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
         for (const std::string& line : h.unreleased()) {
             if (before.count(line) == 0 && !releaseFails) {
@@ -218,6 +218,10 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
 
 } // namespace
 
+const char* missingEntryPointsName(MissingEntryPoints missing) {
+    return missing == MissingEntryPoints::All ? "all" : "versioned";
+}
+
 const char* faultKindName(FaultKind kind) {
     switch (kind) {
     case FaultKind::None:
@@ -282,6 +286,7 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
     matrix.holders = hosted.holders;
     matrix.members = callableMembers(hosted, true);
     matrix.throwing = hostExceptionsCrossIntoLibrary();
+    matrix.missing = setup.missing;
     // First each member as it is, which tells what it calls; then each fault
     // of an entry point it reached.
     std::vector<FaultCase> plain;
@@ -290,14 +295,14 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
     }
     const std::vector<CaseResult> plainResults = runCases(setup, plain);
     std::vector<FaultCase> faulted;
-    const std::vector<std::string>& offered = entryPointNames();
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const CaseResult& result = plainResults[i];
         if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
             continue;
         }
         for (const std::string& name : result.lookedUp) {
-            if (contains(offered, name)) {
+            if (offersEntryPoint(name) &&
+                (setup.missing == MissingEntryPoints::All || broughtByARelease(name))) {
                 faulted.push_back({i, FaultKind::Missing, name});
             }
         }
@@ -308,7 +313,9 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
         }
         if (matrix.throwing) {
             for (const std::string& name : result.called) {
-                faulted.push_back({i, FaultKind::Throw, name});
+                if (entryPointMayFail(name)) {
+                    faulted.push_back({i, FaultKind::Throw, name});
+                }
             }
         }
     }

@@ -1,8 +1,11 @@
 // The fault matrix: every member that carries code, called on a fresh load of
-// the library once as it is and then once for each way the host can let it
-// down: an entry point missing, an entry point that should hand out a new
-// reference answering nil, an entry point throwing a C++ exception. Each case
-// runs in a child process, so a member that crashes is one failed case.
+// the library once as it is and then once for each way a real host can let
+// it down: an entry point that a release brought missing (with
+// MissingEntryPoints::All, any entry point), an entry point that should hand
+// out a new reference answering nil, an entry point that can fail (it
+// allocates, looks up by name or runs Xojo code) throwing a C++ exception.
+// Each case runs in a child process, so a member that crashes is one failed
+// case.
 #pragma once
 
 #include "tools/zqvhost/exercise.h"
@@ -14,6 +17,9 @@
 namespace zqvhost {
 
 enum class FaultKind { None, Missing, Nil, Throw };
+
+// "versioned", "all".
+const char* missingEntryPointsName(MissingEntryPoints missing);
 
 // "none", "missing", "nil", "throw".
 const char* faultKindName(FaultKind kind);
@@ -57,6 +63,7 @@ struct FaultMatrix {
     std::vector<FaultCase> cases;
     std::vector<CaseResult> results; // one for each case
     bool throwing = false;           // whether throwing cases ran on this platform
+    MissingEntryPoints missing = MissingEntryPoints::Versioned; // which were taken away
 
     std::size_t failures() const;
 };

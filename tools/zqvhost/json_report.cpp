@@ -167,7 +167,8 @@ json toJson(const FaultMatrix& matrix) {
     return {{"members", matrix.members.size()},
             {"cases", std::move(cases)},
             {"failures", matrix.failures()},
-            {"throwing", matrix.throwing}};
+            {"throwing", matrix.throwing},
+            {"missing", missingEntryPointsName(matrix.missing)}};
 }
 
 std::string jsonReport(const Options& options, const Findings& f) {

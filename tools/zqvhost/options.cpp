@@ -1,5 +1,7 @@
 #include "tools/zqvhost/run.h"
 
+#include "tools/zqvhost/faults.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -104,11 +106,27 @@ const OptionRow kOptions[] = {
     {"--faults", nullptr, nullptr,
      "run the fault matrix: every member with code, on a fresh\n"
      "load each, as it is and with each entry point it reaches\n"
-     "missing, giving nil or throwing; report crashes, escaped\n"
-     "exceptions and reference faults",
+     "missing (see --missing), giving nil or, where a real host\n"
+     "can fail, throwing; report crashes, escaped exceptions and\n"
+     "reference faults",
      [](Options& o, const Value&) -> Fault {
          o.faults = true;
          return std::nullopt;
+     }},
+    {"--missing", "MODE", nullptr,
+     "with --faults, the entry points the matrix takes away:\n"
+     "\"versioned\" (the default) only those a release of the\n"
+     "platform brought, which an older host lacks; \"all\" every\n"
+     "one a member looks up, releases included, for a plug-in\n"
+     "that must get by without any of them",
+     [](Options& o, const Value& mode) -> Fault {
+         for (MissingEntryPoints each : {MissingEntryPoints::Versioned, MissingEntryPoints::All}) {
+             if (mode && *mode == missingEntryPointsName(each)) {
+                 o.missing = each;
+                 return std::nullopt;
+             }
+         }
+         return "--missing needs \"versioned\" or \"all\"" + notText(mode);
      }},
     {"--case-timeout", "SECONDS", nullptr,
      "start-up, each exercised member and each fault case run\n"

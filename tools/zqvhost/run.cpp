@@ -239,7 +239,7 @@ int runTool(const Options& options) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
     const RunSetup setup{options.library, options.host, options.command, options.caseTimeout,
-                         options.settleMilliseconds};
+                         options.settleMilliseconds, options.missing};
     if (options.workerChannel) {
         const Channel channel = channelNamed(*options.workerChannel);
         if (options.workerCases) {

@@ -3,6 +3,7 @@
 
 #include "host/substitute_host.h"
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/exercise.h"
 
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct Options {
     std::vector<std::string> command;         // the command line as given
     double caseTimeout = kDefaultCaseTimeout; // --case-timeout, seconds
     int settleMilliseconds = kDefaultSettle;  // --settle
+    // --missing: which entry points the fault matrix takes away.
+    MissingEntryPoints missing = MissingEntryPoints::Versioned;
     // Set in a worker process: "start-up" or "exercise" (--worker), or
     // the fault matrix's case file (--fault-worker).
     std::optional<std::string> workerJob;
