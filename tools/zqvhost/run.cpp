@@ -238,8 +238,12 @@ int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
-    const RunSetup setup{options.library, options.host, options.command, options.caseTimeout,
-                         options.settleMilliseconds, options.missing};
+    const RunSetup setup{options.library,
+                         options.host,
+                         options.command,
+                         options.caseTimeout,
+                         options.settleMilliseconds,
+                         options.missing};
     if (options.workerChannel) {
         const Channel channel = channelNamed(*options.workerChannel);
         if (options.workerCases) {
