@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/gui_host.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
 
@@ -511,6 +512,11 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
         return outcome;
     }
     const MemberHolder& holder = hosted.holders[member.holder];
+    if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
+        !guiPlan().unavailable.empty()) {
+        outcome.skipped = guiPlan().unavailable;
+        return outcome;
+    }
     std::vector<Word> words(shape.words, 0);
     // An instance member runs on an object made and ended as the IDE does:
     // the class's constructor hooks (a control's behaviour constructor) run
@@ -533,10 +539,13 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     Word value = 0;
     {
         DiagnosticCapture capture;
+        // Goes after the instance: its widget is the framework's to end.
+        ControlWindow window;
         HostObject self = nullptr;
         if (instance) {
             self = host().construct(holder.name);
             words[0] = reinterpret_cast<Word>(self);
+            window.parent(holder, self);
         }
         try {
             if (opened) {
@@ -745,6 +754,7 @@ int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) 
         return 2;
     }
     host().reset(setup.host);
+    initialiseGuiHere();
     {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);

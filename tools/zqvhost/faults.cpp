@@ -1,5 +1,7 @@
 #include "tools/zqvhost/faults.h"
 
+#include "tools/zqvhost/gui_host.h"
+
 #include "host/platform_support.h"
 #include "tools/zqvhost/child_process.h"
 #include "tools/zqvhost/json_report.h"
@@ -83,6 +85,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
     HostConfig watched = setup.host;
     watched.onLookup = writer.lookupHook();
     h.reset(watched);
+    initialiseGuiHere();
     {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);

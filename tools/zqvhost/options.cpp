@@ -128,6 +128,14 @@ const OptionRow kOptions[] = {
          }
          return "--missing needs \"versioned\" or \"all\"" + notText(mode);
      }},
+    {"--gui", nullptr, nullptr,
+     "host the controls on GTK 3 even when the library does not\n"
+     "link it (GTK is loaded, on a display, for a library that\n"
+     "links it: $DISPLAY, or an Xvfb started for the run)",
+     [](Options& o, const Value&) -> Fault {
+         o.gui = true;
+         return std::nullopt;
+     }},
     {"--case-timeout", "SECONDS", nullptr,
      "start-up, each exercised member and each fault case run\n"
      "in a child process; one that crashes is reported, one\n"

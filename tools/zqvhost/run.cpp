@@ -4,6 +4,7 @@
 #include "tools/zqvhost/child_process.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/gui_host.h"
 #include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
@@ -139,6 +140,7 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     HostConfig watched = setup.host;
     watched.onLookup = writer.lookupHook();
     host().reset(watched);
+    initialiseGuiHere();
     writer.call(0);
     nlohmann::json result = nlohmann::json::object();
     std::vector<std::string> lines;
@@ -257,6 +259,8 @@ int runTool(const Options& options) {
         }
     }
     host().reset(options.host);
+    const GuiToolkit linked = linkedToolkit(options.library);
+    const GuiDisplay display(options.gui && linked == GuiToolkit::None ? GuiToolkit::Gtk3 : linked);
 
     Findings f;
     HostSnapshot snapshot;
@@ -299,6 +303,7 @@ int runTool(const Options& options) {
         f.matrix = runFaultMatrix(hosted, setup);
     }
     hostingWarnings(startUpLookups, f);
+    appendNew(f.warnings, display.warnings());
     // Asked at start-up, by the exercised members, by the fault matrix's
     // members as they are.
     appendNew(unknownTypes, f.exercise.unknownTypes);

@@ -27,6 +27,7 @@ struct Options {
     bool exercise = false;
     bool lint = false;
     bool faults = false;
+    bool gui = false; // --gui: GTK for the controls whatever the library links
     bool json = false;
     bool help = false;
     std::optional<std::string> helpPage;
