@@ -4,8 +4,10 @@
 #include "tools/zqvhost/json_report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zqvhost {
 
@@ -30,10 +32,14 @@ std::string crashedText(const std::string& how, bool afterReturn) {
                        : "crashed (" + how + ")";
 }
 
-std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
-                                          double timeoutSeconds) {
-    std::vector<ContainedResult> results(count);
-    for (std::size_t next = 0; next < count;) {
+namespace {
+
+std::size_t itemLimit = kAllItems;
+
+// Runs items `first` to `count`-1 of `results` in child processes.
+void runContainedPart(const ChildWork& work, std::size_t first, std::size_t count,
+                      double timeoutSeconds, std::vector<ContainedResult>& results) {
+    for (std::size_t next = first; next < count;) {
         const std::size_t from = next;
         std::size_t current = from;
         bool calling = false;
@@ -59,7 +65,7 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
                     }
                 } else if (line.contains("item") && line.contains("result")) {
                     const std::size_t index = line["item"].get<std::size_t>();
-                    if (index < results.size()) {
+                    if (index < count) {
                         results[index].result = line["result"];
                         if (current == index) {
                             results[index].askedFor = asked;
@@ -84,7 +90,37 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
             ++next;
         }
     }
+}
+
+} // namespace
+
+std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
+                                          double timeoutSeconds) {
+    std::vector<ContainedResult> results(count);
+    runContainedPart(work, 0, count, timeoutSeconds, results);
     return results;
+}
+
+std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
+                                                 const std::vector<std::size_t>& starts,
+                                                 std::size_t count, double timeoutSeconds,
+                                                 unsigned jobs) {
+    std::vector<ContainedResult> results(count);
+    std::atomic<std::size_t> nextPart{0};
+    // Each part writes its own items of `results` alone.
+    const auto runParts = [&] {
+        for (std::size_t part = nextPart++; part < starts.size(); part = nextPart++) {
+            ChildWork bounded = work;
+            bounded.until = part + 1 < starts.size() ? starts[part + 1] : count;
+            runContainedPart(bounded, starts[part], bounded.until, timeoutSeconds, results);
+        }
+    };
+    runOnThreads(runParts, std::min<std::size_t>(std::max(jobs, 1U), starts.size()));
+    return results;
+}
+
+void stopBeforeItem(std::size_t until) {
+    itemLimit = until;
 }
 
 namespace {
@@ -155,6 +191,9 @@ std::size_t MessageReader::feed(const char* bytes, std::size_t count,
 }
 
 void ContainedWriter::begin(std::size_t item) {
+    if (item >= itemLimit) {
+        std::_Exit(0);
+    }
     write({{"begin", item}});
 }
 

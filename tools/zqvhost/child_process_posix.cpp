@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zqvhost {
@@ -87,6 +88,7 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         }
         // The child never returns into the parent's code, whatever it throws.
         int status = 0;
+        stopBeforeItem(work.until);
         try {
             work.inChild(from, channel);
         } catch (...) {
@@ -180,6 +182,21 @@ void writeFrame(Channel channel, const std::string& frame) {
 
 void pauseMilliseconds(int milliseconds) {
     poll(nullptr, 0, milliseconds);
+}
+
+unsigned processorCount() {
+    return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
+void runOnThreads(const std::function<void()>& body, std::size_t count) {
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < count; ++i) {
+        helpers.emplace_back(body);
+    }
+    body();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 std::size_t threadCount() {

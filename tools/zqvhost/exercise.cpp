@@ -697,8 +697,15 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     };
     work.command = setup.command;
     work.command.insert(work.command.end(), {"--worker", "exercise"});
+    // Each holder's members begin on a child of their own, side by side.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i == 0 || members[i].holder != members[i - 1].holder) {
+            starts.push_back(i);
+        }
+    }
     const std::vector<ContainedResult> results =
-        runContained(work, members.size(), setup.caseTimeout);
+        runContainedInParts(work, starts, members.size(), setup.caseTimeout, setup.jobs);
 
     // A child's references at its last member are what it left; a new child
     // begins from the state at start-up again.
@@ -709,6 +716,10 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     for (std::size_t i = 0; i < members.size(); ++i) {
         const ContainedResult& contained = results[i];
         MemberOutcome outcome{members[i].label, {}, {}, {}, {}, {}};
+        if (std::binary_search(starts.begin(), starts.end(), i)) {
+            keep(left);
+            left.clear();
+        }
         if (contained.ended()) {
             keep(left);
             left.clear();

@@ -19,6 +19,9 @@ namespace zqvhost {
 
 namespace {
 
+// The fault cases one child process (one worker) runs at most.
+constexpr std::size_t kCasesAPart = 16;
+
 // What the host throws into the library in a throwing case.
 struct HostFault : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -200,8 +203,13 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
         work.command = setup.command;
         work.command.insert(work.command.end(), {"--fault-worker", caseFile});
     }
+    // Each case is on a fresh load: parts of kCasesAPart run side by side.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < cases.size(); i += kCasesAPart) {
+        starts.push_back(i);
+    }
     const std::vector<ContainedResult> contained =
-        runContained(work, cases.size(), setup.caseTimeout);
+        runContainedInParts(work, starts, cases.size(), setup.caseTimeout, setup.jobs);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (contained[i].ended()) {
             results[i].crashed = contained[i].crashed;

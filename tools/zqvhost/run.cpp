@@ -236,6 +236,10 @@ std::string resultText(const Findings& f) {
     return text;
 }
 
+unsigned defaultJobs() {
+    return processorCount();
+}
+
 int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
@@ -245,8 +249,10 @@ int runTool(const Options& options) {
                          options.command,
                          options.caseTimeout,
                          options.settleMilliseconds,
-                         options.missing};
+                         options.missing,
+                         options.jobs};
     if (options.workerChannel) {
+        stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);
         if (options.workerCases) {
             return runFaultWorker(setup, *options.workerCases, options.workerFrom, channel);

@@ -20,6 +20,9 @@ inline HostConfig ideHost() {
     return config;
 }
 
+// The default of --jobs: the number of processors.
+unsigned defaultJobs();
+
 struct Options {
     std::string library;
     HostConfig host = ideHost();
@@ -44,6 +47,8 @@ struct Options {
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
     std::optional<std::string> workerChannel; // --channel: where a worker writes
+    std::size_t workerUntil = kAllItems;      // --until: where a worker's part ends
+    unsigned jobs = defaultJobs();            // --jobs
 };
 
 // Exit statuses.
