@@ -1,42 +1,39 @@
 #include "host/control_widgets.h"
 
+#include "host/platform_support.h"
+
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace zqvhost {
 
 namespace {
 
-struct Widgets {
-    std::mutex lock;
-    std::map<HostObject, std::intptr_t> of;
-};
-
-Widgets& widgets() {
-    static Widgets held;
+// Under the host's lock.
+std::map<HostObject, std::intptr_t>& widgets() {
+    static std::map<HostObject, std::intptr_t> held;
     return held;
 }
 
 } // namespace
 
 void rememberControlWidget(HostObject instance, std::intptr_t widget) {
-    const std::lock_guard<std::mutex> held(widgets().lock);
-    widgets().of[instance] = widget;
+    const HostLock held;
+    widgets()[instance] = widget;
 }
 
 void forgetControlWidget(HostObject instance) {
-    const std::lock_guard<std::mutex> held(widgets().lock);
-    widgets().of.erase(instance);
+    const HostLock held;
+    widgets().erase(instance);
 }
 
 std::optional<std::intptr_t> controlWidgetHandle(HostObject instance, const char* propertyName) {
     if (propertyName == nullptr || std::strcmp(propertyName, "Handle") != 0) {
         return std::nullopt;
     }
-    const std::lock_guard<std::mutex> held(widgets().lock);
-    const auto found = widgets().of.find(instance);
-    return found != widgets().of.end() ? std::optional<std::intptr_t>(found->second) : std::nullopt;
+    const HostLock held;
+    const auto found = widgets().find(instance);
+    return found != widgets().end() ? std::optional<std::intptr_t>(found->second) : std::nullopt;
 }
 
 } // namespace zqvhost

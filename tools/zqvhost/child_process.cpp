@@ -4,7 +4,6 @@
 #include "tools/zqvhost/json_report.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,16 +105,42 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
                                                  std::size_t count, double timeoutSeconds,
                                                  unsigned jobs) {
     std::vector<ContainedResult> results(count);
-    std::atomic<std::size_t> nextPart{0};
-    // Each part writes its own items of `results` alone.
-    const auto runParts = [&] {
-        for (std::size_t part = nextPart++; part < starts.size(); part = nextPart++) {
-            ChildWork bounded = work;
-            bounded.until = part + 1 < starts.size() ? starts[part + 1] : count;
-            runContainedPart(bounded, starts[part], bounded.until, timeoutSeconds, results);
+    const auto endOf = [&](std::size_t part) {
+        return part + 1 < starts.size() ? starts[part + 1] : count;
+    };
+    // A part's results go as one JSON array, and each part's come only into
+    // its own items of `results`.
+    const auto run = [&](std::size_t part) {
+        std::vector<ContainedResult> own(count);
+        ChildWork bounded = work;
+        bounded.until = endOf(part);
+        runContainedPart(bounded, starts[part], bounded.until, timeoutSeconds, own);
+        nlohmann::json items = nlohmann::json::array();
+        for (std::size_t i = starts[part]; i < bounded.until; ++i) {
+            const ContainedResult& each = own[i];
+            items.push_back({{"result", each.result},
+                             {"crashed", each.crashed},
+                             {"hung", each.hung},
+                             {"afterReturn", each.afterReturn},
+                             {"escaped", each.escaped},
+                             {"askedFor", each.askedFor}});
+        }
+        return items;
+    };
+    const auto take = [&](std::size_t part, const nlohmann::json& items) {
+        for (std::size_t i = starts[part]; i < endOf(part) && i - starts[part] < items.size();
+             ++i) {
+            const nlohmann::json& item = items[i - starts[part]];
+            ContainedResult& each = results[i];
+            each.result = item.value("result", nlohmann::json());
+            each.crashed = item.value("crashed", "");
+            each.hung = item.value("hung", false);
+            each.afterReturn = item.value("afterReturn", false);
+            each.escaped = item.value("escaped", "");
+            each.askedFor = item.value("askedFor", std::vector<std::string>());
         }
     };
-    runOnThreads(runParts, std::min<std::size_t>(std::max(jobs, 1U), starts.size()));
+    runSideBySide(starts.size(), std::max(jobs, 1U), run, take);
     return results;
 }
 

@@ -161,9 +161,14 @@ void pauseMilliseconds(int milliseconds);
 // The processors this process may run on, at least 1.
 unsigned processorCount();
 
-// Runs `body` on `count` threads at once (this one among them) and returns
-// when all have.
-void runOnThreads(const std::function<void()>& body, std::size_t count);
+// Runs parts 0 to parts-1 with `run`, up to `jobs` at once, and hands each
+// part's value to `take` in this process (from any of its threads, each part
+// once). POSIX: in helper processes forked while this one has one thread, so
+// that each forks its children as a process of one thread does; Windows: on
+// threads of this process.
+void runSideBySide(std::size_t parts, unsigned jobs,
+                   const std::function<nlohmann::json(std::size_t part)>& run,
+                   const std::function<void(std::size_t part, const nlohmann::json&)>& take);
 
 // The threads of this process now.
 std::size_t threadCount();

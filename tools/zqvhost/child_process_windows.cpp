@@ -201,7 +201,17 @@ unsigned processorCount() {
 
 // The toolchain's std::thread is not there for every Windows target: the
 // threads are the system's own.
-void runOnThreads(const std::function<void()>& body, std::size_t count) {
+void runSideBySide(std::size_t parts, unsigned jobs,
+                   const std::function<nlohmann::json(std::size_t part)>& run,
+                   const std::function<void(std::size_t part, const nlohmann::json&)>& take) {
+    volatile LONG next = -1;
+    const std::function<void()> body = [&] {
+        for (auto part = static_cast<std::size_t>(InterlockedIncrement(&next)); part < parts;
+             part = static_cast<std::size_t>(InterlockedIncrement(&next))) {
+            take(part, run(part));
+        }
+    };
+    const std::size_t count = std::min<std::size_t>(jobs, parts);
     std::vector<HANDLE> helpers;
     for (std::size_t i = 1; i < count; ++i) {
         if (HANDLE helper = CreateThread(nullptr, 0, runBody,

@@ -99,6 +99,7 @@ struct Toolkit {
     void (*containerAdd)(void*, void*) = nullptr;
     void (*fixedPut)(void*, void*, int, int) = nullptr;
     void (*widgetDestroy)(void*) = nullptr;
+    void* (*entryNew)() = nullptr;
 };
 
 Toolkit& toolkit() {
@@ -251,11 +252,19 @@ void initialiseGuiHere() {
     const bool found =
         find(gtk.initCheck, "gtk_init_check") && find(gtk.windowNew, "gtk_window_new") &&
         find(gtk.fixedNew, "gtk_fixed_new") && find(gtk.containerAdd, "gtk_container_add") &&
-        find(gtk.fixedPut, "gtk_fixed_put") && find(gtk.widgetDestroy, "gtk_widget_destroy");
+        find(gtk.fixedPut, "gtk_fixed_put") && find(gtk.widgetDestroy, "gtk_widget_destroy") &&
+        find(gtk.entryNew, "gtk_entry_new");
     gtk.ready = found && gtk.initCheck(nullptr, nullptr) != 0;
     if (!gtk.ready) {
         plan().unavailable = kNeedsDisplay;
+        return;
     }
+    // A window with a widget in it, as the IDE has shown before any control
+    // is made: the threads GTK starts for its first widgets (its settings'
+    // and its bus's) run before a member is called, not as the member's own.
+    void* window = gtk.windowNew(0);
+    gtk.containerAdd(window, gtk.entryNew());
+    gtk.widgetDestroy(window);
 #endif
 }
 
