@@ -86,10 +86,6 @@ bool startsWith(const std::string& text, const char* head) {
     return text.rfind(head, 0) == 0;
 }
 
-const char* toolkitLibrary(GuiToolkit toolkit) {
-    return toolkit == GuiToolkit::Gtk2 ? "libgtk-x11-2.0.so.0" : "libgtk-3.so.0";
-}
-
 // The toolkit's functions this host calls, loaded at run time.
 struct Toolkit {
     bool ready = false;
@@ -108,6 +104,10 @@ Toolkit& toolkit() {
 }
 
 #ifndef _WIN32
+const char* toolkitLibrary(GuiToolkit toolkit) {
+    return toolkit == GuiToolkit::Gtk2 ? "libgtk-x11-2.0.so.0" : "libgtk-3.so.0";
+}
+
 bool onPath(const char* program) {
     const char* path = std::getenv("PATH");
     std::string rest = path != nullptr ? path : "";
