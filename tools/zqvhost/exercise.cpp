@@ -302,6 +302,11 @@ std::string slotNeeds(BehaviourSlot slot) {
     case BehaviourSlot::reserved30:
     case BehaviourSlot::reserved31:
         return "a reserved slot";
+    case BehaviourSlot::controlHandleGetter:
+        if (guiPlan().toolkit != GuiToolkit::None) {
+            return "called as each instance is made, for the widget the host parents";
+        }
+        break;
     default:
         break;
     }
@@ -506,15 +511,15 @@ std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everyth
 
 CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     CallOutcome outcome;
-    const CallShape shape = memberShape(hosted, member);
-    if (!shape.problem.empty()) {
-        outcome.skipped = shape.problem;
-        return outcome;
-    }
     const MemberHolder& holder = hosted.holders[member.holder];
     if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
         !guiPlan().unavailable.empty()) {
         outcome.skipped = guiPlan().unavailable;
+        return outcome;
+    }
+    const CallShape shape = memberShape(hosted, member);
+    if (!shape.problem.empty()) {
+        outcome.skipped = shape.problem;
         return outcome;
     }
     std::vector<Word> words(shape.words, 0);

@@ -256,7 +256,9 @@ void initialiseGuiHere() {
         find(gtk.entryNew, "gtk_entry_new");
     gtk.ready = found && gtk.initCheck(nullptr, nullptr) != 0;
     if (!gtk.ready) {
-        plan().unavailable = kNeedsDisplay;
+        plan().unavailable = found ? kNeedsDisplay
+                                   : std::string("GTK controls need ") +
+                                         toolkitLibrary(plan().toolkit) + ", which is not there";
         return;
     }
     // A window with a widget in it, as the IDE has shown before any control
