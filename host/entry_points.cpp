@@ -2,6 +2,8 @@
 // signatures, and the table the resolver answers from.
 #include "host/substitute_host.h"
 
+#include "host/database_host.h"
+
 #include "class_registration/xojo_types.h"
 
 #include <algorithm>
@@ -571,8 +573,9 @@ template <typename Function> void* address(Function* function) {
 // listed nowhere is an unused function, which does not build either.
 #define ZQV_ENTRY_POINT_ROW(name, ...) {#name, address(entry::name)},
 const std::vector<EntryPoint>& entryPoints() {
-    static const std::vector<EntryPoint> table = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)
-                                                      ZQV_BOUND_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
+    static const std::vector<EntryPoint> table = {
+        ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW) ZQV_BOUND_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)
+            ZQV_DATABASE_ENTRY_POINTS(ZQV_ENTRY_POINT_ROW)};
     return table;
 }
 #undef ZQV_ENTRY_POINT_ROW
@@ -582,6 +585,7 @@ const std::vector<EntryPoint>& entryPoints() {
     static_assert(std::is_same_v<decltype(&entry::name), R(*) params>);
 ZQV_BOUND_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
 ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
+ZQV_DATABASE_ENTRY_POINTS(ZQV_CHECK_SIGNATURE)
 #undef ZQV_CHECK_SIGNATURE
 static_assert(std::is_same_v<decltype(&entry::REALGetRBVersion), REALGetRBVersionFunction>);
 static_assert(
@@ -616,12 +620,17 @@ std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp) {
 }
 
 const std::vector<std::string>& newReferenceEntryPoints() {
-    static const std::vector<std::string> names = {"REALBuildString",
-                                                   "REALBuildStringWithEncoding",
-                                                   "REALConvertString",
-                                                   "PluginNewInstance",
-                                                   "RuntimeArrayCreateSingleDimBoundedArray",
-                                                   "CreateInstance"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list = {"REALBuildString",
+                                         "REALBuildStringWithEncoding",
+                                         "REALConvertString",
+                                         "PluginNewInstance",
+                                         "RuntimeArrayCreateSingleDimBoundedArray",
+                                         "CreateInstance"};
+        const std::vector<std::string>& database = databaseNewReferenceEntryPoints();
+        list.insert(list.end(), database.begin(), database.end());
+        return list;
+    }();
     return names;
 }
 

@@ -3,6 +3,8 @@
 // still holds or misused.
 #include "host/substitute_host.h"
 
+#include "host/database_host.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,7 @@ void SubstituteHost::reset(HostConfig config) {
     pluginVersions_.clear();
     faults_.clear();
     misuses_.clear();
+    resetDatabaseRegistry();
 }
 
 void SubstituteHost::askedUnknownType(const std::string& name) {

@@ -87,6 +87,8 @@ struct HostConfig {
     // Told of each look-up through the resolver as it happens, so that a
     // process watching one that may crash learns what was asked before.
     std::function<void(const std::string& name)> onLookup;
+    // A database object's settings (Host, UserName, Password, DatabaseName).
+    std::map<std::string, std::string> databaseSettings;
 };
 
 // A host whose objects have a header of its own: eight pointer-sized words,

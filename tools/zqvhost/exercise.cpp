@@ -727,17 +727,22 @@ ExerciseRun exerciseRegisteredMembers(const RunSetup& setup) {
     return run;
 }
 
-int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out) {
+std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
     endProcessOnCrash();
     std::string error;
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
-    if (library == nullptr) {
-        return 2;
-    }
-    host().reset(setup.host);
-    {
+    if (library != nullptr) {
+        host().reset(setup.host);
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
+    }
+    return library;
+}
+
+int runExerciseWorker(const RunSetup& setup, std::size_t from, std::FILE* out) {
+    const std::unique_ptr<PluginLibrary> library = startWorkerLibrary(setup);
+    if (library == nullptr) {
+        return 2;
     }
     exerciseFrom(hostedMembers(), from, out);
     return 0;

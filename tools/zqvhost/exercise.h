@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +108,11 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lin
 // that crashes or hangs is reported so, and a new child goes on after it.
 // Diagnostic lines written during a call are captured.
 ExerciseRun exerciseRegisteredMembers(const RunSetup& setup);
+
+// In a worker process (Windows): ends the process on a crash, loads the
+// library and starts it on a fresh host as the listing's load did; null
+// when it cannot be loaded.
+std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup);
 
 // A worker's part (Windows): loads and starts the library, then exercises
 // the members from `from` on, writing to `out`. Returns the exit status.

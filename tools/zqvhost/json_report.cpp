@@ -1,5 +1,6 @@
 #include "tools/zqvhost/json_report.h"
 
+#include "tools/zqvhost/database_report.h"
 #include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
@@ -208,6 +209,12 @@ std::string jsonReport(const Options& options, const Findings& f) {
                            {"askedFor", f.startUp.askedFor}};
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
+    }
+    if (!f.database.empty()) {
+        document["database"] = toJson(f.database);
+    }
+    if (!f.sessions.empty()) {
+        document["sql"] = toJson(f.sessions);
     }
     if (options.exercise) {
         json exercised = json::array();

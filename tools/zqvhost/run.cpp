@@ -62,6 +62,9 @@ void judge(const Options& options, Findings& f) {
     problem(f.exercise.hanging, "hanging member", "hanging members");
     problem(f.exercise.escaped, "member let an exception into the host",
             "members let an exception into the host");
+    for (const std::string& each : databaseProblems(f.sessions)) {
+        f.problems.push_back(each);
+    }
     problem(f.unreleased.size(), "unreleased reference", "unreleased references");
     problem(f.misuse.size(), "host misuse", "host misuses");
     problem(lintErrors, "lint error", "lint errors");
@@ -218,6 +221,9 @@ int runTool(const Options& options) {
     if (options.workerJob == "start-up") {
         return runStartUpWorker(setup, takeStandardOutput());
     }
+    if (options.workerJob == "database") {
+        return runDatabaseWorker(setup, options.sql, options.workerFrom, takeStandardOutput());
+    }
     if (options.workerJob == "exercise") {
         return runExerciseWorker(setup, options.workerFrom, takeStandardOutput());
     }
@@ -244,9 +250,13 @@ int runTool(const Options& options) {
     for (const RegisteredControl& registered : host().registeredControls()) {
         f.controls.push_back(registered.snapshot);
     }
+    f.database = databaseListing(f.classes);
     std::vector<std::string> unknownTypes = host().unknownTypesAsked();
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredMembers(setup);
+    }
+    if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
+        f.sessions = runDatabaseSessions(setup, f.database.classes, options.sql);
     }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
@@ -287,6 +297,10 @@ int runTool(const Options& options) {
     appendNew(f.unreleased, f.exercise.unreleased);
     f.misuse = host().faults();
     f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
+    for (const DatabaseSession& session : f.sessions) {
+        appendNew(f.unreleased, session.unreleased);
+        f.misuse.insert(f.misuse.end(), session.misuse.begin(), session.misuse.end());
+    }
     judge(options, f);
 
     const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);

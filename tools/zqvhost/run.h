@@ -3,6 +3,7 @@
 
 #include "host/substitute_host.h"
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/database_session.h"
 
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ struct Options {
     std::optional<std::string> workerJob;
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
+    // --sql and --sql-execute, in the order given.
+    std::vector<SqlStatement> sql;
 };
 
 // Exit statuses.
