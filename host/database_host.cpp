@@ -280,7 +280,7 @@ std::vector<std::string> engineFlagNames(std::uint8_t flags) {
         }
     }
     if (rest != 0) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "0x%x", rest);
         names.emplace_back(text);
     }

@@ -20,7 +20,7 @@ std::string hooksText(const std::vector<std::string>& hooks) {
 }
 
 std::string hexByte(unsigned value) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);
     return text;
 }

@@ -97,6 +97,7 @@ class Hooks {
         const auto after = [&] {
             for (std::size_t i = faults; i < h.faults().size(); ++i) {
                 session_.misuse.push_back("in " + hook + ": " + h.faults()[i]);
+                session_.misuseKinds.push_back(h.misuses()[i]);
             }
             for (std::size_t i = strings; i < h.strings().size(); ++i) {
                 stringMakers_[h.strings()[i]->id] = hook;
@@ -118,6 +119,9 @@ class Hooks {
         } catch (const Abandoned&) {
             after();
             throw;
+        } catch (const DatabaseHostFault& thrown) {
+            after();
+            session_.passedBack = thrown.what();
         } catch (const std::exception& thrown) {
             after();
             escaped(hook, thrown.what());
@@ -143,11 +147,7 @@ class Hooks {
 
   private:
     void escaped(const std::string& hook, const std::string& what) {
-        if (what.rfind("the host's ", 0) == 0 && host().config().beforeCall.size() != 0) {
-            session_.passedBack = what;
-        } else {
-            error(hook + " let an exception into the host: " + what);
-        }
+        error(hook + " let an exception into the host: " + what);
     }
 
     DatabaseSession& session_;
@@ -200,7 +200,7 @@ std::string bytesText(const void* value, int length) {
     }
     std::string text = "x'";
     for (unsigned char c : bytes) {
-        char hex[4];
+        char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", c);
         text += hex;
     }
@@ -746,10 +746,11 @@ nlohmann::json toJson(const DatabaseSession& s) {
         out["error"] = o.error ? nlohmann::json(*o.error) : nlohmann::json();
         statements.push_back(out);
     }
-    return {{"class", s.className},       {"connection", s.connection}, {"connected", s.connected},
-            {"notes", s.notes},           {"statements", statements},   {"errors", s.errors},
-            {"unreleased", s.unreleased}, {"misuse", s.misuse},         {"ended", s.ended},
-            {"passedBack", s.passedBack}};
+    return {
+        {"class", s.className},       {"connection", s.connection}, {"connected", s.connected},
+        {"notes", s.notes},           {"statements", statements},   {"errors", s.errors},
+        {"unreleased", s.unreleased}, {"misuse", s.misuse},         {"misuseKinds", s.misuseKinds},
+        {"ended", s.ended},           {"passedBack", s.passedBack}};
 }
 
 DatabaseSession databaseSessionFromJson(const nlohmann::json& json) {
@@ -765,6 +766,7 @@ DatabaseSession databaseSessionFromJson(const nlohmann::json& json) {
     s.errors = strings("errors");
     s.unreleased = strings("unreleased");
     s.misuse = strings("misuse");
+    s.misuseKinds = json.value("misuseKinds", std::vector<Misuse>{});
     s.ended = json.value("ended", "");
     s.passedBack = json.value("passedBack", "");
     if (json.contains("statements")) {

@@ -14,10 +14,17 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zqvhost {
+
+// What the host throws into the library in a throwing fault case of a
+// session: when it comes back through a hook, it is the host's own.
+struct DatabaseHostFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // A statement of --sql (a query) or --sql-execute.
 struct SqlStatement {
@@ -66,6 +73,7 @@ struct DatabaseSession {
     std::vector<std::string> errors;
     std::vector<std::string> unreleased; // references left, with the hook that made each
     std::vector<std::string> misuse;     // host misuse, with the hook it happened in
+    std::vector<Misuse> misuseKinds;     // the kind of each of misuse
     std::string ended;                   // how the session's process ended, or empty
     // A host exception of a throwing fault case that came back through a
     // hook: the host's own, not the plug-in's fault.

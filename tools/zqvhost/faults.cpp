@@ -231,7 +231,8 @@ const char* faultKindName(FaultKind kind) {
 
 bool CaseResult::failed() const {
     return !crashed.empty() || !hung.empty() || !escaped.empty() || !leaked.empty() ||
-           !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty();
+           !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty() ||
+           !databaseFaults.empty();
 }
 
 std::string CaseResult::failureText() const {
@@ -254,6 +255,7 @@ std::string CaseResult::failureText() const {
     add("released twice: ", releasedTwice);
     add("used after release: ", usedAfterRelease);
     add("unknown object handed to the host: ", unknownHandles);
+    add("", databaseFaults);
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         text += (i == 0 ? "" : "; ") + parts[i];

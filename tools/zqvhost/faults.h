@@ -37,6 +37,9 @@ struct CaseResult {
     std::vector<std::string> releasedTwice;
     std::vector<std::string> usedAfterRelease;
     std::vector<std::string> unknownHandles;
+    // What a database session's judge found: values of no field type, a
+    // nil cursor with error code 0, an exception out of a hook.
+    std::vector<std::string> databaseFaults;
     std::vector<std::string> called;   // entry points called during the member
     std::vector<std::string> lookedUp; // entry points looked up during the member
     // Every look-up during the member, in order, as the case's process made

@@ -78,6 +78,7 @@ json toJson(const CaseResult& r) {
     list("releasedTwice", r.releasedTwice);
     list("usedAfterRelease", r.usedAfterRelease);
     list("unknownObjects", r.unknownHandles);
+    list("databaseFaults", r.databaseFaults);
     list("called", r.called);
     list("lookedUp", r.lookedUp);
     list("asked", r.asked);
@@ -97,6 +98,7 @@ CaseResult caseResultFromJson(const json& j) {
     r.releasedTwice = strings(j, "releasedTwice");
     r.usedAfterRelease = strings(j, "usedAfterRelease");
     r.unknownHandles = strings(j, "unknownObjects");
+    r.databaseFaults = strings(j, "databaseFaults");
     r.called = strings(j, "called");
     r.lookedUp = strings(j, "lookedUp");
     r.asked = strings(j, "asked");

@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/database_faults.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
 #include "tools/zqvhost/help_page.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -221,6 +223,11 @@ int runTool(const Options& options) {
     if (options.workerJob == "start-up") {
         return runStartUpWorker(setup, takeStandardOutput());
     }
+    if (options.workerJob && options.workerJob->rfind(kDatabaseFaultJob, 0) == 0) {
+        return runDatabaseFaultWorker(setup, options.sql,
+                                      options.workerJob->substr(std::strlen(kDatabaseFaultJob)),
+                                      options.workerFrom, takeStandardOutput());
+    }
     if (options.workerJob == "database") {
         return runDatabaseWorker(setup, options.sql, options.workerFrom, takeStandardOutput());
     }
@@ -279,6 +286,9 @@ int runTool(const Options& options) {
     }
     if (options.faults) {
         f.matrix = runFaultMatrix(hostedMembers(), setup);
+        if (!options.sql.empty()) {
+            addDatabaseCases(f.matrix, setup, f.database.classes, options.sql);
+        }
     }
     hostingWarnings(startUpLookups, f);
     // Asked at start-up, by the exercised members, by the fault matrix's
