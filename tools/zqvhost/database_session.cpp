@@ -249,9 +249,9 @@ int fixedLength(int type) {
     }
 }
 
-// A value as cursorColumnValue handed it over, as text; nullopt for nil.
-// `fault` is set when the value cannot be read as its type says.
-std::optional<std::string> decodeValue(void* value, int type, int length, std::string& fault) {
+} // namespace
+
+std::optional<std::string> decodeFieldValue(void* value, int type, int length, std::string& fault) {
     const int fixed = fixedLength(type);
     if (fixed < 0) {
         fault = "a value of type " + std::to_string(type) + ", which is no field type";
@@ -325,6 +325,8 @@ std::optional<std::string> decodeValue(void* value, int type, int length, std::s
         return bytesText(value, length);
     }
 }
+
+namespace {
 
 // A string the plug-in handed over as a new reference: its bytes, and the
 // host takes the reference over.
@@ -435,7 +437,7 @@ void walk(Hooks& hooks, const REALdbCursorDefinition& d, dbCursor* cursor,
             hooks.run("cursorColumnValue",
                       [&] { d.cursorColumnValue(cursor, i, &value, &type, &length); });
             std::string fault;
-            row.push_back(decodeValue(value, type, length, fault));
+            row.push_back(decodeFieldValue(value, type, length, fault));
             if (!fault.empty()) {
                 hooks.error("cursorColumnValue of row " + std::to_string(outcome.rows.size() + 1) +
                             ", column " + std::to_string(i) + " handed over " + fault);
