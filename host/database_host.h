@@ -49,6 +49,11 @@ ZQV_DATABASE_ENTRY_POINTS(ZQV_DECLARE_DATABASE_ENTRY_POINT)
 // Of the database entry points, those that hand the plug-in a new reference.
 const std::vector<std::string>& databaseNewReferenceEntryPoints();
 
+// The host release that brought NewRowSetFromDBCursor (2019r2), and with it
+// SelectSQL and ExecuteSQL; an older host runs directSQLSelect and
+// directSQLExecute.
+inline constexpr double kRowSetHostVersion = 2019.02;
+
 // The settings a database object has, by the names --db-setting takes.
 inline constexpr const char* kDatabaseSettingNames[] = {"Host", "UserName", "Password",
                                                         "DatabaseName"};

@@ -277,6 +277,25 @@ TEST(DatabaseSession, NilCursorAfterTheCursorMakerGaveNilIsNoFault) {
     EXPECT_TRUE(session.statements[0].error.has_value());
 }
 
+// A host before 2019r2 makes no RowSets and runs directSQLSelect, which the
+// fake engine does not set; 2019r2 runs SelectSQL.
+TEST(DatabaseSession, AHostBeforeRowSetsRunsDirectSQLSelect) {
+    for (const double version : {2019.01, 2019.02}) {
+        zqvhost::HostConfig config;
+        config.version = version;
+        startUp(config);
+        const zqvhost::DatabaseSession session = query();
+        ASSERT_EQ(session.statements.size(), 1u);
+        const bool older = version < 2019.02;
+        EXPECT_EQ(session.statements[0].via, older ? "" : "SelectSQL") << version;
+        EXPECT_EQ(session.statements[0].errors,
+                  older ? std::vector<std::string>{"Error: the engine sets no hook this host runs "
+                                                   "a query with"}
+                        : std::vector<std::string>{})
+            << version;
+    }
+}
+
 // A value as the plug-in hands it over, and how it reads.
 struct ValueRow {
     const char* name;

@@ -367,7 +367,8 @@ std::string lastError(Hooks& hooks, const Engine& engine, long* codeOut = nullpt
 // NewRowSetFromDBCursor it is an older host, which runs directSQLSelect.
 bool rowSetHost() {
     const HostConfig& config = host().config();
-    return config.version >= 2019.2 && config.missing.count("NewRowSetFromDBCursor") == 0;
+    return config.version >= kRowSetHostVersion &&
+           config.missing.count("NewRowSetFromDBCursor") == 0;
 }
 
 // Whether the entry points that make cursors were let down in this run: a
