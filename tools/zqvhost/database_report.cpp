@@ -98,7 +98,9 @@ std::string table(const StatementOutcome& o) {
     for (const auto& row : cells) {
         text += line(row);
     }
-    return text + "    " + std::to_string(o.rows.size()) + (o.rows.size() == 1 ? " row" : " rows") +
+    const std::size_t rows = o.rows.size() + o.rowsNotKept;
+    return text + "    " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+           (o.rowsNotKept != 0 ? ", the first " + std::to_string(o.rows.size()) + " shown" : "") +
            "\n";
 }
 

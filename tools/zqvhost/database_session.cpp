@@ -344,15 +344,17 @@ struct Engine {
     dbDatabase* data = nullptr;
 };
 
-// The database's error, as the framework raises a DatabaseException with it.
-std::string lastError(Hooks& hooks, const Engine& engine, long* codeOut = nullptr) {
+// The database's error, as the framework raises a DatabaseException with it;
+// after an execute its text only when the code is not 0 (`always` false).
+std::string lastError(Hooks& hooks, const Engine& engine, long* codeOut = nullptr,
+                      bool always = true) {
     long code = 0;
     if (engine.hooks->getLastErrorCode != nullptr) {
         code = hooks.run("getLastErrorCode",
                          [&] { return engine.hooks->getLastErrorCode(engine.data); });
     }
     std::optional<std::string> text;
-    if (engine.hooks->getLastErrorString != nullptr) {
+    if (engine.hooks->getLastErrorString != nullptr && (always || code != 0)) {
         text = hooks.run("getLastErrorString",
                          [&] { return takeString(engine.hooks->getLastErrorString(engine.data)); });
     }
@@ -440,25 +442,31 @@ void walk(Hooks& hooks, const REALdbCursorDefinition& d, dbCursor* cursor,
             std::string fault;
             row.push_back(decodeFieldValue(value, type, length, fault));
             if (!fault.empty()) {
-                hooks.error("cursorColumnValue of row " + std::to_string(outcome.rows.size() + 1) +
+                hooks.error("cursorColumnValue of row " +
+                            std::to_string(outcome.rows.size() + outcome.rowsNotKept + 1) +
                             ", column " + std::to_string(i) + " handed over " + fault);
             }
             if (d.cursorReleaseValue != nullptr) {
                 hooks.run("cursorReleaseValue", [&] { d.cursorReleaseValue(cursor); });
             }
         }
-        outcome.rows.push_back(std::move(row));
+        // The rows past the cap are walked and counted, not kept.
+        if (outcome.rows.size() < kRowsKept) {
+            outcome.rows.push_back(std::move(row));
+        } else {
+            ++outcome.rowsNotKept;
+        }
         more = hooks.run("cursorNextRow", [&] { return d.cursorNextRow(cursor) != 0; });
         if (more && !changed) {
             const int now = count();
             if (now != columns) {
                 hooks.error("cursorColumnCount answered " + std::to_string(columns) +
                             " before row 1 and " + std::to_string(now) + " before row " +
-                            std::to_string(outcome.rows.size() + 1));
+                            std::to_string(outcome.rows.size() + outcome.rowsNotKept + 1));
                 changed = true;
             } else if (columnNames(hooks, d, cursor, columns) != outcome.columnNames) {
                 hooks.error("cursorColumnName answered other names before row " +
-                            std::to_string(outcome.rows.size() + 1));
+                            std::to_string(outcome.rows.size() + outcome.rowsNotKept + 1));
                 changed = true;
             }
         }
@@ -486,7 +494,7 @@ void runStatement(Hooks& hooks, const Engine& engine, const SqlStatement& statem
             return;
         }
         long code = 0;
-        const std::string error = lastError(hooks, engine, &code);
+        const std::string error = lastError(hooks, engine, &code, false);
         if (code != 0) {
             outcome.error = error;
         }
@@ -608,7 +616,8 @@ void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
         session.connection += ", connected flag set";
     }
     for (const SqlStatement& statement : statements) {
-        session.statements.push_back({statement, {}, {}, {}, {}, {}, false, {}});
+        session.statements.emplace_back();
+        session.statements.back().statement = statement;
         hooks.during(&session.statements.back());
         runStatement(hooks, engine, statement, session.statements.back());
         hooks.during(nullptr);
@@ -745,6 +754,7 @@ nlohmann::json toJson(const DatabaseSession& s) {
                               {"walked", o.walked},
                               {"columns", columns},
                               {"rows", rows},
+                              {"rowsNotKept", o.rowsNotKept},
                               {"errors", o.errors}};
         out["error"] = o.error ? nlohmann::json(*o.error) : nlohmann::json();
         statements.push_back(out);
@@ -779,6 +789,7 @@ DatabaseSession databaseSessionFromJson(const nlohmann::json& json) {
             o.statement.execute = item.value("execute", false);
             o.via = item.value("via", "");
             o.walked = item.value("walked", false);
+            o.rowsNotKept = item.value("rowsNotKept", std::size_t{0});
             o.errors = item.value("errors", std::vector<std::string>{});
             for (const nlohmann::json& column : item["columns"]) {
                 o.columnNames.push_back(column.value("name", ""));

@@ -51,6 +51,9 @@ struct DatabaseListing {
 // What the host holds now, with the database classes among `classes`.
 DatabaseListing databaseListing(const std::vector<ClassSnapshot>& classes);
 
+// The rows of a result kept for the report; the walk goes on past them.
+inline constexpr std::size_t kRowsKept = 100000;
+
 struct StatementOutcome {
     SqlStatement statement;
     std::string via; // the hook that ran it
@@ -59,6 +62,7 @@ struct StatementOutcome {
     std::vector<std::vector<std::optional<std::string>>> rows; // nullopt: nil
     std::optional<std::string> error; // the database's error, when it rejected it
     bool walked = false;              // a query whose cursor was walked
+    std::size_t rowsNotKept = 0;      // rows walked past kRowsKept
     std::vector<std::string> errors;  // faults judged while it ran: "Error: ..." lines
 };
 
