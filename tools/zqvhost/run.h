@@ -3,6 +3,7 @@
 
 #include "host/substitute_host.h"
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/database_session.h"
 #include "tools/zqvhost/exercise.h"
 
 #include <optional>
@@ -43,6 +44,8 @@ struct Options {
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
     std::optional<std::string> workerChannel; // --channel: where a worker writes
+    // --sql and --sql-execute, in the order given.
+    std::vector<SqlStatement> sql;
 };
 
 // Exit statuses.
