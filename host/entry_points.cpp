@@ -3,6 +3,8 @@
 #include "host/substitute_host.h"
 #include "host/value_entry_points.h"
 
+#include "host/database_host.h"
+
 #include "class_registration/xojo_types.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "host/substitute_host.h"
 
 #include "class_registration/xojo_types.h"
+#include "host/database_host.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,7 @@ void SubstituteHost::reset(HostConfig config) {
     pluginVersions_.clear();
     faults_.clear();
     misuses_.clear();
+    resetDatabaseRegistry();
 }
 
 void SubstituteHost::askedUnknownType(const std::string& name) {

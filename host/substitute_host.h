@@ -10,6 +10,7 @@
 
 #include "class_registration/class_definition.h"
 #include "class_registration/control_definition.h"
+#include "host/database_host.h"
 #include "host/module_snapshots.h"
 #include "shell/host_interface.h"
 
@@ -104,7 +105,8 @@ namespace zqvhost {
 // Every entry point the substitute offers, in the order its resolver
 // table lists them.
 #define ZQV_OFFERED_ENTRY_POINTS(X)                                                                \
-    ZQV_HOST_ONLY_ENTRY_POINTS(X) ZQV_HOST_VALUE_ENTRY_POINTS(X) ZQV_BOUND_ENTRY_POINTS(X)
+    ZQV_HOST_ONLY_ENTRY_POINTS(X)                                                                  \
+    ZQV_HOST_VALUE_ENTRY_POINTS(X) ZQV_BOUND_ENTRY_POINTS(X) ZQV_DATABASE_ENTRY_POINTS(X)
 
 // What a host is known to do with an entry point, kept here once for every
 // entry point it offers and every one a release of the platform brought:
@@ -184,6 +186,24 @@ inline constexpr EntryPointFacts kEntryPointFacts[] = {
     {"DoubleToVariant", kNewReference | kMayFail},
     {"BooleanToVariant", kNewReference | kMayFail},
     {"ColorToVariant", kNewReference | kMayFail},
+    // Database plug-ins: their records, the objects and cursors the host
+    // makes of their data, a database's settings and background tasks.
+    {"PluginRegisterDBEngine", 0},
+    {"PluginRegisterDBCursor", 0},
+    {"PluginRegisterDBTable", 0},
+    {"REALConstructDBDatabase", 0},
+    {"REALdbDatabaseFromDBDatabase", kNewReference | kMayFail},
+    {"REALGetDBFromREALdbDatabase", 0},
+    {"REALdbCursorFromDBCursor", kNewReference | kMayFail},
+    {"NewRowSetFromDBCursor", kNewReference | kMayFail, "2019r2"},
+    {"REALGetCursorFromREALdbCursor", 0},
+    {"REALSetDBIsConnected", 0},
+    {"REALGetDBHost", kNewReference | kMayFail},
+    {"REALGetDBUserName", kNewReference | kMayFail},
+    {"REALGetDBPassword", kNewReference | kMayFail},
+    {"REALGetDBDatabaseName", kNewReference | kMayFail},
+    {"REALRegisterBackgroundTask", 0},
+    {"REALUnregisterBackgroundTask", 0},
     // Not offered here, brought by a release.
     {"REALGetStringCFString", kNewReference | kMayFail, "2011r4"},
     {"RuntimeStringCompare", 0, "2011r4"},
@@ -201,7 +221,6 @@ inline constexpr EntryPointFacts kEntryPointFacts[] = {
     {"PluginNewVariantText", kNewReference | kMayFail, "2015r1"},
     {"PluginLoadSharedMethod", kMayFail, "2016r1"},
     {"PluginPictureGetType", 0, "2016r1"},
-    {"NewRowSetFromDBCursor", kNewReference | kMayFail, "2019r2"},
     {"PluginAddEventHandler", kMayFail, "2020r1"},
     {"PluginRemoveEventHandler", kMayFail, "2020r1"},
     {"PluginIsEventHandled", kMayFail, "2020r1"},
@@ -265,6 +284,8 @@ struct HostConfig {
     // Told of each look-up through the resolver as it happens, so that a
     // process watching one that may crash learns what was asked before.
     std::function<void(const std::string& name)> onLookup;
+    // A database object's settings (Host, UserName, Password, DatabaseName).
+    std::map<std::string, std::string> databaseSettings;
 };
 
 // The most elements an array the host makes may have: past it, it answers

@@ -2,6 +2,7 @@
 // did not release, counted exactly; objects made and ended as the IDE does,
 // with the class's hooks in the IDE's order; the string and object entry
 // points that members written on the platform's glue use most.
+#include "host/database_host.h"
 #include "host/substitute_host.h"
 
 #include <gtest/gtest.h>
@@ -267,14 +268,15 @@ TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
     host().destroy(object);
 }
 
-// The host offers exactly the names of its lists, the library's bound
-// entry points and its own, each once and each answered with a function; the
+// The host offers exactly the names of its lists, the library's bound entry
+// points, its own and those of database plug-ins, each once and each answered
+// with a function; the
 // names it sorts into kinds are among them.
 TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunction) {
 #define ZQV_LISTED_NAME(name, ...) #name,
-    const std::vector<std::string> listed = {ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_LISTED_NAME)
-                                                 ZQV_HOST_VALUE_ENTRY_POINTS(ZQV_LISTED_NAME)
-                                                     ZQV_BOUND_ENTRY_POINTS(ZQV_LISTED_NAME)};
+    const std::vector<std::string> listed = {
+        ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_LISTED_NAME) ZQV_HOST_VALUE_ENTRY_POINTS(ZQV_LISTED_NAME)
+            ZQV_BOUND_ENTRY_POINTS(ZQV_LISTED_NAME) ZQV_DATABASE_ENTRY_POINTS(ZQV_LISTED_NAME)};
 #undef ZQV_LISTED_NAME
     std::vector<std::string> offered = zqvhost::entryPointNames();
     EXPECT_EQ(offered, listed);
@@ -292,8 +294,8 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
             EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name << " is named but not offered";
         }
     }
-    EXPECT_FALSE(zqvhost::offersEntryPoint("PluginRegisterDBEngine"));
-    EXPECT_EQ(SubstituteHost::resolve("PluginRegisterDBEngine"), nullptr);
+    EXPECT_FALSE(zqvhost::offersEntryPoint("REALGetGraphicsOrigin"));
+    EXPECT_EQ(SubstituteHost::resolve("REALGetGraphicsOrigin"), nullptr);
 }
 
 } // namespace
@@ -324,7 +326,8 @@ TEST(SubstituteHostEntryPoints, EachOfferedOneHasOneRowOfFactsAndReleasesNeverFa
             offeredAndBrought.push_back(name);
         }
     }
-    EXPECT_EQ(offeredAndBrought, std::vector<std::string>{"RuntimeObjectIsa"});
+    EXPECT_EQ(offeredAndBrought,
+              (std::vector<std::string>{"RuntimeObjectIsa", "NewRowSetFromDBCursor"}));
     EXPECT_EQ(zqvhost::releaseEntryPoints(),
               (std::vector<std::string>{"REALUnlockObject", "REALUnlockString"}));
     for (const char* never : {"REALLockString", "REALLockObject", "RuntimeUBound",

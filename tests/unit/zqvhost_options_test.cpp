@@ -58,9 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"EnvWithoutEquals", {"--env", "ZQVDEBUG", "lib"}, "--env"},
         BadRow{"EnvWithoutName", {"--env", "=1", "lib"}, "--env"},
         BadRow{"EnvWithoutValue", {"lib", "--env"}, "--env"},
-        BadRow{"WithoutUnknownEntryPoint",
-               {"--without", "PluginRegisterDBEngine", "lib"},
-               "--without"},
+        BadRow{
+            "WithoutUnknownEntryPoint", {"--without", "REALGetGraphicsOrigin", "lib"}, "--without"},
         BadRow{"WithoutWithoutValue", {"lib", "--without"}, "--without"},
         BadRow{"HelpHtmlEmpty", {"--help-html=", "lib"}, "--help-html"},
         BadRow{"HelpHtmlWithoutValue", {"lib", "--help-html"}, "--help-html"},

@@ -762,18 +762,23 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     return run;
 }
 
-int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {
+std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
     endProcessOnCrash();
     std::string error;
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
-    if (library == nullptr) {
-        return 2;
-    }
-    host().reset(setup.host);
-    initialiseGuiHere();
-    {
+    if (library != nullptr) {
+        host().reset(setup.host);
+        initialiseGuiHere();
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
+    }
+    return library;
+}
+
+int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {
+    const std::unique_ptr<PluginLibrary> library = startWorkerLibrary(setup);
+    if (library == nullptr) {
+        return 2;
     }
     // Registration may go on while members run; walk what is known now.
     exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds);

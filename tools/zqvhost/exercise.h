@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,6 +122,10 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lin
 // one that crashes or hangs is reported so, and a new child goes on after
 // it. Diagnostic lines written during a call are captured.
 ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetup& setup);
+
+// In a child: ends the process on a crash, loads the library and starts it
+// on a fresh host as start-up's child did; null when it cannot be loaded.
+std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup);
 
 // A child's part: loads and starts the library, then exercises the members
 // from `from` on, writing to `channel`. Returns the exit status.

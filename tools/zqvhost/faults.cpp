@@ -249,7 +249,8 @@ const char* faultKindName(FaultKind kind) {
 
 bool CaseResult::failed() const {
     return !crashed.empty() || !hung.empty() || !escaped.empty() || !leaked.empty() ||
-           !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty();
+           !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty() ||
+           !databaseFaults.empty();
 }
 
 std::string CaseResult::failureText() const {
@@ -272,6 +273,7 @@ std::string CaseResult::failureText() const {
     add("released twice: ", releasedTwice);
     add("used after release: ", usedAfterRelease);
     add("unknown object handed to the host: ", unknownHandles);
+    add("", databaseFaults);
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         text += (i == 0 ? "" : "; ") + parts[i];
@@ -290,6 +292,30 @@ bool hostExceptionsCrossIntoLibrary() {
 #else
     return true;
 #endif
+}
+
+std::vector<std::pair<FaultKind, std::string>>
+faultsToTry(const CaseResult& plain, MissingEntryPoints missing, bool throwing) {
+    std::vector<std::pair<FaultKind, std::string>> faults;
+    for (const std::string& name : plain.lookedUp) {
+        if (offersEntryPoint(name) &&
+            (missing == MissingEntryPoints::All || broughtByARelease(name))) {
+            faults.emplace_back(FaultKind::Missing, name);
+        }
+    }
+    for (const std::string& name : plain.called) {
+        if (contains(newReferenceEntryPoints(), name)) {
+            faults.emplace_back(FaultKind::Nil, name);
+        }
+    }
+    if (throwing) {
+        for (const std::string& name : plain.called) {
+            if (entryPointMayFail(name)) {
+                faults.emplace_back(FaultKind::Throw, name);
+            }
+        }
+    }
+    return faults;
 }
 
 FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup) {
@@ -311,23 +337,8 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
         if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
             continue;
         }
-        for (const std::string& name : result.lookedUp) {
-            if (offersEntryPoint(name) &&
-                (setup.missing == MissingEntryPoints::All || broughtByARelease(name))) {
-                faulted.push_back({i, FaultKind::Missing, name});
-            }
-        }
-        for (const std::string& name : result.called) {
-            if (contains(newReferenceEntryPoints(), name)) {
-                faulted.push_back({i, FaultKind::Nil, name});
-            }
-        }
-        if (matrix.throwing) {
-            for (const std::string& name : result.called) {
-                if (entryPointMayFail(name)) {
-                    faulted.push_back({i, FaultKind::Throw, name});
-                }
-            }
+        for (auto& [kind, name] : faultsToTry(result, setup.missing, matrix.throwing)) {
+            faulted.push_back({i, kind, std::move(name)});
         }
     }
     const std::vector<CaseResult> faultedResults = runCases(setup, faulted);

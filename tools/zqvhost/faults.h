@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zqvhost {
@@ -43,6 +44,9 @@ struct CaseResult {
     std::vector<std::string> releasedTwice;
     std::vector<std::string> usedAfterRelease;
     std::vector<std::string> unknownHandles;
+    // What a database session's judge found: values of no field type, a
+    // nil cursor with error code 0, an exception out of a hook.
+    std::vector<std::string> databaseFaults;
     std::vector<std::string> called;   // entry points called during the member
     std::vector<std::string> lookedUp; // entry points looked up during the member
     // Every look-up during the member, in order, as the case's process made
@@ -76,6 +80,13 @@ bool hostExceptionsCrossIntoLibrary();
 // How to run a case on a fresh load: the library, and the host it meets. A
 // worker (Windows) adds "--fault-worker CASEFILE FROM" to the command.
 using FaultSetup = RunSetup;
+
+// The faults to try on a member whose case as it is gave `plain`: each entry
+// point it looked up that a host may lack (with `missing`), each that handed
+// it a new reference answering nil, and, where throwing cases run, each that
+// can fail in a real host throwing.
+std::vector<std::pair<FaultKind, std::string>>
+faultsToTry(const CaseResult& plain, MissingEntryPoints missing, bool throwing);
 
 // Runs the matrix over the members of `hosted` (the listing's load).
 FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup);

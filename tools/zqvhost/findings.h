@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/database_session.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
 #include "tools/zqvhost/lint.h"
@@ -26,6 +27,8 @@ struct Findings {
     ExerciseRun exercise;
     LintReport lint;
     FaultMatrix matrix;
+    DatabaseListing database;                            // engines, cursors, database classes
+    std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
     std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
     std::vector<std::string> warnings;                   // of hosting, one line each
     std::vector<std::string> unreleased;

@@ -1,5 +1,6 @@
 #include "tools/zqvhost/json_report.h"
 
+#include "tools/zqvhost/database_report.h"
 #include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
 
@@ -80,6 +81,7 @@ json toJson(const CaseResult& r) {
     list("releasedTwice", r.releasedTwice);
     list("usedAfterRelease", r.usedAfterRelease);
     list("unknownObjects", r.unknownHandles);
+    list("databaseFaults", r.databaseFaults);
     list("called", r.called);
     list("lookedUp", r.lookedUp);
     list("asked", r.asked);
@@ -100,6 +102,7 @@ CaseResult caseResultFromJson(const json& j) {
     r.releasedTwice = strings(j, "releasedTwice");
     r.usedAfterRelease = strings(j, "usedAfterRelease");
     r.unknownHandles = strings(j, "unknownObjects");
+    r.databaseFaults = strings(j, "databaseFaults");
     r.called = strings(j, "called");
     r.lookedUp = strings(j, "lookedUp");
     r.asked = strings(j, "asked");
@@ -213,6 +216,12 @@ std::string jsonReport(const Options& options, const Findings& f) {
                            {"askedFor", f.startUp.askedFor}};
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
+    }
+    if (!f.database.empty()) {
+        document["database"] = toJson(f.database);
+    }
+    if (!f.sessions.empty()) {
+        document["sql"] = toJson(f.sessions);
     }
     if (options.exercise) {
         json exercised = json::array();

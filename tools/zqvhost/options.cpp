@@ -2,8 +2,10 @@
 
 #include "tools/zqvhost/faults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 namespace zqvhost {
@@ -173,6 +175,44 @@ const OptionRow kOptions[] = {
              return "--settle needs a number of milliseconds such as 500" + notText(text);
          }
          o.settleMilliseconds = static_cast<int>(milliseconds);
+         return std::nullopt;
+     }},
+    {"--db-setting", "NAME=VALUE", nullptr,
+     "give each database object the setting NAME (Host,\n"
+     "UserName, Password or DatabaseName), through the class's\n"
+     "own setter when it declares a property NAME; with it or\n"
+     "an SQL option, each class that inherits Database is made\n"
+     "and connected (repeatable)",
+     [](Options& o, const Value& setting) -> Fault {
+         const std::size_t equals = setting ? setting->find('=') : std::string::npos;
+         const std::string name = equals != std::string::npos ? setting->substr(0, equals) : "";
+         if (std::find(std::begin(kDatabaseSettingNames), std::end(kDatabaseSettingNames), name) ==
+             std::end(kDatabaseSettingNames)) {
+             return "--db-setting needs NAME=VALUE, NAME one of Host, UserName, Password, "
+                    "DatabaseName" +
+                    notText(setting);
+         }
+         o.host.databaseSettings[name] = setting->substr(equals + 1);
+         return std::nullopt;
+     }},
+    {"--sql", "STATEMENT", nullptr,
+     "run the query STATEMENT on each database class's\n"
+     "connection and show its rows (repeatable: all statements\n"
+     "run in order on one connection)",
+     [](Options& o, const Value& statement) -> Fault {
+         if (!statement || statement->empty()) {
+             return "--sql needs a statement";
+         }
+         o.sql.push_back({false, *statement});
+         return std::nullopt;
+     }},
+    {"--sql-execute", "STATEMENT", nullptr,
+     "execute STATEMENT there, in order with --sql (repeatable)",
+     [](Options& o, const Value& statement) -> Fault {
+         if (!statement || statement->empty()) {
+             return "--sql-execute needs a statement";
+         }
+         o.sql.push_back({true, *statement});
          return std::nullopt;
      }},
     {"--json", nullptr, nullptr, "print one JSON document instead of the text report",

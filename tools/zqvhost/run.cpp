@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/database_faults.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
 #include "tools/zqvhost/gui_host.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -69,6 +71,9 @@ void judge(const Options& options, Findings& f) {
     problem(f.exercise.hanging, "hanging member", "hanging members");
     problem(f.exercise.escaped, "member let an exception into the host",
             "members let an exception into the host");
+    for (const std::string& each : databaseProblems(f.sessions)) {
+        f.problems.push_back(each);
+    }
     problem(f.unreleased.size(), "unreleased reference", "unreleased references");
     problem(f.misuse.size(), "host misuse", "host misuses");
     problem(lintErrors, "lint error", "lint errors");
@@ -182,7 +187,7 @@ ContainedResult containedStartUp(const RunSetup& setup, HostSnapshot& snapshot,
     } else if (result.contains("snapshot")) {
         try {
             snapshot = hostSnapshotFromJson(result["snapshot"]);
-        } catch (const nlohmann::json::exception&) {
+        } catch (const std::exception&) {
             outcome.crashed = "ended without a result";
         }
     } else {
@@ -260,6 +265,14 @@ int runTool(const Options& options) {
         if (options.workerJob == "start-up") {
             return runStartUpWorker(setup, channel);
         }
+        if (options.workerJob && options.workerJob->rfind(kDatabaseFaultJob, 0) == 0) {
+            return runDatabaseFaultWorker(setup, options.sql,
+                                          options.workerJob->substr(std::strlen(kDatabaseFaultJob)),
+                                          options.workerFrom, channel);
+        }
+        if (options.workerJob == "database") {
+            return runDatabaseWorker(setup, options.sql, options.workerFrom, channel);
+        }
         if (options.workerJob == "exercise") {
             return runExerciseWorker(setup, options.workerFrom, channel);
         }
@@ -281,10 +294,14 @@ int runTool(const Options& options) {
     f.classes = snapshot.classes;
     f.topLevel = snapshot.topLevel;
     f.controls = snapshot.controls;
+    f.database = std::move(snapshot.database);
     std::vector<std::string> unknownTypes = snapshot.unknownTypes;
     const HostedMembers hosted = hostedMembers(f.classes, f.controls, f.topLevel);
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredMembers(hosted, setup);
+    }
+    if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
+        f.sessions = runDatabaseSessions(setup, f.database.classes, options.sql);
     }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
@@ -307,6 +324,9 @@ int runTool(const Options& options) {
     }
     if (options.faults) {
         f.matrix = runFaultMatrix(hosted, setup);
+        if (!options.sql.empty()) {
+            addDatabaseCases(f.matrix, setup, f.database.classes, options.sql);
+        }
     }
     hostingWarnings(startUpLookups, f);
     appendNew(f.warnings, display.warnings());
@@ -326,6 +346,10 @@ int runTool(const Options& options) {
     appendNew(f.unreleased, f.exercise.unreleased);
     f.misuse = snapshot.misuse;
     f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
+    for (const DatabaseSession& session : f.sessions) {
+        appendNew(f.unreleased, session.unreleased);
+        f.misuse.insert(f.misuse.end(), session.misuse.begin(), session.misuse.end());
+    }
     judge(options, f);
 
     const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);

@@ -3,6 +3,7 @@
 
 #include "host/substitute_host.h"
 #include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/database_session.h"
 #include "tools/zqvhost/exercise.h"
 
 #include <optional>
@@ -49,6 +50,8 @@ struct Options {
     std::optional<std::string> workerChannel; // --channel: where a worker writes
     std::size_t workerUntil = kAllItems;      // --until: where a worker's part ends
     unsigned jobs = defaultJobs();            // --jobs
+    // --sql and --sql-execute, in the order given.
+    std::vector<SqlStatement> sql;
 };
 
 // Exit statuses.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/substitute_host.h"
+#include "tools/zqvhost/database_session.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,7 @@ struct HostSnapshot {
     std::vector<std::string> unknownTypes;
     std::vector<std::string> unreleased;
     std::vector<std::string> misuse;
+    DatabaseListing database; // engines, cursor definitions, database classes
 };
 
 // What the host of this process holds now; `lines` as given.

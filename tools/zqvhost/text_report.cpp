@@ -1,5 +1,6 @@
 #include "tools/zqvhost/text_report.h"
 
+#include "tools/zqvhost/database_report.h"
 #include "tools/zqvhost/fault_report.h"
 #include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
@@ -107,6 +108,7 @@ std::string textReport(const Options& options, const Findings& f) {
         }
     }
     out += modulesSection(options, f.topLevel);
+    out += databaseListingText(f.database);
     out += "\nDiagnostics: " +
            (f.startLines.empty() ? std::string("none")
                                  : counted(f.startLines.size(), "line", "lines")) +
@@ -134,6 +136,7 @@ std::string textReport(const Options& options, const Findings& f) {
             }
         }
     }
+    out += databaseSessionsText(f.sessions);
     if (options.lint) {
         out += "\n" + lintSummary(f.lint) + "\n";
         for (const LintFinding& finding : f.lint.findings) {
