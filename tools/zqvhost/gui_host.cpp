@@ -3,6 +3,7 @@
 #include "host/control_widgets.h"
 #include "tools/zqvhost/exercise.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -110,17 +111,17 @@ const char* toolkitLibrary(GuiToolkit toolkit) {
 
 bool onPath(const char* program) {
     const char* path = std::getenv("PATH");
-    std::string rest = path != nullptr ? path : "";
-    while (!rest.empty() || path != nullptr) {
-        const std::size_t colon = rest.find(':');
-        const std::string folder = rest.substr(0, colon);
+    if (path == nullptr) {
+        return false;
+    }
+    const std::string folders = path;
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t colon = std::min(folders.find(':', at), folders.size());
+        const std::string folder = folders.substr(at, colon - at);
         if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) {
             return true;
         }
-        if (colon == std::string::npos) {
-            break;
-        }
-        rest.erase(0, colon + 1);
+        at = colon + 1;
     }
     return false;
 }
