@@ -249,7 +249,8 @@ void runSideBySide(std::size_t parts, unsigned jobs,
             if (newline == std::string::npos) {
                 return;
             }
-            const std::size_t size = std::strtoull(helper.pending.c_str(), nullptr, 10);
+            const auto size =
+                static_cast<std::size_t>(std::strtoull(helper.pending.c_str(), nullptr, 10));
             if (helper.pending.size() < newline + 1 + size) {
                 return;
             }
