@@ -4,6 +4,8 @@
 // stored offsets), variants, and the class test.
 #include "host/value_entry_points.h"
 
+#include "host/control_widgets.h"
+
 #include "class_registration/class_definition.h"
 #include "class_registration/xojo_types.h"
 
@@ -356,6 +358,13 @@ HostBool getPropValue(const char* entryPoint, HostObject object, const char* pro
     if (record->variant) {
         const std::optional<PropertyValue> value = variantProperty(*record->variant, propertyName);
         return value && Values::read(*value, *out) ? 1 : 0;
+    }
+    if constexpr (std::is_integral_v<typename Values::Type> &&
+                  sizeof(typename Values::Type) >= sizeof(std::intptr_t)) {
+        if (const std::optional<std::intptr_t> widget = controlWidgetHandle(object, propertyName)) {
+            *out = static_cast<typename Values::Type>(*widget);
+            return 1;
+        }
     }
     const PropertyValue* value = hostProperty(*record, propertyName);
     return value != nullptr && Values::read(*value, *out) ? 1 : 0;

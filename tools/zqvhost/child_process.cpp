@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zqvhost {
 
@@ -30,10 +31,14 @@ std::string crashedText(const std::string& how, bool afterReturn) {
                        : "crashed (" + how + ")";
 }
 
-std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
-                                          double timeoutSeconds) {
-    std::vector<ContainedResult> results(count);
-    for (std::size_t next = 0; next < count;) {
+namespace {
+
+std::size_t itemLimit = kAllItems;
+
+// Runs items `first` to `count`-1 of `results` in child processes.
+void runContainedPart(const ChildWork& work, std::size_t first, std::size_t count,
+                      double timeoutSeconds, std::vector<ContainedResult>& results) {
+    for (std::size_t next = first; next < count;) {
         const std::size_t from = next;
         std::size_t current = from;
         bool calling = false;
@@ -59,7 +64,7 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
                     }
                 } else if (line.contains("item") && line.contains("result")) {
                     const std::size_t index = line["item"].get<std::size_t>();
-                    if (index < results.size()) {
+                    if (index < count) {
                         results[index].result = line["result"];
                         if (current == index) {
                             results[index].askedFor = asked;
@@ -84,7 +89,63 @@ std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t cou
             ++next;
         }
     }
+}
+
+} // namespace
+
+std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
+                                          double timeoutSeconds) {
+    std::vector<ContainedResult> results(count);
+    runContainedPart(work, 0, count, timeoutSeconds, results);
     return results;
+}
+
+std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
+                                                 const std::vector<std::size_t>& starts,
+                                                 std::size_t count, double timeoutSeconds,
+                                                 unsigned jobs) {
+    std::vector<ContainedResult> results(count);
+    const auto endOf = [&](std::size_t part) {
+        return part + 1 < starts.size() ? starts[part + 1] : count;
+    };
+    // A part's results go as one JSON array, and each part's come only into
+    // its own items of `results`.
+    const auto run = [&](std::size_t part) {
+        std::vector<ContainedResult> own(count);
+        ChildWork bounded = work;
+        bounded.until = endOf(part);
+        runContainedPart(bounded, starts[part], bounded.until, timeoutSeconds, own);
+        nlohmann::json items = nlohmann::json::array();
+        for (std::size_t i = starts[part]; i < bounded.until; ++i) {
+            const ContainedResult& each = own[i];
+            items.push_back({{"result", each.result},
+                             {"crashed", each.crashed},
+                             {"hung", each.hung},
+                             {"afterReturn", each.afterReturn},
+                             {"escaped", each.escaped},
+                             {"askedFor", each.askedFor}});
+        }
+        return items;
+    };
+    const auto take = [&](std::size_t part, const nlohmann::json& items) {
+        for (std::size_t i = starts[part]; i < endOf(part) && i - starts[part] < items.size();
+             ++i) {
+            const nlohmann::json& item = items[i - starts[part]];
+            ContainedResult& each = results[i];
+            each.result = item.value("result", nlohmann::json());
+            each.crashed = item.value("crashed", "");
+            each.hung = item.value("hung", false);
+            each.afterReturn = item.value("afterReturn", false);
+            each.escaped = item.value("escaped", "");
+            each.askedFor = item.value("askedFor", std::vector<std::string>());
+        }
+    };
+    runSideBySide(starts.size(), std::max(jobs, 1U), run, take);
+    return results;
+}
+
+void stopBeforeItem(std::size_t until) {
+    itemLimit = until;
 }
 
 namespace {
@@ -155,6 +216,9 @@ std::size_t MessageReader::feed(const char* bytes, std::size_t count,
 }
 
 void ContainedWriter::begin(std::size_t item) {
+    if (item >= itemLimit) {
+        std::_Exit(0);
+    }
     write({{"begin", item}});
 }
 

@@ -34,6 +34,9 @@ inline constexpr double kStartAllowance = 30.0;
 // The default of --settle, in milliseconds.
 inline constexpr int kDefaultSettle = 500;
 
+// No end but the last item.
+inline constexpr std::size_t kAllItems = static_cast<std::size_t>(-1);
+
 // The descriptor (POSIX) or handle (Windows) a child writes its messages to.
 using Channel = std::intptr_t;
 
@@ -43,6 +46,9 @@ struct ChildWork {
     // Windows: a command line to start, with `from` and "--channel HANDLE"
     // appended; it writes to that handle.
     std::vector<std::string> command;
+    // The child ends, as one that is done, when item `until` would begin
+    // (POSIX: set in the fork; Windows: "--until N" appended).
+    std::size_t until = kAllItems;
 };
 
 // How a child process ended.
@@ -87,6 +93,19 @@ std::string crashedText(const std::string& how, bool afterReturn);
 // time limit.
 std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
                                           double timeoutSeconds);
+
+// Runs items 0 to count-1 as runContained does, in parts that begin at each
+// of `starts` (ascending, the first 0) on a child of their own, up to `jobs`
+// parts at once. Since each part begins in a fresh child whatever `jobs`
+// is, the results are the same for any number of jobs.
+std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
+                                                 const std::vector<std::size_t>& starts,
+                                                 std::size_t count, double timeoutSeconds,
+                                                 unsigned jobs);
+
+// In a child: the process ends, as one that is done, when the item `until`
+// would begin.
+void stopBeforeItem(std::size_t until);
 
 // The child's side of runContained, writing to the parent.
 class ContainedWriter {
@@ -138,6 +157,18 @@ void writeFrame(Channel channel, const std::string& frame);
 inline constexpr std::size_t kFrameBytes = 4000;
 
 void pauseMilliseconds(int milliseconds);
+
+// The processors this process may run on, at least 1.
+unsigned processorCount();
+
+// Runs parts 0 to parts-1 with `run`, up to `jobs` at once, and hands each
+// part's value to `take` in this process (from any of its threads, each part
+// once). POSIX: in helper processes forked while this one has one thread, so
+// that each forks its children as a process of one thread does; Windows: on
+// threads of this process.
+void runSideBySide(std::size_t parts, unsigned jobs,
+                   const std::function<nlohmann::json(std::size_t part)>& run,
+                   const std::function<void(std::size_t part, const nlohmann::json&)>& take);
 
 // The threads of this process now.
 std::size_t threadCount();

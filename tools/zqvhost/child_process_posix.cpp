@@ -10,7 +10,12 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace zqvhost {
 
@@ -87,6 +92,7 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         }
         // The child never returns into the parent's code, whatever it throws.
         int status = 0;
+        stopBeforeItem(work.until);
         try {
             work.inChild(from, channel);
         } catch (...) {
@@ -180,6 +186,124 @@ void writeFrame(Channel channel, const std::string& frame) {
 
 void pauseMilliseconds(int milliseconds) {
     poll(nullptr, 0, milliseconds);
+}
+
+unsigned processorCount() {
+    return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
+void runSideBySide(std::size_t parts, unsigned jobs,
+                   const std::function<nlohmann::json(std::size_t part)>& run,
+                   const std::function<void(std::size_t part, const nlohmann::json&)>& take) {
+    const std::size_t helpers = std::min<std::size_t>(jobs, parts);
+    if (helpers <= 1) {
+        for (std::size_t part = 0; part < parts; ++part) {
+            take(part, run(part));
+        }
+        return;
+    }
+    // Helper h runs parts h, h + helpers, ...; each part's value comes back
+    // as its decimal length, a newline and its JSON text.
+    struct Helper {
+        pid_t pid = -1;
+        int from = -1;
+        std::string pending;
+    };
+    std::vector<Helper> running(helpers);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (std::size_t h = 0; h < helpers; ++h) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            continue;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            for (std::size_t part = h; part < parts; part += helpers) {
+                const std::string text =
+                    nlohmann::json{{"part", part}, {"value", run(part)}}.dump();
+                const std::string message = std::to_string(text.size()) + "\n" + text;
+                for (std::size_t done = 0; done < message.size();) {
+                    const ssize_t wrote =
+                        write(ends[1], message.data() + done, message.size() - done);
+                    if (wrote <= 0 && errno != EINTR) {
+                        _exit(1);
+                    }
+                    done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+                }
+            }
+            _exit(0);
+        }
+        close(ends[1]);
+        if (pid < 0) {
+            close(ends[0]);
+            continue;
+        }
+        running[h].pid = pid;
+        running[h].from = ends[0];
+    }
+    const auto takeWhole = [&](Helper& helper) {
+        for (;;) {
+            const std::size_t newline = helper.pending.find('\n');
+            if (newline == std::string::npos) {
+                return;
+            }
+            const auto size =
+                static_cast<std::size_t>(std::strtoull(helper.pending.c_str(), nullptr, 10));
+            if (helper.pending.size() < newline + 1 + size) {
+                return;
+            }
+            const nlohmann::json message =
+                nlohmann::json::parse(helper.pending.substr(newline + 1, size), nullptr, false);
+            helper.pending.erase(0, newline + 1 + size);
+            if (message.is_object() && message.contains("part")) {
+                take(message["part"].get<std::size_t>(), message["value"]);
+            }
+        }
+    };
+    for (;;) {
+        std::vector<pollfd> ready;
+        for (const Helper& helper : running) {
+            if (helper.from >= 0) {
+                ready.push_back({helper.from, POLLIN, 0});
+            }
+        }
+        if (ready.empty()) {
+            break;
+        }
+        if (poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) {
+            break;
+        }
+        for (Helper& helper : running) {
+            const auto polled = std::find_if(ready.begin(), ready.end(), [&](const pollfd& each) {
+                return each.fd == helper.from && each.revents != 0;
+            });
+            if (polled == ready.end()) {
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t count = read(helper.from, buffer, sizeof buffer);
+            if (count > 0) {
+                helper.pending.append(buffer, static_cast<std::size_t>(count));
+                takeWhole(helper);
+            } else if (count == 0 || errno != EINTR) {
+                close(helper.from);
+                helper.from = -1;
+            }
+        }
+    }
+    // A part whose helper could not start or ended early runs here.
+    for (std::size_t h = 0; h < helpers; ++h) {
+        int status = 0;
+        const bool whole = running[h].pid > 0 && waitpid(running[h].pid, &status, 0) > 0 &&
+                           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!whole) {
+            for (std::size_t part = h; part < parts; part += helpers) {
+                take(part, run(part));
+            }
+        }
+    }
 }
 
 std::size_t threadCount() {

@@ -60,6 +60,9 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
     }
     commandLine += std::to_string(from) + " --channel " +
                    std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
+    if (work.until != kAllItems) {
+        commandLine += " --until " + std::to_string(work.until);
+    }
 
     // What the worker and the plug-in print goes nowhere: the report is
     // zqvhost's alone.
@@ -179,6 +182,48 @@ void writeFrame(Channel channel, const std::string& frame) {
 
 void pauseMilliseconds(int milliseconds) {
     Sleep(static_cast<DWORD>(milliseconds));
+}
+
+namespace {
+
+DWORD WINAPI runBody(LPVOID body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+
+} // namespace
+
+unsigned processorCount() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return std::max<unsigned>(system.dwNumberOfProcessors, 1U);
+}
+
+// The toolchain's std::thread is not there for every Windows target: the
+// threads are the system's own.
+void runSideBySide(std::size_t parts, unsigned jobs,
+                   const std::function<nlohmann::json(std::size_t part)>& run,
+                   const std::function<void(std::size_t part, const nlohmann::json&)>& take) {
+    volatile LONG next = -1;
+    const std::function<void()> body = [&] {
+        for (auto part = static_cast<std::size_t>(InterlockedIncrement(&next)); part < parts;
+             part = static_cast<std::size_t>(InterlockedIncrement(&next))) {
+            take(part, run(part));
+        }
+    };
+    const std::size_t count = std::min<std::size_t>(jobs, parts);
+    std::vector<HANDLE> helpers;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (HANDLE helper = CreateThread(nullptr, 0, runBody,
+                                         const_cast<std::function<void()>*>(&body), 0, nullptr)) {
+            helpers.push_back(helper);
+        }
+    }
+    body();
+    for (HANDLE helper : helpers) {
+        WaitForSingleObject(helper, INFINITE);
+        CloseHandle(helper);
+    }
 }
 
 std::size_t threadCount() {

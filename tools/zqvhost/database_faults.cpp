@@ -1,6 +1,7 @@
 #include "tools/zqvhost/database_faults.h"
 
 #include "host/platform_support.h"
+#include "tools/zqvhost/gui_host.h"
 #include "tools/zqvhost/json_report.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& state
     HostConfig watched = setup.host;
     watched.onLookup = writer.lookupHook();
     h.reset(watched);
+    initialiseGuiHere();
     {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);

@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/gui_host.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/plugin_report.h"
 
@@ -301,6 +302,11 @@ std::string slotNeeds(BehaviourSlot slot) {
     case BehaviourSlot::reserved30:
     case BehaviourSlot::reserved31:
         return "a reserved slot";
+    case BehaviourSlot::controlHandleGetter:
+        if (guiPlan().toolkit != GuiToolkit::None) {
+            return "called as each instance is made, for the widget the host parents";
+        }
+        break;
     default:
         break;
     }
@@ -505,12 +511,17 @@ std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everyth
 
 CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     CallOutcome outcome;
+    const MemberHolder& holder = hosted.holders[member.holder];
+    if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
+        !guiPlan().unavailable.empty()) {
+        outcome.skipped = guiPlan().unavailable;
+        return outcome;
+    }
     const CallShape shape = memberShape(hosted, member);
     if (!shape.problem.empty()) {
         outcome.skipped = shape.problem;
         return outcome;
     }
-    const MemberHolder& holder = hosted.holders[member.holder];
     std::vector<Word> words(shape.words, 0);
     // An instance member runs on an object made and ended as the IDE does:
     // the class's constructor hooks (a control's behaviour constructor) run
@@ -533,10 +544,13 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     Word value = 0;
     {
         DiagnosticCapture capture;
+        // Goes after the instance: its widget is the framework's to end.
+        ControlWindow window;
         HostObject self = nullptr;
         if (instance) {
             self = host().construct(holder.name);
             words[0] = reinterpret_cast<Word>(self);
+            window.parent(holder, self);
         }
         try {
             if (opened) {
@@ -688,8 +702,15 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     };
     work.command = setup.command;
     work.command.insert(work.command.end(), {"--worker", "exercise"});
+    // Each holder's members begin on a child of their own, side by side.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i == 0 || members[i].holder != members[i - 1].holder) {
+            starts.push_back(i);
+        }
+    }
     const std::vector<ContainedResult> results =
-        runContained(work, members.size(), setup.caseTimeout);
+        runContainedInParts(work, starts, members.size(), setup.caseTimeout, setup.jobs);
 
     // A child's references at its last member are what it left; a new child
     // begins from the state at start-up again.
@@ -700,6 +721,10 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     for (std::size_t i = 0; i < members.size(); ++i) {
         const ContainedResult& contained = results[i];
         MemberOutcome outcome{members[i].label, {}, {}, {}, {}, {}};
+        if (std::binary_search(starts.begin(), starts.end(), i)) {
+            keep(left);
+            left.clear();
+        }
         if (contained.ended()) {
             keep(left);
             left.clear();
@@ -743,6 +768,7 @@ std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
     if (library != nullptr) {
         host().reset(setup.host);
+        initialiseGuiHere();
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
     }

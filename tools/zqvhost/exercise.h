@@ -95,6 +95,7 @@ struct RunSetup {
     // threads it started.
     int settleMilliseconds = kDefaultSettle;
     MissingEntryPoints missing = MissingEntryPoints::Versioned;
+    unsigned jobs = 1; // child processes at once
 };
 
 // An exercise: each holder's outcomes, and what the members did to the host,

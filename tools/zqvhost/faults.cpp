@@ -1,5 +1,7 @@
 #include "tools/zqvhost/faults.h"
 
+#include "tools/zqvhost/gui_host.h"
+
 #include "host/platform_support.h"
 #include "tools/zqvhost/child_process.h"
 #include "tools/zqvhost/json_report.h"
@@ -16,6 +18,9 @@
 namespace zqvhost {
 
 namespace {
+
+// The fault cases one child process (one worker) runs at most.
+constexpr std::size_t kCasesAPart = 16;
 
 // What the host throws into the library in a throwing case.
 struct HostFault : std::runtime_error {
@@ -83,6 +88,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
     HostConfig watched = setup.host;
     watched.onLookup = writer.lookupHook();
     h.reset(watched);
+    initialiseGuiHere();
     {
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
@@ -197,8 +203,13 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
         work.command = setup.command;
         work.command.insert(work.command.end(), {"--fault-worker", caseFile});
     }
+    // Each case is on a fresh load: parts of kCasesAPart run side by side.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < cases.size(); i += kCasesAPart) {
+        starts.push_back(i);
+    }
     const std::vector<ContainedResult> contained =
-        runContained(work, cases.size(), setup.caseTimeout);
+        runContainedInParts(work, starts, cases.size(), setup.caseTimeout, setup.jobs);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (contained[i].ended()) {
             results[i].crashed = contained[i].crashed;

@@ -130,6 +130,26 @@ const OptionRow kOptions[] = {
          }
          return "--missing needs \"versioned\" or \"all\"" + notText(mode);
      }},
+    {"--gui", nullptr, nullptr,
+     "host the controls on GTK 3 even when the library does not\n"
+     "link it (GTK is loaded, on a display, for a library that\n"
+     "links it: $DISPLAY, or an Xvfb started for the run)",
+     [](Options& o, const Value&) -> Fault {
+         o.gui = true;
+         return std::nullopt;
+     }},
+    {"--jobs", "N", nullptr,
+     "run up to N child processes at once (default: the number\n"
+     "of processors); the report is the same for any N",
+     [](Options& o, const Value& text) -> Fault {
+         char* end = nullptr;
+         const long jobs = text ? std::strtol(text->c_str(), &end, 10) : 0;
+         if (!text || text->empty() || *end != '\0' || jobs < 1 || jobs > 1024) {
+             return "--jobs needs a number of processes such as 4" + notText(text);
+         }
+         o.jobs = static_cast<unsigned>(jobs);
+         return std::nullopt;
+     }},
     {"--case-timeout", "SECONDS", nullptr,
      "start-up, each exercised member and each fault case run\n"
      "in a child process; one that crashes is reported, one\n"
@@ -330,6 +350,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
             options.workerCases = argv[++i];
             options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
+        } else if (argument == "--until" && !inlineValue && i + 1 < argc) {
+            // Where a worker's part ends (given by zqvhost itself).
+            options.workerUntil = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
         } else if (argument == "--channel" && !inlineValue && i + 1 < argc) {
             // Where a worker writes its messages (given by zqvhost itself).
             options.workerChannel = argv[++i];

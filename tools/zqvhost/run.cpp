@@ -5,6 +5,7 @@
 #include "tools/zqvhost/database_faults.h"
 #include "tools/zqvhost/exercise.h"
 #include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/gui_host.h"
 #include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
 #include "tools/zqvhost/lint.h"
@@ -144,6 +145,7 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     HostConfig watched = setup.host;
     watched.onLookup = writer.lookupHook();
     host().reset(watched);
+    initialiseGuiHere();
     writer.call(0);
     nlohmann::json result = nlohmann::json::object();
     std::vector<std::string> lines;
@@ -239,6 +241,10 @@ std::string resultText(const Findings& f) {
     return text;
 }
 
+unsigned defaultJobs() {
+    return processorCount();
+}
+
 int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
@@ -248,8 +254,10 @@ int runTool(const Options& options) {
                          options.command,
                          options.caseTimeout,
                          options.settleMilliseconds,
-                         options.missing};
+                         options.missing,
+                         options.jobs};
     if (options.workerChannel) {
+        stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);
         if (options.workerCases) {
             return runFaultWorker(setup, *options.workerCases, options.workerFrom, channel);
@@ -270,6 +278,8 @@ int runTool(const Options& options) {
         }
     }
     host().reset(options.host);
+    const GuiToolkit linked = linkedToolkit(options.library);
+    const GuiDisplay display(options.gui && linked == GuiToolkit::None ? GuiToolkit::Gtk3 : linked);
 
     Findings f;
     HostSnapshot snapshot;
@@ -319,6 +329,7 @@ int runTool(const Options& options) {
         }
     }
     hostingWarnings(startUpLookups, f);
+    appendNew(f.warnings, display.warnings());
     // Asked at start-up, by the exercised members, by the fault matrix's
     // members as they are.
     appendNew(unknownTypes, f.exercise.unknownTypes);

@@ -21,6 +21,9 @@ inline HostConfig ideHost() {
     return config;
 }
 
+// The default of --jobs: the number of processors.
+unsigned defaultJobs();
+
 struct Options {
     std::string library;
     HostConfig host = ideHost();
@@ -28,6 +31,7 @@ struct Options {
     bool exercise = false;
     bool lint = false;
     bool faults = false;
+    bool gui = false; // --gui: GTK for the controls whatever the library links
     bool json = false;
     bool help = false;
     std::optional<std::string> helpPage;
@@ -44,6 +48,8 @@ struct Options {
     std::optional<std::string> workerCases;
     std::size_t workerFrom = 0;
     std::optional<std::string> workerChannel; // --channel: where a worker writes
+    std::size_t workerUntil = kAllItems;      // --until: where a worker's part ends
+    unsigned jobs = defaultJobs();            // --jobs
     // --sql and --sql-execute, in the order given.
     std::vector<SqlStatement> sql;
 };
