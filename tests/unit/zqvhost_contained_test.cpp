@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -165,5 +166,40 @@ INSTANTIATE_TEST_SUITE_P(
         ContainedRow{"OnlyTheChildIsHeard", {Fate::OthersWrite, Fate::Returns, Fate::Returns}},
         ContainedRow{"AProcessLeftBehindHoldsUpNothing", {Fate::LeavesAProcess, Fate::Returns}}),
     [](const testing::TestParamInfo<ContainedRow>& row) { return std::string(row.param.name); });
+
+// A worker's arguments on a Windows command line, each quoted so that the C
+// runtime's split gives it back whole.
+struct QuotedRow {
+    const char* description;
+    const char* argument;
+    const char* quoted;
+};
+
+class QuotedArgument : public testing::TestWithParam<QuotedRow> {};
+
+TEST_P(QuotedArgument, SplitsBackWhole) {
+    EXPECT_EQ(zqvhost::quoteArgument(GetParam().argument), GetParam().quoted);
+}
+
+void PrintTo(const QuotedRow& row, std::ostream* out) {
+    *out << row.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QuotedArgument,
+    testing::Values(QuotedRow{"PlainTextStaysAsItIs", "--exercise", "--exercise"},
+                    QuotedRow{"BackslashesAwayFromQuotesStay", "C:\\dir\\lib.dll",
+                              "C:\\dir\\lib.dll"},
+                    QuotedRow{"AnEmptyArgumentIsAPairOfQuotes", "", "\"\""},
+                    QuotedRow{"ASpaceIsQuoted", "C:\\my dir\\lib.dll", "\"C:\\my dir\\lib.dll\""},
+                    QuotedRow{"AQuoteIsEscaped", "say \"hi\"", "\"say \\\"hi\\\"\""},
+                    QuotedRow{"BackslashesBeforeAQuoteAreDoubledAndTheQuoteEscaped", "a\\\"b",
+                              "\"a\\\\\\\"b\""},
+                    QuotedRow{"TwoBackslashesBeforeAQuote", "a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+                    QuotedRow{"TrailingBackslashesBeforeTheClosingQuoteAreDoubled", "C:\\my dir\\",
+                              "\"C:\\my dir\\\\\""}),
+    [](const testing::TestParamInfo<QuotedRow>& row) {
+        return std::string(row.param.description);
+    });
 
 } // namespace
