@@ -2,8 +2,9 @@
 // "name(a as T, b() as T) as R": the declaration is the one place its types
 // are written. Table entries made here either take code of exactly that
 // signature or do not compile. The reader takes what the tables write: the
-// keyword "as" in lower case, type names in any case, no ByRef, at most eight
-// parameters; a declaration it cannot type stops the build.
+// keyword "as" in lower case, type names in any case, no ByRef, ParamArray or
+// default values, at most eight parameters; a declaration it cannot type
+// stops the build.
 #pragma once
 
 #include "class_registration/class_definition.h"
@@ -53,7 +54,7 @@ struct DeclaredSignature {
     DeclaredKind result = DeclaredKind::None;
     DeclaredKind parameters[kMostParameters] = {};
     std::size_t parameterCount = 0;
-    bool valid = true; // false for text this reader does not take (ByRef, too many)
+    bool valid = true; // false for text this reader does not take (ByRef, too many, ...)
 };
 
 // A piece of a declaration. The reader works by index alone: the library
@@ -141,6 +142,15 @@ constexpr DeclaredKind declaredKind(DeclarationPart type, bool array) {
     }
 }
 
+// A parameter the reader cannot type: passed by reference, gathered into an
+// array, or given a default value (whose text may hold the ", " that
+// separates parameters). Keywords count in any letter case.
+constexpr bool refusedParameter(DeclarationPart parameter) {
+    return parameter.part(0, 6).equals(literal("byref "), true) ||
+           parameter.part(0, 11).equals(literal("paramarray "), true) ||
+           parameter.find(literal("=")) != DeclarationPart::kNone;
+}
+
 constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
     constexpr DeclarationPart kAs = literal(" as ");
     DeclaredSignature signature;
@@ -171,7 +181,7 @@ constexpr DeclaredSignature declaredSignature(DeclarationPart declaration) {
             const DeclarationPart one = list.part(0, comma);
             list = list.part(comma == DeclarationPart::kNone ? list.size : comma + 2);
             const std::size_t as = one.find(kAs);
-            if (as == DeclarationPart::kNone || one.startsWith(literal("ByRef ")) ||
+            if (as == DeclarationPart::kNone || refusedParameter(one) ||
                 signature.parameterCount == DeclaredSignature::kMostParameters) {
                 signature.valid = false;
                 return signature;

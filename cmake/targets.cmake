@@ -3,8 +3,8 @@
 # the library's file name, its machine type as tests/check_package.sh reads it,
 # and the target's name on the help page. Rows are in the package's order.
 # The presets and this table are the only places that name a target: the
-# package reads the table, scripts/ ask it (below), and the test target_list
-# checks the presets, the README and scripts/ against it.
+# package reads the table, scripts/ ask it (below), and the test
+# source_target_list checks the presets, the README and scripts/ against it.
 set(ZQV_TARGET_COLUMNS folder preset file machine title)
 set(ZQV_TARGETS
     "Windows"        windows-x86  NSPasteboard.dll    "PE i386"     "Windows x86-32"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs zqvhost with --json and checks claims about the document it prints.
-#   check_json.sh CHECKER... -- ZQVHOST-COMMAND... -- CLAIM...
-# (see json_check.cpp for the claims).
+#   check_json.sh STATUS CHECKER... -- ZQVHOST-COMMAND... -- CLAIM...
+# (see json_check.cpp for the claims); zqvhost must exit with STATUS.
 set -uo pipefail
+expected=$1
+shift
 checker=()
 while [ "$1" != -- ]; do checker+=("$1"); shift; done
 shift
@@ -13,5 +15,12 @@ shift
 scratch=$(mktemp)
 trap 'rm -f "$scratch"' EXIT
 "${command[@]}" >"$scratch"
-echo "zqvhost exit status: $?"
+status=$?
+echo "zqvhost exit status: $status"
 "${checker[@]}" "$@" <"$scratch"
+checked=$?
+if [ "$status" != "$expected" ]; then
+    echo "expected zqvhost exit status $expected"
+    exit 1
+fi
+exit "$checked"

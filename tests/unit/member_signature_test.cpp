@@ -55,6 +55,12 @@ static_assert(std::is_same_v<SharedFunction<"f(c() as Color) as Int64()">, HostO
 static_assert(!declaredSignature(literal("f(x AS String)")).valid,
               "the keyword 'as' in lower case, as the tables write it");
 static_assert(!declaredSignature(literal("f(ByRef x as integer)")).valid, "ByRef is refused");
+static_assert(!declaredSignature(literal("f(byref x as integer)")).valid,
+              "ByRef in any letter case is refused");
+static_assert(!declaredSignature(literal("f(ParamArray x as integer)")).valid,
+              "ParamArray is refused");
+static_assert(!declaredSignature(literal("f(x as integer = 5)")).valid,
+              "a default value is refused");
 static_assert(!declaredSignature(literal("broken(x integer)")).valid, "no 'as' is refused");
 static_assert(!declaredSignature(literal("f(x as integer")).valid, "an open list is refused");
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,15 +101,34 @@ TEST_F(SubstituteHostControls, WithoutSystemUseTheRecordKeepsZero) {
     EXPECT_EQ(events[0].reserved, nullptr);
 }
 
-TEST_F(SubstituteHostControls, ARecordBeforeVersion11HasNoSharedMembersToRead) {
-    pad.version = 10;
+// Shared members come with version 11 of the record: a host reads them from
+// that version on, and not before.
+struct SharedMembersRow {
+    std::uint32_t version;
+    std::size_t sharedMethods;
+};
+
+class ControlSharedMembers : public SubstituteHostControls,
+                             public testing::WithParamInterface<SharedMembersRow> {};
+
+TEST_P(ControlSharedMembers, AreReadFromVersion11On) {
+    pad.version = GetParam().version;
     registerControl(pad);
-    EXPECT_TRUE(host().registeredControls()[0].snapshot.sharedMethods.empty());
+    EXPECT_EQ(host().registeredControls()[0].snapshot.sharedMethods.size(),
+              GetParam().sharedMethods);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, ControlSharedMembers,
+                         testing::Values(SharedMembersRow{10, 0}, SharedMembersRow{11, 1},
+                                         SharedMembersRow{13, 1}),
+                         [](const testing::TestParamInfo<SharedMembersRow>& row) {
+                             return "Version" + std::to_string(row.param.version);
+                         });
 
 TEST_F(SubstituteHostControls, TablesPastTheLimitOrNullWithACountAreNotFollowed) {
     pad.methods = nullptr;
     pad.propertyCount = CheckLimit + 1;
+    pad.events = nullptr; // its count of 2 would have each event's slot written
     pad.behaviour = nullptr;
     registerControl(pad);
     const zqvhost::ControlSnapshot& read = host().registeredControls()[0].snapshot;
@@ -115,7 +136,8 @@ TEST_F(SubstituteHostControls, TablesPastTheLimitOrNullWithACountAreNotFollowed)
               (std::vector<std::string>{
                   "Error: PadZQV.properties: propertyCount 1001 is past the host's limit of "
                   "1000; the table is not read",
-                  "Error: PadZQV.methods is null with methodCount 1; nothing is read"}));
+                  "Error: PadZQV.methods is null with methodCount 1; nothing is read",
+                  "Error: PadZQV.events is null with eventCount 2; nothing is read"}));
     EXPECT_FALSE(read.hasBehaviour);
 }
 

@@ -209,6 +209,34 @@ const HeldCase kHeldCases[] = {
      {},
      {},
      {}},
+    {"a module held nearer up through another module counts its nesting from there, whatever "
+     "order the holders are read in",
+     [](Records& r) {
+         for (std::size_t i = 0; i + 1 < Records::kChain; ++i) {
+             r.chain[i].modules = &r.links[i];
+             r.chain[i].moduleCount = 1;
+         }
+         // M0 holds Outer, which holds M16, and M1, whose chain reaches M16
+         // at the limit: M17 is three levels below M0. Following the chain
+         // first would meet M16 at the limit and leave M17 unread.
+         r.outer.modules = &r.links[zqvhost::kModuleNestingLimit - 1];
+         r.outer.moduleCount = 1;
+         r.rootLinks[0] = &r.outer;
+         r.rootLinks[1] = &r.chain[1];
+         Records::holdModules(r.chain[0], r.rootLinks);
+         return &r.chain[0];
+     },
+     [] {
+         // Registered depth first, each with its first holder.
+         std::vector<std::string> names{"M0", "Outer", "M16", "M17"};
+         for (std::size_t i = 1; i < zqvhost::kModuleNestingLimit; ++i) {
+             names.push_back(chainName(i));
+         }
+         return names;
+     }(),
+     {},
+     {},
+     {}},
     {"a module record before version 13 holds nothing to register",
      [](Records& r) {
          Records::holdClasses(r.outer, r.outerClasses);

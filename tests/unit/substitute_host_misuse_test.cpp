@@ -58,36 +58,51 @@ alignas(16) unsigned char notAnObject[64];
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SubstituteHostMisuse,
-    testing::Values(MisuseRow{"StringReleasedTwice",
-                              [] {
-                                  HostString text = buildString("twice");
-                                  unlockString(text);
-                                  unlockString(text);
-                              },
-                              Misuse::ReleasedTwice},
-                    MisuseRow{"StringUsedAfterRelease",
-                              [] {
-                                  HostString text = buildString("gone");
-                                  unlockString(text);
-                                  entry<void (*)(HostString, EncodingCode)>(
-                                      "REALSetStringEncoding")(text, kREALTextEncodingUTF8);
-                              },
-                              Misuse::UsedAfterRelease},
-                    MisuseRow{"ObjectUsedAfterRelease",
-                              [] {
-                                  HostObject object = entry<HostObject (*)(const char*)>(
-                                      "PluginNewInstance")("RuntimeException");
-                                  unlockObject(object);
-                                  entry<void (*)(HostObject)>("RuntimeRaiseException")(object);
-                              },
-                              Misuse::UsedAfterRelease},
-                    MisuseRow{"UnknownObjectReleased",
-                              [] { unlockObject(reinterpret_cast<HostObject>(notAnObject)); },
-                              Misuse::UnknownHandle},
-                    MisuseRow{
-                        "HostTakesOverAnUnheldString",
-                        [] { zqvhost::host().adopt(zqvhost::host().makeString("host's own")); },
-                        Misuse::ReleasedTwice}),
+    testing::Values(
+        MisuseRow{"StringReleasedTwice",
+                  [] {
+                      HostString text = buildString("twice");
+                      unlockString(text);
+                      unlockString(text);
+                  },
+                  Misuse::ReleasedTwice},
+        MisuseRow{"StringUsedAfterRelease",
+                  [] {
+                      HostString text = buildString("gone");
+                      unlockString(text);
+                      entry<void (*)(HostString, EncodingCode)>("REALSetStringEncoding")(
+                          text, kREALTextEncodingUTF8);
+                  },
+                  Misuse::UsedAfterRelease},
+        MisuseRow{"ObjectUsedAfterRelease",
+                  [] {
+                      HostObject object = entry<HostObject (*)(const char*)>("PluginNewInstance")(
+                          "RuntimeException");
+                      unlockObject(object);
+                      entry<void (*)(HostObject)>("RuntimeRaiseException")(object);
+                  },
+                  Misuse::UsedAfterRelease},
+        MisuseRow{"CStringOfAStringAfterRelease",
+                  [] {
+                      HostString text = buildString("gone");
+                      unlockString(text);
+                      entry<void* (*)(HostString)>("StringGetCString")(text);
+                  },
+                  Misuse::UsedAfterRelease},
+        MisuseRow{"EventInstanceOfAnObjectAfterRelease",
+                  [] {
+                      HostObject object = entry<HostObject (*)(const char*)>("PluginNewInstance")(
+                          "RuntimeException");
+                      unlockObject(object);
+                      entry<void* (*)(HostObject, HostInteger)>("GetEventInstance")(object, 0);
+                  },
+                  Misuse::UsedAfterRelease},
+        MisuseRow{"UnknownObjectReleased",
+                  [] { unlockObject(reinterpret_cast<HostObject>(notAnObject)); },
+                  Misuse::UnknownHandle},
+        MisuseRow{"HostTakesOverAnUnheldString",
+                  [] { zqvhost::host().adopt(zqvhost::host().makeString("host's own")); },
+                  Misuse::ReleasedTwice}),
     [](const testing::TestParamInfo<MisuseRow>& row) { return std::string(row.param.name); });
 
 } // namespace

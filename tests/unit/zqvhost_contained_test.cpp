@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -23,9 +25,10 @@ enum class Fate {
     Crashes,
     Hangs,
     EndsQuietly,
-    CrashesAfterReturn, // once its call had returned
-    OthersWrite,        // a process it started writes a result of its own
-    LeavesAProcess,     // a process it started sleeps on, holding the channel
+    CrashesAfterReturn,   // once its call had returned
+    CrashesBeforeItsCall, // after a look-up of its start, before its call
+    OthersWrite,          // a process it started writes a result of its own
+    LeavesAProcess,       // a process it started sleeps on, holding the channel
 };
 
 struct ContainedRow {
@@ -48,6 +51,9 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
         for (std::size_t i = from; i < items.size(); ++i) {
             writer.begin(i);
             writer.lookup("BeforeTheCall");
+            if (items[i] == Fate::CrashesBeforeItsCall) {
+                std::raise(SIGABRT);
+            }
             writer.call(i);
             writer.lookup("Asked" + std::to_string(i));
             writer.lookup("Asked" + std::to_string(i));
@@ -56,6 +62,7 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
                 writer.result(i, {{"item", i}});
                 break;
             case Fate::Crashes:
+            case Fate::CrashesBeforeItsCall:
                 std::raise(SIGABRT);
                 break;
             case Fate::Hangs:
@@ -94,14 +101,23 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
             }
         }
     };
+    const auto started = std::chrono::steady_clock::now();
     const std::vector<zqvhost::ContainedResult> results =
         zqvhost::runContained(work, items.size(), 0.5);
+    // A hang costs its own limit once the child has written: the allowance
+    // for a child's start is not granted again. Any run here that took the
+    // allowance is wrong, however slow the machine.
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), zqvhost::kStartAllowance);
     ASSERT_EQ(results.size(), items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const zqvhost::ContainedResult& r = results[i];
         SCOPED_TRACE("item " + std::to_string(i));
-        const std::vector<std::string> asked{"Asked" + std::to_string(i)};
-        EXPECT_EQ(r.askedFor, asked) << "its own look-ups, each once";
+        const std::vector<std::string> asked =
+            items[i] == Fate::CrashesBeforeItsCall
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"Asked" + std::to_string(i)};
+        EXPECT_EQ(r.askedFor, asked) << "its own call's look-ups, each once";
         switch (items[i]) {
         case Fate::Returns:
         case Fate::OthersWrite:
@@ -110,6 +126,7 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
             EXPECT_EQ(r.result.value("item", std::size_t{99}), i) << "the child's own result";
             break;
         case Fate::Crashes:
+        case Fate::CrashesBeforeItsCall:
             EXPECT_EQ(r.crashed.rfind("signal " + std::to_string(SIGABRT), 0), 0u) << r.crashed;
             EXPECT_FALSE(r.hung);
             break;
@@ -140,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContainedRow{"TwoInARowCrash",
                      {Fate::Returns, Fate::Crashes, Fate::Crashes, Fate::Returns}},
         ContainedRow{"TheLastCrashes", {Fate::Returns, Fate::Crashes}},
+        ContainedRow{"ACrashBeforeTheCallIsChargedNoLookUps",
+                     {Fate::Returns, Fate::CrashesBeforeItsCall, Fate::Returns}},
         ContainedRow{"OneHangsBetweenTwoThatReturn", {Fate::Returns, Fate::Hangs, Fate::Returns}},
         ContainedRow{"AChildEndsWithoutItsResult", {Fate::EndsQuietly, Fate::Returns}},
         ContainedRow{"ACrashAfterTheCallReturnedIsItsOwn",
@@ -147,5 +166,40 @@ INSTANTIATE_TEST_SUITE_P(
         ContainedRow{"OnlyTheChildIsHeard", {Fate::OthersWrite, Fate::Returns, Fate::Returns}},
         ContainedRow{"AProcessLeftBehindHoldsUpNothing", {Fate::LeavesAProcess, Fate::Returns}}),
     [](const testing::TestParamInfo<ContainedRow>& row) { return std::string(row.param.name); });
+
+// A worker's arguments on a Windows command line, each quoted so that the C
+// runtime's split gives it back whole.
+struct QuotedRow {
+    const char* description;
+    const char* argument;
+    const char* quoted;
+};
+
+class QuotedArgument : public testing::TestWithParam<QuotedRow> {};
+
+TEST_P(QuotedArgument, SplitsBackWhole) {
+    EXPECT_EQ(zqvhost::quoteArgument(GetParam().argument), GetParam().quoted);
+}
+
+void PrintTo(const QuotedRow& row, std::ostream* out) {
+    *out << row.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QuotedArgument,
+    testing::Values(QuotedRow{"PlainTextStaysAsItIs", "--exercise", "--exercise"},
+                    QuotedRow{"BackslashesAwayFromQuotesStay", "C:\\dir\\lib.dll",
+                              "C:\\dir\\lib.dll"},
+                    QuotedRow{"AnEmptyArgumentIsAPairOfQuotes", "", "\"\""},
+                    QuotedRow{"ASpaceIsQuoted", "C:\\my dir\\lib.dll", "\"C:\\my dir\\lib.dll\""},
+                    QuotedRow{"AQuoteIsEscaped", "say \"hi\"", "\"say \\\"hi\\\"\""},
+                    QuotedRow{"BackslashesBeforeAQuoteAreDoubledAndTheQuoteEscaped", "a\\\"b",
+                              "\"a\\\\\\\"b\""},
+                    QuotedRow{"TwoBackslashesBeforeAQuote", "a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+                    QuotedRow{"TrailingBackslashesBeforeTheClosingQuoteAreDoubled", "C:\\my dir\\",
+                              "\"C:\\my dir\\\\\""}),
+    [](const testing::TestParamInfo<QuotedRow>& row) {
+        return std::string(row.param.description);
+    });
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zqvtest {
@@ -180,6 +181,9 @@ const StorageRow kStorageRows[] = {
       {"d", "Int8", 7},
       {"e", "Double", 8}},
      {}},
+    {"values side by side, declared from the back, do not overlap",
+     {{"e", "Double", 8}, {"b", "Int32", 4}, {"a", "Int32", 0}},
+     {}},
     {"two values at the same offset overlap",
      {{"Connection", "Int64", 0}, {"Count", "Int64", 0}},
      {"Error: OwnZQV.Count is stored at offset 0 in 8 bytes (Int64), overlapping Connection at "
@@ -339,6 +343,23 @@ TEST(LintControls, AControlIsLintedAndKnownAsAType) {
     EXPECT_EQ(lines(report),
               (std::vector<std::string>{
                   "Warning: PadZQV.Lose refers to LostZQV, which this library does not register"}));
+}
+
+// A control's stored properties sit in its own data block, as a class's do.
+TEST(LintControls, StoredPropertiesAreCheckedAgainstTheControlsDataBlock) {
+    zqvhost::ControlSnapshot pad;
+    pad.name = "PadZQV";
+    pad.dataSize = 8;
+    for (const auto& [name, offset] : {std::pair{"inside", 4}, std::pair{"past", 8}}) {
+        pad.properties.push_back({.name = name,
+                                  .type = "Int32",
+                                  .getter = StandardAccessor,
+                                  .setter = StandardAccessor,
+                                  .dataOffset = static_cast<std::size_t>(offset)});
+    }
+    EXPECT_EQ(lines(zqvhost::lintLibrary({}, {pad}, {})),
+              (std::vector<std::string>{"Error: PadZQV.past is stored at offset 8 in 4 bytes "
+                                        "(Int32), past the data block of 8 bytes"}));
 }
 
 } // namespace

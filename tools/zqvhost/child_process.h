@@ -69,6 +69,11 @@ bool childRunsCommand();
 // "stopped after 10 s"
 std::string stoppedAfter(double seconds);
 
+// One argument of a Windows command line, quoted so that the C runtime's
+// split gives it back whole: quotes escaped, and the backslashes before a
+// quote or the closing quote doubled.
+std::string quoteArgument(const std::string& argument);
+
 // What became of one item run contained.
 struct ContainedResult {
     nlohmann::json result;             // the item's result, null when it has none
