@@ -4,6 +4,7 @@
 // before the database is, whatever a hook did; and each value read by the
 // type it came with.
 #include "tools/zqvhost/database_session.h"
+#include "tools/zqvhost/faults.h"
 
 #include "class_registration/class_definition.h"
 
@@ -85,7 +86,7 @@ HostBool nextRow(dbCursor* c) {
         throw std::runtime_error("the plug-in's own");
     }
     if (scenario.hostFaultInNextRow && scenario.row == 1) {
-        throw zqvhost::DatabaseHostFault("the host's REALBuildString failed");
+        throw zqvhost::HostFault("the host's REALBuildString failed");
     }
     return ++scenario.row <= scenario.rows ? 1 : 0;
 }

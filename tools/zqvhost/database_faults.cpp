@@ -13,32 +13,6 @@ namespace zqvhost {
 
 namespace {
 
-// One case: the class (its index among the database classes), the fault
-// and its entry point.
-struct SessionCase {
-    std::size_t session = 0;
-    FaultKind kind = FaultKind::None;
-    std::string entryPoint;
-};
-
-void applyFault(HostConfig& config, const SessionCase& fault) {
-    switch (fault.kind) {
-    case FaultKind::None:
-        break;
-    case FaultKind::Missing:
-        config.missing.insert(fault.entryPoint);
-        break;
-    case FaultKind::Nil:
-        config.nilResults.insert(fault.entryPoint);
-        break;
-    case FaultKind::Throw:
-        config.beforeCall[fault.entryPoint] = [name = fault.entryPoint] {
-            throw DatabaseHostFault("the host's " + name + " failed");
-        };
-        break;
-    }
-}
-
 // A session's outcome as a fault case's result.
 CaseResult caseResult(const DatabaseSession& session) {
     CaseResult result;
@@ -61,32 +35,26 @@ CaseResult caseResult(const DatabaseSession& session) {
 
 // One case on a fresh copy of the library, in this process.
 CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& statements,
-                   const SessionCase& fault, std::size_t item, ContainedWriter& writer) {
+                   const FaultCase& fault, std::size_t item, ContainedWriter& writer) {
     CaseResult result;
     const std::string copy = freshCopy(setup.library);
+    HostConfig watched = setup.host;
+    watched.onLookup = writer.lookupHook();
     std::string error;
     std::unique_ptr<PluginLibrary> library =
-        copy.empty() ? nullptr : PluginLibrary::load(copy, error);
+        copy.empty() ? nullptr : loadAndStart(copy, watched, error);
     if (library == nullptr) {
         result.skipped = copy.empty() ? "cannot copy the library" : error;
         removeFile(copy);
         return result;
     }
     SubstituteHost& h = host();
-    HostConfig watched = setup.host;
-    watched.onLookup = writer.lookupHook();
-    h.reset(watched);
-    initialiseGuiHere();
-    {
-        DiagnosticCapture quiet;
-        library->entry()(&SubstituteHost::resolve);
-    }
     std::vector<ClassSnapshot> classes;
     for (const RegisteredClass& registered : h.registered()) {
         classes.push_back(registered.snapshot);
     }
     const std::vector<DatabaseClass> sessions = databaseListing(classes).classes;
-    if (fault.session >= sessions.size()) {
+    if (fault.member >= sessions.size()) {
         result.skipped = "the library registered other classes on this load";
     } else {
         applyFault(h.config(), fault);
@@ -98,8 +66,7 @@ CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& state
             lookedUp.insert(name);
             writer.lookup(name);
         };
-        const DatabaseSession session =
-            runDatabaseSession(sessions[fault.session].name, statements);
+        const DatabaseSession session = runDatabaseSession(sessions[fault.member].name, statements);
         h.config().onLookup = nullptr;
         const std::vector<std::string> asked = result.asked;
         result = caseResult(session);
@@ -118,7 +85,7 @@ CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& state
 }
 
 void writeCases(Channel channel, const RunSetup& setup, const std::vector<SqlStatement>& statements,
-                const std::vector<SessionCase>& cases, std::size_t from, std::size_t to) {
+                const std::vector<FaultCase>& cases, std::size_t from, std::size_t to) {
     ContainedWriter writer(channel, setup.settleMilliseconds);
     for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
         writer.begin(i);
@@ -126,43 +93,17 @@ void writeCases(Channel channel, const RunSetup& setup, const std::vector<SqlSta
     }
 }
 
+// One case after another: the sessions may share a database file.
 std::vector<CaseResult> runCases(const RunSetup& setup, const std::vector<SqlStatement>& statements,
-                                 const std::vector<SessionCase>& cases) {
-    std::vector<CaseResult> results(cases.size());
-    if (cases.empty()) {
-        return results;
-    }
-    ChildWork work;
-    work.inChild = [&](std::size_t from, Channel channel) {
-        writeCases(channel, setup, statements, cases, from, from + 1);
-    };
-    std::string caseFile;
-    if (childRunsCommand()) {
-        caseFile = temporaryPath(".cases");
-        std::ofstream file(caseFile, std::ios::binary | std::ios::trunc);
-        for (const SessionCase& fault : cases) {
-            file << fault.session << " " << faultKindName(fault.kind) << " "
-                 << (fault.entryPoint.empty() ? "-" : fault.entryPoint) << "\n";
-        }
-        work.command = setup.command;
-        work.command.insert(work.command.end(), {"--worker", kDatabaseFaultJob + caseFile});
-    }
-    const std::vector<ContainedResult> contained =
-        runContained(work, cases.size(), setup.caseTimeout);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        if (contained[i].ended()) {
-            results[i].crashed = contained[i].crashed;
-            results[i].hung = contained[i].hung ? stoppedAfter(setup.caseTimeout) : std::string();
-            results[i].lookedUp = contained[i].askedFor;
-            results[i].asked = contained[i].askedFor;
-        } else {
-            results[i] = caseResultFromJson(contained[i].result);
-        }
-    }
-    if (!caseFile.empty()) {
-        removeFile(caseFile);
-    }
-    return results;
+                                 const std::vector<FaultCase>& cases) {
+    return runCasesContained(
+        setup, cases, 1,
+        [&](Channel channel, std::size_t from, std::size_t to) {
+            writeCases(channel, setup, statements, cases, from, to);
+        },
+        [](const std::string& caseFile) {
+            return std::vector<std::string>{"--worker", kDatabaseFaultJob + caseFile};
+        });
 }
 
 } // namespace
@@ -170,12 +111,12 @@ std::vector<CaseResult> runCases(const RunSetup& setup, const std::vector<SqlSta
 void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
                       const std::vector<DatabaseClass>& classes,
                       const std::vector<SqlStatement>& statements) {
-    std::vector<SessionCase> plain;
+    std::vector<FaultCase> plain;
     for (std::size_t i = 0; i < classes.size(); ++i) {
         plain.push_back({i, FaultKind::None, {}});
     }
     const std::vector<CaseResult> plainResults = runCases(setup, statements, plain);
-    std::vector<SessionCase> faulted;
+    std::vector<FaultCase> faulted;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const CaseResult& result = plainResults[i];
         if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
@@ -203,11 +144,11 @@ void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
                                   "Database session (" + std::to_string(statements.size()) +
                                       (statements.size() == 1 ? " statement)" : " statements)")});
     }
-    const auto add = [&](const std::vector<SessionCase>& cases,
+    const auto add = [&](const std::vector<FaultCase>& cases,
                          const std::vector<CaseResult>& results) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             matrix.cases.push_back(
-                {firstRow + cases[i].session, cases[i].kind, cases[i].entryPoint});
+                {firstRow + cases[i].member, cases[i].kind, cases[i].entryPoint});
             matrix.results.push_back(results[i]);
         }
     };
@@ -218,22 +159,11 @@ void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
 int runDatabaseFaultWorker(const RunSetup& setup, const std::vector<SqlStatement>& statements,
                            const std::string& caseFile, std::size_t from, Channel channel) {
     endProcessOnCrash();
-    std::ifstream file(caseFile, std::ios::binary);
-    std::vector<SessionCase> cases;
-    std::size_t session = 0;
-    std::string kind;
-    std::string entryPoint;
-    while (file >> session >> kind >> entryPoint) {
-        SessionCase fault{session, FaultKind::None, entryPoint == "-" ? std::string() : entryPoint};
-        for (FaultKind each :
-             {FaultKind::None, FaultKind::Missing, FaultKind::Nil, FaultKind::Throw}) {
-            if (kind == faultKindName(each)) {
-                fault.kind = each;
-            }
-        }
-        cases.push_back(fault);
+    const std::optional<std::vector<FaultCase>> cases = readCaseFile(caseFile);
+    if (!cases) {
+        return 2;
     }
-    writeCases(channel, setup, statements, cases, from, cases.size());
+    writeCases(channel, setup, statements, *cases, from, cases->size());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/faults.h"
 
 #include <algorithm>
 #include <charconv>
@@ -119,7 +120,7 @@ class Hooks {
         } catch (const Abandoned&) {
             after();
             throw;
-        } catch (const DatabaseHostFault& thrown) {
+        } catch (const HostFault& thrown) {
             after();
             session_.passedBack = thrown.what();
         } catch (const std::exception& thrown) {

@@ -20,12 +20,6 @@
 
 namespace zqvhost {
 
-// What the host throws into the library in a throwing fault case of a
-// session: when it comes back through a hook, it is the host's own.
-struct DatabaseHostFault : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // A statement of --sql (a query) or --sql-execute.
 struct SqlStatement {
     bool execute = false;

@@ -762,17 +762,22 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     return run;
 }
 
-std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
-    endProcessOnCrash();
-    std::string error;
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
+std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostConfig& config,
+                                            std::string& error) {
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
     if (library != nullptr) {
-        host().reset(setup.host);
+        host().reset(config);
         initialiseGuiHere();
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
     }
     return library;
+}
+
+std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
+    endProcessOnCrash();
+    std::string error;
+    return loadAndStart(setup.library, setup.host, error);
 }
 
 int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {

@@ -123,6 +123,12 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lin
 // it. Diagnostic lines written during a call are captured.
 ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetup& setup);
 
+// Loads the library at `path` and starts it on a fresh host configured as
+// `config`, GTK initialised where it is hosted; null, with the loader's
+// message in `error`, when it cannot be loaded.
+std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostConfig& config,
+                                            std::string& error);
+
 // In a child: ends the process on a crash, loads the library and starts it
 // on a fresh host as start-up's child did; null when it cannot be loaded.
 std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup);

@@ -22,31 +22,8 @@ namespace {
 // The fault cases one child process (one worker) runs at most.
 constexpr std::size_t kCasesAPart = 16;
 
-// What the host throws into the library in a throwing case.
-struct HostFault : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-void applyFault(HostConfig& config, const FaultCase& fault) {
-    switch (fault.kind) {
-    case FaultKind::None:
-        break;
-    case FaultKind::Missing:
-        config.missing.insert(fault.entryPoint);
-        break;
-    case FaultKind::Nil:
-        config.nilResults.insert(fault.entryPoint);
-        break;
-    case FaultKind::Throw:
-        config.beforeCall[fault.entryPoint] = [name = fault.entryPoint] {
-            throw HostFault("the host's " + name + " failed");
-        };
-        break;
-    }
 }
 
 // Entry points named in host calls made since call `first`.
@@ -76,23 +53,17 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
                    ContainedWriter& writer) {
     CaseResult result;
     const std::string copy = freshCopy(setup.library);
+    HostConfig watched = setup.host;
+    watched.onLookup = writer.lookupHook();
     std::string error;
     std::unique_ptr<PluginLibrary> library =
-        copy.empty() ? nullptr : PluginLibrary::load(copy, error);
+        copy.empty() ? nullptr : loadAndStart(copy, watched, error);
     if (library == nullptr) {
         result.skipped = copy.empty() ? "cannot copy the library" : error;
         removeFile(copy);
         return result;
     }
     SubstituteHost& h = host();
-    HostConfig watched = setup.host;
-    watched.onLookup = writer.lookupHook();
-    h.reset(watched);
-    initialiseGuiHere();
-    {
-        DiagnosticCapture quiet;
-        library->entry()(&SubstituteHost::resolve);
-    }
     const HostedMembers hosted = hostedMembers();
     const std::vector<MemberRef> members = callableMembers(hosted, true);
     if (fault.member >= members.size()) {
@@ -167,10 +138,46 @@ void writeCases(Channel channel, const FaultSetup& setup, const std::vector<Faul
     }
 }
 
+// Runs every case contained: a forked child for each case, or (where starting
+// a process costs more) one worker for the rest of the cases; a child that
+// crashes or hangs is started again after the case it was running.
+std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<FaultCase>& cases) {
+    return runCasesContained(
+        setup, cases, setup.jobs,
+        [&](Channel channel, std::size_t from, std::size_t to) {
+            writeCases(channel, setup, cases, from, to);
+        },
+        [](const std::string& caseFile) {
+            return std::vector<std::string>{"--fault-worker", caseFile};
+        });
+}
+
+} // namespace
+
+void applyFault(HostConfig& config, const FaultCase& fault) {
+    switch (fault.kind) {
+    case FaultKind::None:
+        break;
+    case FaultKind::Missing:
+        config.missing.insert(fault.entryPoint);
+        break;
+    case FaultKind::Nil:
+        config.nilResults.insert(fault.entryPoint);
+        break;
+    case FaultKind::Throw:
+        config.beforeCall[fault.entryPoint] = [name = fault.entryPoint] {
+            throw HostFault("the host's " + name + " failed");
+        };
+        break;
+    }
+}
+
 std::string caseLine(const FaultCase& fault) {
     return std::to_string(fault.member) + " " + faultKindName(fault.kind) + " " +
            (fault.entryPoint.empty() ? "-" : fault.entryPoint);
 }
+
+namespace {
 
 std::optional<FaultKind> faultKindNamed(const std::string& name) {
     for (FaultKind kind : {FaultKind::None, FaultKind::Missing, FaultKind::Nil, FaultKind::Throw}) {
@@ -181,18 +188,44 @@ std::optional<FaultKind> faultKindNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// Runs every case contained: a forked child for each case, or (where starting
-// a process costs more) one worker for the rest of the cases; a child that
-// crashes or hangs is started again after the case it was running.
-std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<FaultCase>& cases) {
+} // namespace
+
+std::optional<std::vector<FaultCase>> readCaseFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<FaultCase> cases;
+    std::size_t member = 0;
+    std::string kind;
+    std::string entryPoint;
+    while (file >> member >> kind >> entryPoint) {
+        const std::optional<FaultKind> parsed = faultKindNamed(kind);
+        if (!parsed) {
+            return std::nullopt;
+        }
+        cases.push_back({member, *parsed, entryPoint == "-" ? std::string() : entryPoint});
+    }
+    return cases;
+}
+
+CaseResult endedCaseResult(const ContainedResult& contained, double timeoutSeconds) {
+    CaseResult result;
+    result.crashed = contained.crashed;
+    result.afterReturn = contained.afterReturn;
+    result.hung = contained.hung ? stoppedAfter(timeoutSeconds) : std::string();
+    result.lookedUp = contained.askedFor;
+    result.asked = contained.askedFor;
+    return result;
+}
+
+std::vector<CaseResult> runCasesContained(
+    const RunSetup& setup, const std::vector<FaultCase>& cases, unsigned jobs,
+    const std::function<void(Channel, std::size_t, std::size_t)>& write,
+    const std::function<std::vector<std::string>(const std::string&)>& workerArguments) {
     std::vector<CaseResult> results(cases.size());
     if (cases.empty()) {
         return results;
     }
     ChildWork work;
-    work.inChild = [&](std::size_t from, Channel channel) {
-        writeCases(channel, setup, cases, from, from + 1);
-    };
+    work.inChild = [&](std::size_t from, Channel channel) { write(channel, from, from + 1); };
     std::string caseFile;
     if (childRunsCommand()) {
         caseFile = temporaryPath(".cases");
@@ -201,7 +234,8 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
             file << caseLine(fault) << "\n";
         }
         work.command = setup.command;
-        work.command.insert(work.command.end(), {"--fault-worker", caseFile});
+        const std::vector<std::string> arguments = workerArguments(caseFile);
+        work.command.insert(work.command.end(), arguments.begin(), arguments.end());
     }
     // Each case is on a fresh load: parts of kCasesAPart run side by side.
     std::vector<std::size_t> starts;
@@ -209,25 +243,16 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
         starts.push_back(i);
     }
     const std::vector<ContainedResult> contained =
-        runContainedInParts(work, starts, cases.size(), setup.caseTimeout, setup.jobs);
+        runContainedInParts(work, starts, cases.size(), setup.caseTimeout, jobs);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        if (contained[i].ended()) {
-            results[i].crashed = contained[i].crashed;
-            results[i].afterReturn = contained[i].afterReturn;
-            results[i].hung = contained[i].hung ? stoppedAfter(setup.caseTimeout) : std::string();
-            results[i].lookedUp = contained[i].askedFor;
-            results[i].asked = contained[i].askedFor;
-        } else {
-            results[i] = caseResultFromJson(contained[i].result);
-        }
+        results[i] = contained[i].ended() ? endedCaseResult(contained[i], setup.caseTimeout)
+                                          : caseResultFromJson(contained[i].result);
     }
     if (!caseFile.empty()) {
         removeFile(caseFile);
     }
     return results;
 }
-
-} // namespace
 
 const char* missingEntryPointsName(MissingEntryPoints missing) {
     return missing == MissingEntryPoints::All ? "all" : "versioned";
@@ -352,19 +377,11 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
 int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
                    Channel channel) {
     endProcessOnCrash();
-    std::ifstream file(caseFile, std::ios::binary);
-    std::vector<FaultCase> cases;
-    std::size_t member = 0;
-    std::string kind;
-    std::string entryPoint;
-    while (file >> member >> kind >> entryPoint) {
-        const std::optional<FaultKind> parsed = faultKindNamed(kind);
-        if (!parsed) {
-            return 2;
-        }
-        cases.push_back({member, *parsed, entryPoint == "-" ? std::string() : entryPoint});
+    const std::optional<std::vector<FaultCase>> cases = readCaseFile(caseFile);
+    if (!cases) {
+        return 2;
     }
-    writeCases(channel, setup, cases, from, cases.size());
+    writeCases(channel, setup, *cases, from, cases->size());
     return 0;
 }
 

@@ -11,6 +11,9 @@
 #include "tools/zqvhost/exercise.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,10 +29,25 @@ const char* missingEntryPointsName(MissingEntryPoints missing);
 const char* faultKindName(FaultKind kind);
 
 struct FaultCase {
-    std::size_t member = 0; // index in callableMembers(hosted, true)
+    std::size_t member = 0; // index in callableMembers(hosted, true); a database case's session
     FaultKind kind = FaultKind::None;
     std::string entryPoint; // empty for FaultKind::None
 };
+
+// What the host throws into the library in a throwing case: when it comes
+// back to the host unchanged, it is the host's own to handle.
+struct HostFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Sets up `config` for the case's fault: its entry point left out,
+// answering nil or throwing a HostFault.
+void applyFault(HostConfig& config, const FaultCase& fault);
+
+// A case as a line of a worker's case file, and the cases of such a file
+// (nothing when a line is not one).
+std::string caseLine(const FaultCase& fault);
+std::optional<std::vector<FaultCase>> readCaseFile(const std::string& path);
 
 struct CaseResult {
     std::string skipped;      // why the member was not called, or empty
@@ -60,6 +78,18 @@ struct CaseResult {
     // The failure as one line, "crashed (signal 11)", "leaked string#1 ...; ...".
     std::string failureText() const;
 };
+
+// The result of a case whose process ended before it had one.
+CaseResult endedCaseResult(const ContainedResult& contained, double timeoutSeconds);
+
+// Runs `cases` contained, each on a fresh load, up to `jobs` parts of them
+// side by side: `write(channel, from, to)` runs cases from to to-1 in a
+// child and writes their results; where a worker is started instead, it is
+// given `workerArguments(caseFile)`, the cases in a file.
+std::vector<CaseResult> runCasesContained(
+    const RunSetup& setup, const std::vector<FaultCase>& cases, unsigned jobs,
+    const std::function<void(Channel, std::size_t, std::size_t)>& write,
+    const std::function<std::vector<std::string>(const std::string&)>& workerArguments);
 
 struct FaultMatrix {
     std::vector<MemberHolder> holders; // what the members belong to
