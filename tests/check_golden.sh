@@ -6,7 +6,8 @@
 # ZQVHOST-COMMAND runs this target's zqvhost (through its emulator, if any);
 # FACTS is the build's list of target facts (tests/CMakeLists.txt writes it).
 #
-# A golden file begins with its header, lines that begin with "#":
+# A golden file begins with its header, the lines up to the first that does
+# not begin with "#" or is a CHECK line:
 #   # RUN: [env ARGUMENT...] zqvhost ARGUMENT...
 #       The command, one for the file; a RUN line that ends in "\" goes on in
 #       the next RUN line. Words are split as xargs(1) splits them (quotes,
@@ -31,6 +32,8 @@
 #   %{header:own}   zqvhost's own object header: eight words
 #   %{crash:segv}   how the system words an invalid memory access:
 #                   "signal 11 (Segmentation fault)", "exception 0xC0000005"
+#                   (a golden that names it runs with AddressSanitizer's
+#                   handler of that signal off, as a build without it does)
 # and the lines of one kind of target alone, in the manner of FileCheck's
 # --check-prefixes: "# CHECK-P: TEXT" is the line TEXT on targets with
 # prefix P, and no line elsewhere. The prefixes:
@@ -109,8 +112,8 @@ for feature in $requires; do
     esac
 done
 
-# A golden that expects a crash lets the signal through a sanitizer's own
-# handler, so that the crash is reported as it is without one.
+# A golden that expects a crash lets the signal through AddressSanitizer's
+# own handler, so that the crash is reported as it is without it.
 if grep -q '%{crash:segv}' "$golden"; then
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"
 fi
@@ -237,7 +240,7 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
         function prefix_of(text) {
             return text ~ /^# CHECK-[A-Z0-9]+:/ ? substr(text, 9, index(text, ":") - 9) : ""
         }
-        function count(text, name, n) { # how often text names %{name}
+        function count(text, name, n, i) { # how often text names %{name}
             n = 0
             while ((i = index(text, "%{" name "}")) > 0) {
                 n++
@@ -245,9 +248,9 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
             }
             return n
         }
-        function named(text, name, whole, out, at_, i, before, after, n) {
+        function named(text, name, whole, out, i, before, after) {
             # text with each value of name (a whole number when whole) put
-            # back as %{name}; n counts them
+            # back as %{name}; found counts them
             out = ""
             found = 0
             while ((i = index(text, value[name])) > 0) {
@@ -295,7 +298,9 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
             text = substr($0, 2)
             old = ++added <= removed ? gone[added] : ""
             for (name in value) {
-                if (value[name] !~ /^[0-9]+$/) {
+                if (value[name] == "") {
+                    continue
+                } else if (value[name] !~ /^[0-9]+$/) {
                     text = named(text, name, 0)
                 } else if ((c = count(old, name)) > 0) {
                     candidate = named(text, name, 1)
