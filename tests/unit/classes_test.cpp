@@ -10,7 +10,7 @@
 #include "classes/plugin_classes.h"
 #include "pasteboard_rows.h"
 #include "shell/plugin_state.h"
-#include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/read/declaration.h"
 
 #include <algorithm>
 #include <cstdint>

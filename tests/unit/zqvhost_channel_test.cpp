@@ -2,8 +2,8 @@
 // written: a message of any size, texts that are not UTF-8, the record
 // snapshots start-up hands back with their addresses; and only the child's
 // messages, whatever else the channel carries.
-#include "tools/zqvhost/child_process.h"
-#include "tools/zqvhost/snapshot_json.h"
+#include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/snapshot_json.h"
 
 #include <gtest/gtest.h>
 

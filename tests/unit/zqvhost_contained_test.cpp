@@ -3,7 +3,7 @@
 // new child goes on after it. Only the child is heard, and what it leaves
 // behind neither holds up nor outlives its run. (On Windows the children are workers that
 // zqvhost starts from its own command line, which the golden tests run.)
-#include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/run/child_process.h"
 
 #include <gtest/gtest.h>
 

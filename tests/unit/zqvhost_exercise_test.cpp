@@ -1,7 +1,7 @@
 // zqvhost calls members as the IDE does: a control's members inside its life
 // (made, opened, closed, ended), accessors without an instance in the shape
 // the platform declares, and registered enums and structures by what they are.
-#include "tools/zqvhost/exercise.h"
+#include "tools/zqvhost/run/exercise.h"
 
 #include <gtest/gtest.h>
 

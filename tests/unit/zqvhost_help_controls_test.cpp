@@ -1,7 +1,7 @@
 // A control on the help page: a section of its own that tells a Xojo user
 // what kind of control it is, and nothing of the record's internals; and the
 // page's lead and installing section name what the plug-in adds.
-#include "tools/zqvhost/help_page.h"
+#include "tools/zqvhost/report/help_page.h"
 
 #include <gtest/gtest.h>
 

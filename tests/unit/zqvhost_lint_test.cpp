@@ -2,7 +2,7 @@
 // language's types, the framework's classes and the library's own classes,
 // checks where stored properties sit in the data block, reads constants, and
 // says how much it checked.
-#include "tools/zqvhost/lint.h"
+#include "tools/zqvhost/read/lint.h"
 
 #include "rows.h"
 

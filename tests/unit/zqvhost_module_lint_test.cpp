@@ -1,7 +1,7 @@
 // The linter reads a module's members as it reads a class's shared members
 // and knows the types registered beside the classes: the module's structure
 // and enum by their own names and by dotted name, and the top level's.
-#include "tools/zqvhost/lint.h"
+#include "tools/zqvhost/read/lint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A module on the help page: a section of its own, listed in the page's
 // contents, with its members and its structures and enums by dotted name; and
 // the types registered outside any module.
-#include "tools/zqvhost/help_page.h"
+#include "tools/zqvhost/report/help_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // zqvhost's listing and help page show the records as the host received them.
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/report/help_page.h"
+#include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
 
 #include <gtest/gtest.h>
 

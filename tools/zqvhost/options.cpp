@@ -1,6 +1,6 @@
 #include "tools/zqvhost/run.h"
 
-#include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/run/faults.h"
 
 #include <algorithm>
 #include <cmath>

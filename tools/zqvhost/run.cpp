@@ -1,18 +1,18 @@
 #include "tools/zqvhost/run.h"
 
 #include "host/platform_support.h"
-#include "tools/zqvhost/child_process.h"
-#include "tools/zqvhost/database_faults.h"
-#include "tools/zqvhost/exercise.h"
-#include "tools/zqvhost/faults.h"
-#include "tools/zqvhost/gui_host.h"
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/lint.h"
-#include "tools/zqvhost/module_report.h"
-#include "tools/zqvhost/plugin_report.h"
-#include "tools/zqvhost/snapshot_json.h"
-#include "tools/zqvhost/text_report.h"
+#include "tools/zqvhost/read/lint.h"
+#include "tools/zqvhost/report/help_page.h"
+#include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/module_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
+#include "tools/zqvhost/report/text_report.h"
+#include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/database_faults.h"
+#include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/faults.h"
+#include "tools/zqvhost/run/gui_host.h"
+#include "tools/zqvhost/run/snapshot_json.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +28,7 @@ bool isErrorLine(const std::string& line) {
     return line.rfind("Error: ", 0) == 0;
 }
 
-void judge(const Options& options, Findings& f) {
+void judge(const RunRequest& options, Findings& f) {
     std::size_t errorLines = 0;
     for (const std::string& line : f.startLines) {
         errorLines += isErrorLine(line) ? 1 : 0;
@@ -239,10 +239,6 @@ std::string resultText(const Findings& f) {
         text += (i == 0 ? "" : ", ") + f.problems[i];
     }
     return text;
-}
-
-unsigned defaultJobs() {
-    return processorCount();
 }
 
 int runTool(const Options& options) {
