@@ -73,7 +73,7 @@ TEST(ZqvhostHelpControl, ShowsNoneOfTheRecordsInternals) {
     for (void*& slot : snapshot.behaviour) {
         slot = codeAddress(member);
     }
-    snapshot.methods.push_back(
+    snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
     const std::string page = zqvhost::helpPage("Inside", {}, {}, {}, {}, {snapshot});
     const std::string body = page.substr(page.find("<body>"));

@@ -26,7 +26,7 @@ TEST_P(ModuleLint, KnowsTheTypesRegisteredBesideClasses) {
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = GetParam().declaration;
-    module.methods.push_back(method);
+    module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
     top.structures.push_back({"SizeZQV", {"Width As Double"}});
@@ -70,14 +70,14 @@ TEST(ModuleLint, AHeldClassThatIsAlsoRegisteredIsOneTypeByBothNames) {
     length.type = "Integer";
     length.getter = StandardAccessor;
     length.setter = StandardAccessor;
-    ruler.properties.push_back(length);
+    ruler.members.properties.push_back(length);
     zqvhost::ModuleSnapshot module;
     module.name = "UnitsZQV";
     module.classes.push_back("Ruler");
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = "Longer(a As UnitsZQV.Ruler, b As Ruler) As UnitsZQV.Ruler";
-    module.methods.push_back(method);
+    module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
     const zqvhost::LintReport report = zqvhost::lintLibrary({ruler}, {}, top);
@@ -92,7 +92,7 @@ TEST(ModuleLint, AModuleMethodThatDoesNotParseIsAnError) {
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = "Twice(n As Integer";
-    module.methods.push_back(method);
+    module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
     const zqvhost::LintReport report = zqvhost::lintLibrary({}, {}, top);

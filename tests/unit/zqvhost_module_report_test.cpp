@@ -15,8 +15,8 @@ TEST(ModuleHelpPage, AModuleHasASectionWithItsMembersTypesAndWhatItHolds) {
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = "Twice(n As Integer) As Integer";
-    module.methods.push_back(method);
-    module.constants.push_back("Version = 3");
+    module.members.methods.push_back(method);
+    module.members.constants.push_back("Version = 3");
     module.structures.push_back({"Point", {"X As Integer"}});
     module.enums.push_back({"Colour", "Integer", {"Red"}});
     module.delegates.push_back("Measure(p As GeometryZQV.Point) As Double");

@@ -23,10 +23,10 @@ TEST(ZqvhostReport, HelpPageEscapesTheRecordsTexts) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "A<B>";
     snapshot.superclassName = "Base&Co";
-    snapshot.methods.push_back({.function = codeAddress(member),
-                                .declaration = "f(x as string = \"<&>'\")",
-                                .hasDeclaration = true});
-    snapshot.events.push_back("Changed(<script>)");
+    snapshot.members.methods.push_back({.function = codeAddress(member),
+                                        .declaration = "f(x as string = \"<&>'\")",
+                                        .hasDeclaration = true});
+    snapshot.members.events.push_back("Changed(<script>)");
     const std::string page = zqvhost::helpPage("Title & <more>", {snapshot});
     for (const char* raw : {"A<B>", "Base&Co", "\"<&>'\"", "<script>", "Title & <more>"}) {
         EXPECT_EQ(page.find(raw), std::string::npos) << raw << " appears unescaped";
@@ -50,15 +50,15 @@ TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
     snapshot.flags = 0x4;
     snapshot.dataSize = 16;
     snapshot.version = 13;
-    snapshot.properties.push_back({.name = "Stored",
-                                   .type = "Integer",
-                                   .flags = 0x6,
-                                   .getter = StandardAccessor,
-                                   .setter = StandardAccessor,
-                                   .dataOffset = 8});
-    snapshot.properties.push_back(
+    snapshot.members.properties.push_back({.name = "Stored",
+                                           .type = "Integer",
+                                           .flags = 0x6,
+                                           .getter = StandardAccessor,
+                                           .setter = StandardAccessor,
+                                           .dataOffset = 8});
+    snapshot.members.properties.push_back(
         {.name = "Computed", .type = "String", .flags = 0x2, .getter = codeAddress(member)});
-    snapshot.sharedProperties.push_back({.name = "", .type = "Boolean"});
+    snapshot.members.sharedProperties.push_back({.name = "", .type = "Boolean"});
     EXPECT_EQ(zqvhost::classListing(snapshot),
               "Class ListedZQV  ' flags 0x4, data size 16, version 13\n"
               "  Property Stored as Integer  ' flags 0x6, stored at offset 8\n"
@@ -72,7 +72,7 @@ TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
 TEST(ZqvhostReport, JsonTakesTextsThatAreNotUtf8) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "CafeZQV";
-    snapshot.constants.push_back("Caf\xE9 = 1");
+    snapshot.members.constants.push_back("Caf\xE9 = 1");
     const std::string text = zqvhost::jsonText(zqvhost::toJson(snapshot));
     EXPECT_NE(text.find("\"Caf\xEF\xBF\xBD = 1\""), std::string::npos) << text;
 }
@@ -95,24 +95,24 @@ TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
     const auto& [row, record] = GetParam();
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "SectionsZQV";
-    snapshot.properties.push_back({.name = "Count", .type = "Integer"});
-    snapshot.methods.push_back({.function = codeAddress(member),
-                                .declaration = "reset(level as integer)",
-                                .hasDeclaration = true});
-    snapshot.sharedProperties.push_back({.name = "Limit", .type = "Int32"});
-    snapshot.sharedMethods.push_back({.function = codeAddress(member),
-                                      .declaration = "make as SectionsZQV",
-                                      .hasDeclaration = true});
-    snapshot.events.push_back("Changed(count as integer)");
-    snapshot.constants.push_back("Version = 2");
+    snapshot.members.properties.push_back({.name = "Count", .type = "Integer"});
+    snapshot.members.methods.push_back({.function = codeAddress(member),
+                                        .declaration = "reset(level as integer)",
+                                        .hasDeclaration = true});
+    snapshot.members.sharedProperties.push_back({.name = "Limit", .type = "Int32"});
+    snapshot.members.sharedMethods.push_back({.function = codeAddress(member),
+                                              .declaration = "make as SectionsZQV",
+                                              .hasDeclaration = true});
+    snapshot.members.events.push_back("Changed(count as integer)");
+    snapshot.members.constants.push_back("Version = 2");
     zqvhost::ControlSnapshot control;
     control.name = snapshot.name;
-    control.properties = snapshot.properties;
-    control.methods = snapshot.methods;
-    control.sharedProperties = snapshot.sharedProperties;
-    control.sharedMethods = snapshot.sharedMethods;
-    control.events = snapshot.events;
-    control.constants = snapshot.constants;
+    control.members.properties = snapshot.members.properties;
+    control.members.methods = snapshot.members.methods;
+    control.members.sharedProperties = snapshot.members.sharedProperties;
+    control.members.sharedMethods = snapshot.members.sharedMethods;
+    control.members.events = snapshot.members.events;
+    control.members.constants = snapshot.members.constants;
     const std::string page = std::string(record) == "Class"
                                  ? zqvhost::helpPage("Sections", {snapshot})
                                  : zqvhost::helpPage("Sections", {}, {}, {}, {}, {control});
@@ -204,10 +204,10 @@ std::string itemOf(const std::string& page, const std::string& section,
 TEST(ZqvhostHelpNotes, EachNoteStandsInTheItemOfItsMemberAndClassOnly) {
     zqvhost::ClassSnapshot first;
     first.name = "FirstZQV";
-    first.properties.push_back({.name = "Count", .type = "Integer"});
-    first.methods.push_back(
+    first.members.properties.push_back({.name = "Count", .type = "Integer"});
+    first.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Constructor", .hasDeclaration = true});
-    first.events.push_back("Changed");
+    first.members.events.push_back("Changed");
     zqvhost::ClassSnapshot second = first;
     second.name = "SecondZQV";
     zqvhost::HelpNotes notes;
@@ -262,7 +262,7 @@ class ZqvhostHelpNotesFile : public testing::Test {
 TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OneZQV";
-    snapshot.methods.push_back(
+    snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "run", .hasDeclaration = true});
     const std::string file = write("method\tOneZQV\trun\tRuns.\nmethod\tOneZQV\twalk\tWalks.\n");
     zqvhost::HelpNotes notes;
@@ -296,20 +296,20 @@ class ZqvhostRecordNotes : public ZqvhostHelpNotesFile,
 TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OneZQV";
-    snapshot.methods.push_back(
+    snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
     zqvhost::ControlSnapshot control;
     control.name = "PadZQV";
-    control.methods = snapshot.methods;
-    control.sharedProperties.push_back({.name = "Count", .type = "Integer"});
-    control.events.push_back("Picked(index as Integer)");
+    control.members.methods = snapshot.members.methods;
+    control.members.sharedProperties.push_back({.name = "Count", .type = "Integer"});
+    control.members.events.push_back("Picked(index as Integer)");
     zqvhost::ModuleSnapshot module;
     module.name = "GeometryZQV";
-    module.properties.push_back({.name = "Verbose", .type = "Boolean"});
-    module.methods.push_back({.function = codeAddress(member),
-                              .declaration = "Twice(n As Integer)",
-                              .hasDeclaration = true});
-    module.constants.push_back("Version = 3");
+    module.members.properties.push_back({.name = "Verbose", .type = "Boolean"});
+    module.members.methods.push_back({.function = codeAddress(member),
+                                      .declaration = "Twice(n As Integer)",
+                                      .hasDeclaration = true});
+    module.members.constants.push_back("Version = 3");
     module.structures.push_back({"Point", {"X As Integer"}});
     const std::string file = write(std::string(GetParam().note) + "\n");
     zqvhost::HelpNotes notes;

@@ -56,15 +56,14 @@ void judge(const RunRequest& options, Findings& f) {
                                  : "start-up crashed");
     }
     problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
+    // Of every holder of members (classes and controls, on their own or
+    // held by a module, and modules), and of the interfaces and top-level
+    // structures and enums.
     std::size_t unread = 0;
-    // Of every holder: classes and controls, on their own or held by a
-    // module, and the modules and top-level records.
-    for (const ClassSnapshot& snapshot : f.classes) {
-        unread += snapshot.recordFaults.size();
-    }
-    for (const ControlSnapshot& snapshot : f.controls) {
-        unread += snapshot.recordFaults.size();
-    }
+    eachHolder(f.classes, f.controls, f.topLevel.modules,
+               [&](HolderKind, const std::string&, const MemberTables& members) {
+                   unread += members.recordFaults.size();
+               });
     unread += unreadTopLevelTables(f.topLevel);
     problem(unread, "record table not read", "record tables not read");
     problem(f.exercise.crashed, "crashed member", "crashed members");

@@ -61,29 +61,50 @@ std::string placeText(const StoredValue& value) {
            " bytes (" + value.type + ")";
 }
 
+// A record whose declarations are read: a class, a control or a module.
+struct Linted {
+    const std::string* name = nullptr;
+    const std::optional<std::string>* superclassName = nullptr; // a class's
+    std::size_t dataSize = 0;
+    // Whether its members run on an instance: a module's do not, so none of
+    // its properties is stored in a data block.
+    bool instance = true;
+    const MemberTables* members = nullptr;
+};
+
+Linted linted(const ClassSnapshot& snapshot) {
+    return {&snapshot.name, &snapshot.superclassName, snapshot.dataSize, true, &snapshot.members};
+}
+
+Linted linted(const ControlSnapshot& snapshot) {
+    return {&snapshot.name, nullptr, snapshot.dataSize, true, &snapshot.members};
+}
+
+Linted linted(const ModuleSnapshot& snapshot) {
+    return {&snapshot.name, nullptr, 0, false, &snapshot.members};
+}
+
 class Linter {
   public:
-    // `otherTypes`: the types registered beside the classes.
-    explicit Linter(const std::vector<ClassSnapshot>& classes,
-                    std::vector<std::string> otherTypes = {})
-        : classes_(classes), registered_(std::move(otherTypes)) {
+    // `otherTypes`: the types registered beside the records.
+    explicit Linter(std::vector<Linted> records, std::vector<std::string> otherTypes = {})
+        : records_(std::move(records)), registered_(std::move(otherTypes)) {
         // Every type the library registers, by the name a declaration uses.
-        for (const ClassSnapshot& snapshot : classes_) {
-            registered_.push_back(snapshot.name);
+        for (const Linted& record : records_) {
+            registered_.push_back(*record.name);
         }
     }
 
     LintReport run() {
-        for (const ClassSnapshot& snapshot : classes_) {
-            lintClass(snapshot);
+        for (const Linted& record : records_) {
+            lintRecord(record);
         }
         return std::move(report_);
     }
 
   private:
-    void add(Severity severity, const ClassSnapshot& snapshot, std::string member,
-             std::string text) {
-        report_.findings.push_back({severity, snapshot.name, std::move(member), std::move(text)});
+    void add(Severity severity, const Linted& snapshot, std::string member, std::string text) {
+        report_.findings.push_back({severity, *snapshot.name, std::move(member), std::move(text)});
     }
 
     bool known(const std::string& name) const {
@@ -95,7 +116,7 @@ class Linter {
         return xojo_types::isFrameworkClass(name);
     }
 
-    void checkType(const ClassSnapshot& snapshot, const std::string& member, const XojoType& type) {
+    void checkType(const Linted& snapshot, const std::string& member, const XojoType& type) {
         if (!type.isIntrinsic && !known(type.name)) {
             add(Severity::Warning, snapshot, member,
                 "refers to " + type.name + ", which this library does not register");
@@ -104,8 +125,8 @@ class Linter {
 
     // Parses a method or event declaration and checks its types; returns its
     // signature when it parses.
-    std::optional<Signature> declaration(const ClassSnapshot& snapshot, const char* what,
-                                         bool hasText, const std::string& text) {
+    std::optional<Signature> declaration(const Linted& snapshot, const char* what, bool hasText,
+                                         const std::string& text) {
         ++report_.declarations;
         if (!hasText || text.empty()) {
             add(Severity::Error, snapshot, "", std::string(what) + " without a declaration");
@@ -131,7 +152,7 @@ class Linter {
 
     // Where a stored value sits against the data block and the values stored
     // before it.
-    void storage(const ClassSnapshot& snapshot, const StoredValue& value,
+    void storage(const Linted& snapshot, const StoredValue& value,
                  std::vector<StoredValue>& stored) {
         if (value.width > snapshot.dataSize || value.offset > snapshot.dataSize - value.width) {
             add(Severity::Error, snapshot, value.name,
@@ -153,7 +174,7 @@ class Linter {
         stored.push_back(value);
     }
 
-    void property(const ClassSnapshot& snapshot, const PropertySnapshot& property, bool shared,
+    void property(const Linted& snapshot, const PropertySnapshot& property, bool shared,
                   std::vector<std::string>& names, std::vector<StoredValue>& stored) {
         ++report_.declarations;
         const std::string name = property.name.empty() ? "<no name>" : property.name;
@@ -181,7 +202,7 @@ class Linter {
         }
     }
 
-    void methods(const ClassSnapshot& snapshot, const std::vector<MethodSnapshot>& table,
+    void methods(const Linted& snapshot, const std::vector<MethodSnapshot>& table,
                  std::vector<Signature>& seen) {
         for (const MethodSnapshot& method : table) {
             once(snapshot,
@@ -191,7 +212,7 @@ class Linter {
     }
 
     // Adds a signature, or reports it as declared twice.
-    void once(const ClassSnapshot& snapshot, const std::optional<Signature>& signature,
+    void once(const Linted& snapshot, const std::optional<Signature>& signature,
               const std::string& text, std::vector<Signature>& seen) {
         if (!signature) {
             return;
@@ -206,7 +227,7 @@ class Linter {
         seen.push_back(*signature);
     }
 
-    void constant(const ClassSnapshot& snapshot, const std::string& text) {
+    void constant(const Linted& snapshot, const std::string& text) {
         ++report_.declarations;
         if (text.empty()) {
             add(Severity::Error, snapshot, "", "a constant without a declaration");
@@ -222,32 +243,34 @@ class Linter {
         }
     }
 
-    void lintClass(const ClassSnapshot& snapshot) {
-        if (snapshot.superclassName && !known(*snapshot.superclassName)) {
+    void lintRecord(const Linted& snapshot) {
+        const std::optional<std::string>* superclass = snapshot.superclassName;
+        if (superclass != nullptr && *superclass && !known(**superclass)) {
             add(Severity::Warning, snapshot, "",
-                "inherits " + *snapshot.superclassName + ", which this library does not register");
+                "inherits " + **superclass + ", which this library does not register");
         }
+        const MemberTables& members = *snapshot.members;
         std::vector<std::string> propertyNames;
         std::vector<StoredValue> stored;
-        for (const PropertySnapshot& p : snapshot.properties) {
-            property(snapshot, p, false, propertyNames, stored);
+        for (const PropertySnapshot& p : members.properties) {
+            property(snapshot, p, !snapshot.instance, propertyNames, stored);
         }
-        for (const PropertySnapshot& p : snapshot.sharedProperties) {
+        for (const PropertySnapshot& p : members.sharedProperties) {
             property(snapshot, p, true, propertyNames, stored);
         }
         std::vector<Signature> signatures;
-        methods(snapshot, snapshot.methods, signatures);
-        methods(snapshot, snapshot.sharedMethods, signatures);
+        methods(snapshot, members.methods, signatures);
+        methods(snapshot, members.sharedMethods, signatures);
         std::vector<Signature> events;
-        for (const std::string& event : snapshot.events) {
+        for (const std::string& event : members.events) {
             once(snapshot, declaration(snapshot, "an event", true, event), event, events);
         }
-        for (const std::string& text : snapshot.constants) {
+        for (const std::string& text : members.constants) {
             constant(snapshot, text);
         }
     }
 
-    const std::vector<ClassSnapshot>& classes_;
+    std::vector<Linted> records_;
     std::vector<std::string> registered_;
     LintReport report_;
 };
@@ -276,17 +299,11 @@ std::string lintSummary(const LintReport& report) {
 }
 
 LintReport lintClasses(const std::vector<ClassSnapshot>& classes) {
-    return Linter(classes).run();
-}
-
-ClassSnapshot moduleMembers(const ModuleSnapshot& module) {
-    ClassSnapshot members;
-    members.version = module.version;
-    members.name = module.name;
-    members.sharedProperties = module.properties;
-    members.sharedMethods = module.methods;
-    members.constants = module.constants;
-    return members;
+    std::vector<Linted> records;
+    for (const ClassSnapshot& snapshot : classes) {
+        records.push_back(linted(snapshot));
+    }
+    return Linter(std::move(records)).run();
 }
 
 std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top) {
@@ -326,23 +343,18 @@ LintReport lintLibrary(const std::vector<ClassSnapshot>& classes,
                        const std::vector<ControlSnapshot>& controls,
                        const RegisteredTopLevel& top) {
     // A control's declarations are read as a class's are: its members, data
-    // block and name as a type.
-    std::vector<ClassSnapshot> all = classes;
-    for (const ControlSnapshot& control : controls) {
-        ClassSnapshot& as = all.emplace_back();
-        as.name = control.name;
-        as.dataSize = control.dataSize;
-        as.properties = control.properties;
-        as.methods = control.methods;
-        as.events = control.events;
-        as.constants = control.constants;
-        as.sharedProperties = control.sharedProperties;
-        as.sharedMethods = control.sharedMethods;
+    // block and name as a type; a module's as members without an instance.
+    std::vector<Linted> records;
+    for (const ClassSnapshot& snapshot : classes) {
+        records.push_back(linted(snapshot));
     }
-    for (const ModuleSnapshot& module : top.modules) {
-        all.push_back(moduleMembers(module));
+    for (const ControlSnapshot& snapshot : controls) {
+        records.push_back(linted(snapshot));
     }
-    return Linter(all, typesBesideClasses(top)).run();
+    for (const ModuleSnapshot& snapshot : top.modules) {
+        records.push_back(linted(snapshot));
+    }
+    return Linter(std::move(records), typesBesideClasses(top)).run();
 }
 
 } // namespace zqvhost

@@ -41,15 +41,12 @@ std::string lintSummary(const LintReport& report);
 LintReport lintClasses(const std::vector<ClassSnapshot>& classes);
 
 // Lints the classes, then the controls (each a type the others may name), then
-// each module's members as shared members of a class of the module's name,
+// each module's members as members without an instance (none stored),
 // knowing the types registered beside the classes
 // (top-level interfaces, structures and enums; each module's structures,
 // enums and held classes, interfaces and controls, also by dotted name).
 LintReport lintLibrary(const std::vector<ClassSnapshot>& classes,
                        const std::vector<ControlSnapshot>& controls, const RegisteredTopLevel& top);
-
-// A module's members as a class's shared members, as the linter reads them.
-ClassSnapshot moduleMembers(const ModuleSnapshot& module);
 
 // Every type name registered beside the classes, as declarations may use it.
 std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top);

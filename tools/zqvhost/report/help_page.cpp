@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <span>
 #include <sstream>
 #include <utility>
 
@@ -87,26 +86,6 @@ std::string listed(const std::vector<std::string>& parts) {
         text += (i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ")) + parts[i];
     }
     return text;
-}
-
-// A record's tables of members, whichever record holds them: a class, a
-// control or a module (which has no shared members and no events).
-struct MemberTables {
-    std::span<const PropertySnapshot> properties;
-    std::span<const MethodSnapshot> methods;
-    std::span<const PropertySnapshot> sharedProperties;
-    std::span<const MethodSnapshot> sharedMethods;
-    std::span<const std::string> events;
-    std::span<const std::string> constants;
-};
-
-template <typename Snapshot> MemberTables tablesOf(const Snapshot& snapshot) {
-    return {snapshot.properties,    snapshot.methods, snapshot.sharedProperties,
-            snapshot.sharedMethods, snapshot.events,  snapshot.constants};
-}
-
-MemberTables tablesOf(const ModuleSnapshot& module) {
-    return {module.properties, module.methods, {}, {}, {}, module.constants};
 }
 
 // Adds "2 methods" to the parts, nothing for none.
@@ -207,8 +186,8 @@ std::string classSection(const ClassSnapshot& snapshot, const HelpNotes& notes) 
         page += "<p class=\"summary\">Inherits <code>" + escapeHtml(*snapshot.superclassName) +
                 "</code></p>\n";
     }
-    page += summary(memberCounts(tablesOf(snapshot)));
-    memberSections(page, snapshot.name, tablesOf(snapshot), notes);
+    page += summary(memberCounts(snapshot.members));
+    memberSections(page, snapshot.name, snapshot.members, notes);
     return page + "</section>\n";
 }
 
@@ -234,8 +213,8 @@ std::string controlSection(const ControlSnapshot& snapshot, const HelpNotes& not
         what += " It can take the keyboard focus.";
     }
     page += "<p class=\"summary\">" + what + "</p>\n";
-    page += summary(memberCounts(tablesOf(snapshot)));
-    memberSections(page, snapshot.name, tablesOf(snapshot), notes);
+    page += summary(memberCounts(snapshot.members));
+    memberSections(page, snapshot.name, snapshot.members, notes);
     return page + "</section>\n";
 }
 
@@ -271,12 +250,12 @@ std::vector<std::string> typeItems(const std::string& prefix,
 // enums and delegates and what else it holds.
 std::string moduleSection(const ModuleSnapshot& module, const HelpNotes& notes) {
     std::string page = sectionStart("Module", module.name);
-    std::vector<std::string> parts = memberCounts(tablesOf(module));
+    std::vector<std::string> parts = memberCounts(module.members);
     addCount(parts, module.structures.size(), "structure", "structures");
     addCount(parts, module.enums.size(), "enum", "enums");
     addCount(parts, module.delegates.size(), "delegate", "delegates");
     page += summary(parts);
-    memberSections(page, module.name, tablesOf(module), notes);
+    memberSections(page, module.name, module.members, notes);
     memberSection(page, "Structures and enums",
                   typeItems(module.name + ".", module.structures, module.enums));
     std::vector<std::string> delegates;
@@ -385,21 +364,13 @@ std::optional<std::string> readHelpNotes(const std::string& path,
         return "--help-notes " + path + ", " + *fault;
     }
     std::set<std::string> members;
-    const auto collect = [&](const std::string& recordName, const MemberTables& tables) {
-        eachMemberItem(
-            tables, [&](std::size_t kind, const std::string& declaration, const std::string&) {
-                members.insert(memberKey(kMemberKinds[kind].name, recordName, declaration));
-            });
-    };
-    for (const ClassSnapshot& snapshot : classes) {
-        collect(snapshot.name, tablesOf(snapshot));
-    }
-    for (const ControlSnapshot& snapshot : controls) {
-        collect(snapshot.name, tablesOf(snapshot));
-    }
-    for (const ModuleSnapshot& module : modules) {
-        collect(module.name, tablesOf(module));
-    }
+    eachHolder(classes, controls, modules,
+               [&](HolderKind, const std::string& recordName, const MemberTables& tables) {
+                   eachMemberItem(tables, [&](std::size_t kind, const std::string& declaration,
+                                              const std::string&) {
+                       members.insert(memberKey(kMemberKinds[kind].name, recordName, declaration));
+                   });
+               });
     for (const auto& [key, sentence] : notes.members) {
         if (members.count(key) == 0) {
             const std::size_t first = key.find('\t');
@@ -444,15 +415,8 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
     const auto link = [&](const std::string& name) {
         page += "<li><a href=\"#" + escapeHtml(name) + "\">" + escapeHtml(name) + "</a></li>\n";
     };
-    for (const ClassSnapshot& snapshot : classes) {
-        link(snapshot.name);
-    }
-    for (const ControlSnapshot& snapshot : controls) {
-        link(snapshot.name);
-    }
-    for (const ModuleSnapshot& module : modules) {
-        link(module.name);
-    }
+    eachHolder(classes, controls, modules,
+               [&](HolderKind, const std::string& name, const MemberTables&) { link(name); });
     const std::string types = typesSection(topLevel);
     if (!types.empty()) {
         page += "<li><a href=\"#types\">Types</a></li>\n";

@@ -34,6 +34,22 @@ json method(const MethodSnapshot& m) {
     return out;
 }
 
+// A module's property and method, as the document has always shown them:
+// whether there is an accessor or a function, not which.
+json moduleProperty(const PropertySnapshot& p) {
+    return {{"name", p.name},
+            {"type", p.type},
+            {"flags", p.flags},
+            {"getter", p.getter != nullptr},
+            {"setter", p.setter != nullptr}};
+}
+
+json moduleMethod(const MethodSnapshot& m) {
+    return {{"declaration", methodDeclaration(m)},
+            {"flags", m.flags},
+            {"function", m.function != nullptr}};
+}
+
 template <typename T, typename F> json each(const std::vector<T>& items, F make) {
     json out = json::array();
     for (const T& item : items) {
@@ -44,44 +60,48 @@ template <typename T, typename F> json each(const std::vector<T>& items, F make)
 
 } // namespace
 
+json toJson(const MemberTables& t, HolderKind kind) {
+    if (kind == HolderKind::Module) {
+        // A module has no shared members and no events.
+        return {{"properties", each(t.properties, moduleProperty)},
+                {"methods", each(t.methods, moduleMethod)},
+                {"constants", t.constants},
+                {"recordFaults", t.recordFaults}};
+    }
+    return {{"properties", each(t.properties, property)},
+            {"methods", each(t.methods, method)},
+            {"sharedProperties", each(t.sharedProperties, property)},
+            {"sharedMethods", each(t.sharedMethods, method)},
+            {"events", t.events},
+            {"constants", t.constants},
+            {"recordFaults", t.recordFaults}};
+}
+
 std::string jsonText(const json& value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
 json toJson(const ClassSnapshot& s) {
-    json out = {{"name", s.name},
-                {"flags", s.flags},
-                {"dataSize", s.dataSize},
-                {"version", s.version},
-                {"properties", each(s.properties, property)},
-                {"methods", each(s.methods, method)},
-                {"sharedProperties", each(s.sharedProperties, property)},
-                {"sharedMethods", each(s.sharedMethods, method)},
-                {"events", s.events},
-                {"constants", s.constants},
-                {"recordFaults", s.recordFaults}};
+    json out = toJson(s.members, HolderKind::Class);
+    out.update(
+        {{"name", s.name}, {"flags", s.flags}, {"dataSize", s.dataSize}, {"version", s.version}});
     out["superclass"] = s.superclassName ? json(*s.superclassName) : json(nullptr);
     return out;
 }
 
 json toJson(const ControlSnapshot& s) {
-    return {{"name", s.name},
-            {"flags", s.flags},
-            {"flagNames", controlFlagNames(s.flags)},
-            {"dataSize", s.dataSize},
-            {"version", s.version},
-            {"defaultWidth", s.defaultWidth},
-            {"defaultHeight", s.defaultHeight},
-            {"behaviour", s.hasBehaviour ? json(behaviourSlotsSet(s)) : json(nullptr)},
-            {"properties", each(s.properties, property)},
-            {"methods", each(s.methods, method)},
-            {"sharedProperties", each(s.sharedProperties, property)},
-            {"sharedMethods", each(s.sharedMethods, method)},
-            {"events", s.events},
-            {"constants", s.constants},
-            {"delegates", s.delegateCount},
-            {"enums", s.enumCount},
-            {"recordFaults", s.recordFaults}};
+    json out = toJson(s.members, HolderKind::Control);
+    out.update({{"name", s.name},
+                {"flags", s.flags},
+                {"flagNames", controlFlagNames(s.flags)},
+                {"dataSize", s.dataSize},
+                {"version", s.version},
+                {"defaultWidth", s.defaultWidth},
+                {"defaultHeight", s.defaultHeight},
+                {"behaviour", s.hasBehaviour ? json(behaviourSlotsSet(s)) : json(nullptr)},
+                {"delegates", s.delegateCount},
+                {"enums", s.enumCount}});
+    return out;
 }
 
 json toJson(const LintFinding& f) {

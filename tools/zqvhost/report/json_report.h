@@ -14,6 +14,10 @@ namespace zqvhost {
 // become U+FFFD rather than stop the writer.
 std::string jsonText(const nlohmann::json& json, int indent = -1);
 
+// A record's member tables, the keys of its object: a class's and a
+// control's every table, a module's properties, methods and constants.
+nlohmann::json toJson(const MemberTables& members, HolderKind kind);
+
 nlohmann::json toJson(const ClassSnapshot& snapshot);
 nlohmann::json toJson(const ControlSnapshot& snapshot);
 nlohmann::json toJson(const LintFinding& finding);

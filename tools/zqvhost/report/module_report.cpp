@@ -1,5 +1,6 @@
 #include "tools/zqvhost/report/module_report.h"
 
+#include "tools/zqvhost/report/json_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
 
 #include <cstdio>
@@ -66,25 +67,11 @@ template <typename T, typename F> json each(const std::vector<T>& items, F make)
 }
 
 json moduleJson(const ModuleSnapshot& m) {
-    return {
+    json out = toJson(m.members, HolderKind::Module);
+    out.update({
         {"name", m.name},
         {"version", m.version},
         {"flags", m.flags},
-        {"methods", each(m.methods,
-                         [](const MethodSnapshot& x) {
-                             return json{{"declaration", methodDeclaration(x)},
-                                         {"flags", x.flags},
-                                         {"function", x.function != nullptr}};
-                         })},
-        {"properties", each(m.properties,
-                            [](const PropertySnapshot& p) {
-                                return json{{"name", p.name},
-                                            {"type", p.type},
-                                            {"flags", p.flags},
-                                            {"getter", p.getter != nullptr},
-                                            {"setter", p.setter != nullptr}};
-                            })},
-        {"constants", m.constants},
         {"structures", each(m.structures, structureJson)},
         {"enums", each(m.enums, enumJson)},
         {"delegates", m.delegates},
@@ -94,8 +81,8 @@ json moduleJson(const ModuleSnapshot& m) {
         {"modules", m.modules},
         {"controls", m.controls},
         {"mobileControls", m.mobileControls},
-        {"recordFaults", m.recordFaults},
-    };
+    });
+    return out;
 }
 
 } // namespace
@@ -110,18 +97,7 @@ std::string moduleListing(const ModuleSnapshot& m) {
                                      (m.attributeCount == 1 ? " attribute" : " attributes")
                                : std::string()) +
         "\n";
-    for (const std::string& fault : m.recordFaults) {
-        text += "  " + fault + "\n";
-    }
-    for (const PropertySnapshot& property : m.properties) {
-        text += propertyLine("", property);
-    }
-    for (const MethodSnapshot& method : m.methods) {
-        text += methodLine("", method);
-    }
-    for (const std::string& constant : m.constants) {
-        text += "  Const " + constant + "\n";
-    }
+    text += memberLines(m.members);
     for (const StructureSnapshot& structure : m.structures) {
         text += structureBlock("  ", structure);
     }
@@ -177,9 +153,6 @@ json topLevelJson(const RegisteredTopLevel& top) {
 
 std::size_t unreadTopLevelTables(const RegisteredTopLevel& top) {
     std::size_t unread = top.recordFaults.size();
-    for (const ModuleSnapshot& m : top.modules) {
-        unread += m.recordFaults.size();
-    }
     for (const InterfaceSnapshot& i : top.interfaces) {
         unread += i.recordFaults.size();
     }

@@ -21,7 +21,8 @@ std::string topLevelListing(const RegisteredTopLevel& top);
 // The same as JSON: {"modules": [...], "interfaces": [...], ...}.
 nlohmann::json topLevelJson(const RegisteredTopLevel& top);
 
-// The record tables the host did not read, over modules and the top level.
+// The record tables the host did not read of the interfaces and the
+// top-level structures and enums (a module's are with its members).
 std::size_t unreadTopLevelTables(const RegisteredTopLevel& top);
 
 } // namespace zqvhost

@@ -74,33 +74,6 @@ template <typename Snapshot> std::string otherTables(const Snapshot& snapshot) {
     return note;
 }
 
-// A class's or control's faults and members, one a line.
-template <typename Snapshot> std::string memberLines(const Snapshot& snapshot) {
-    std::string text;
-    for (const std::string& fault : snapshot.recordFaults) {
-        text += "  " + fault + "\n";
-    }
-    for (const PropertySnapshot& property : snapshot.properties) {
-        text += propertyLine("", property);
-    }
-    for (const MethodSnapshot& method : snapshot.methods) {
-        text += methodLine("", method);
-    }
-    for (const PropertySnapshot& property : snapshot.sharedProperties) {
-        text += propertyLine("Shared ", property);
-    }
-    for (const MethodSnapshot& method : snapshot.sharedMethods) {
-        text += methodLine("Shared ", method);
-    }
-    for (const std::string& event : snapshot.events) {
-        text += "  Event " + event + "\n";
-    }
-    for (const std::string& constant : snapshot.constants) {
-        text += "  Const " + constant + "\n";
-    }
-    return text;
-}
-
 } // namespace
 
 std::string methodLine(const char* shared, const MethodSnapshot& method) {
@@ -114,6 +87,32 @@ std::string propertyLine(const char* shared, const PropertySnapshot& property) {
            hexFlags(property.flags) + ", " + accessorNote(property) + "\n";
 }
 
+std::string memberLines(const MemberTables& members) {
+    std::string text;
+    for (const std::string& fault : members.recordFaults) {
+        text += "  " + fault + "\n";
+    }
+    for (const PropertySnapshot& property : members.properties) {
+        text += propertyLine("", property);
+    }
+    for (const MethodSnapshot& method : members.methods) {
+        text += methodLine("", method);
+    }
+    for (const PropertySnapshot& property : members.sharedProperties) {
+        text += propertyLine("Shared ", property);
+    }
+    for (const MethodSnapshot& method : members.sharedMethods) {
+        text += methodLine("Shared ", method);
+    }
+    for (const std::string& event : members.events) {
+        text += "  Event " + event + "\n";
+    }
+    for (const std::string& constant : members.constants) {
+        text += "  Const " + constant + "\n";
+    }
+    return text;
+}
+
 std::string classListing(const ClassSnapshot& snapshot) {
     std::string text = "Class " +
                        (snapshot.name.empty() ? std::string("<no name>") : snapshot.name) +
@@ -123,7 +122,7 @@ std::string classListing(const ClassSnapshot& snapshot) {
     if (snapshot.superclassName) {
         text += "  Inherits " + *snapshot.superclassName + "\n";
     }
-    return text + memberLines(snapshot) + "End Class\n";
+    return text + memberLines(snapshot.members) + "End Class\n";
 }
 
 std::vector<std::string> controlFlagNames(std::uint32_t flags) {
@@ -173,7 +172,7 @@ std::string controlListing(const ControlSnapshot& snapshot) {
              : slots.empty()        ? std::string("no slot set")
                                     : slots) +
             "\n";
-    return text + memberLines(snapshot) + "End Control\n";
+    return text + memberLines(snapshot.members) + "End Control\n";
 }
 
 } // namespace zqvhost

@@ -17,6 +17,10 @@ namespace zqvhost {
 std::string methodLine(const char* shared, const MethodSnapshot& method);
 std::string propertyLine(const char* shared, const PropertySnapshot& property);
 
+// A record's faults, then its members, one a line each ending in a newline:
+// properties, methods, shared properties and methods, events, constants.
+std::string memberLines(const MemberTables& members);
+
 // The class as Xojo-like text: "Class NAME  ' flags ..." ... "End Class",
 // one member a line, each line ending in a newline.
 std::string classListing(const ClassSnapshot& snapshot);

@@ -60,7 +60,7 @@ bool isConnect(const MethodSnapshot& method) {
 
 const MethodSnapshot* connectMethod(const std::string& className) {
     for (const ClassSnapshot* each : chainOf(className)) {
-        for (const MethodSnapshot& method : each->methods) {
+        for (const MethodSnapshot& method : each->members.methods) {
             if (isConnect(method)) {
                 return &method;
             }
@@ -71,7 +71,7 @@ const MethodSnapshot* connectMethod(const std::string& className) {
 
 const PropertySnapshot* declaredProperty(const std::string& className, const std::string& name) {
     for (const ClassSnapshot* each : chainOf(className)) {
-        for (const PropertySnapshot& property : each->properties) {
+        for (const PropertySnapshot& property : each->members.properties) {
             if (sameName(property.name, name)) {
                 return &property;
             }

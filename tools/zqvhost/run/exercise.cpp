@@ -321,8 +321,9 @@ bool calledInOrder(std::size_t slot) {
 CallShape memberShape(const HostedMembers& hosted, const MemberRef& member) {
     const MemberHolder& holder = hosted.holders[member.holder];
     const bool instance = onInstance(holder, member);
-    const auto& methods = member.shared ? holder.sharedMethods : holder.methods;
-    const auto& properties = member.shared ? holder.sharedProperties : holder.properties;
+    const MemberTables& tables = holder.members;
+    const auto& methods = member.shared ? tables.sharedMethods : tables.methods;
+    const auto& properties = member.shared ? tables.sharedProperties : tables.properties;
     CallShape shape;
     switch (member.kind) {
     case MemberKind::Method:
@@ -406,8 +407,7 @@ void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instanc
 } // namespace
 
 MemberHolder classHolder(const ClassSnapshot& s) {
-    return {HolderKind::Class, s.name,        s.properties, s.methods, s.sharedProperties,
-            s.sharedMethods,   s.constructor, s.destructor, {}};
+    return {HolderKind::Class, s.name, s.members, s.constructor, s.destructor, {}};
 }
 
 HostedMembers hostedMembers() {
@@ -430,9 +430,8 @@ HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
         hosted.holders.push_back(classHolder(s));
     }
     for (const ControlSnapshot& s : controls) {
-        hosted.holders.push_back({HolderKind::Control, s.name, s.properties, s.methods,
-                                  s.sharedProperties, s.sharedMethods, nullptr, nullptr,
-                                  s.behaviour});
+        hosted.holders.push_back(
+            {HolderKind::Control, s.name, s.members, nullptr, nullptr, s.behaviour});
     }
     for (const StructureSnapshot& s : top.structures) {
         hosted.structures.insert(lowercase(s.name));
@@ -441,8 +440,7 @@ HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
         hosted.enums.emplace(lowercase(e.name), e.type);
     }
     for (const ModuleSnapshot& m : top.modules) {
-        hosted.holders.push_back(
-            {HolderKind::Module, m.name, m.properties, m.methods, {}, {}, nullptr, nullptr, {}});
+        hosted.holders.push_back({HolderKind::Module, m.name, m.members, nullptr, nullptr, {}});
         for (const StructureSnapshot& s : m.structures) {
             hosted.structures.insert(lowercase(s.name));
             hosted.structures.insert(lowercase(m.name + "." + s.name));
@@ -471,10 +469,11 @@ std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everyth
         if (everything && holder.constructor != nullptr) {
             members.push_back({h, MemberKind::Constructor, false, 0, "Class constructor hook"});
         }
-        addAccessors(members, h, holder.properties, false);
-        addMethods(members, h, holder.methods, false);
-        addAccessors(members, h, holder.sharedProperties, true);
-        addMethods(members, h, holder.sharedMethods, true);
+        const MemberTables& tables = holder.members;
+        addAccessors(members, h, tables.properties, false);
+        addMethods(members, h, tables.methods, false);
+        addAccessors(members, h, tables.sharedProperties, true);
+        addMethods(members, h, tables.sharedMethods, true);
         if (everything && holder.destructor != nullptr) {
             members.push_back({h, MemberKind::Destructor, false, 0, "Class destructor hook"});
         }

@@ -32,10 +32,7 @@ struct MemberOutcome {
 struct MemberHolder {
     HolderKind kind = HolderKind::Class;
     std::string name;
-    std::vector<PropertySnapshot> properties = {};
-    std::vector<MethodSnapshot> methods = {};
-    std::vector<PropertySnapshot> sharedProperties = {};
-    std::vector<MethodSnapshot> sharedMethods = {};
+    MemberTables members = {};
     void* constructor = nullptr; // a class's hooks
     void* destructor = nullptr;
     std::vector<void*> behaviour = {}; // a control's slots, empty for others

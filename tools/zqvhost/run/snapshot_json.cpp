@@ -96,23 +96,22 @@ void from_json(const nlohmann::json& j, DatabaseListing& listing) {
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MethodSnapshot, function, assignFunction, declaration,
                                    hasDeclaration, flags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PropertySnapshot, name, type, flags, getter, setter, dataOffset)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MemberTables, properties, methods, sharedProperties,
+                                   sharedMethods, events, constants, recordFaults)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ClassSnapshot, version, name, superclassName, dataSize,
-                                   forSystemUse, flags, constructor, destructor, properties,
-                                   methods, events, constants, sharedProperties, sharedMethods,
+                                   forSystemUse, flags, constructor, destructor, members,
                                    eventInstanceCount, attributeCount, delegateCount, enumCount,
-                                   recordBytes, recordFaults)
+                                   recordBytes)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ControlSnapshot, version, name, dataSize, forSystemUse, flags,
-                                   defaultWidth, defaultHeight, properties, methods, events,
-                                   constants, sharedProperties, sharedMethods, eventInstanceCount,
+                                   defaultWidth, defaultHeight, members, eventInstanceCount,
                                    attributeCount, delegateCount, enumCount, hasBehaviour,
-                                   behaviour, recordFaults)
+                                   behaviour)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StructureSnapshot, name, fields)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(EnumSnapshot, name, type, fields)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(InterfaceSnapshot, version, name, methods, recordFaults)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModuleSnapshot, version, name, methods, properties, constants,
-                                   structures, enums, delegates, attributeCount, classes,
-                                   interfaces, modules, controls, mobileControls, flags,
-                                   recordFaults)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModuleSnapshot, version, name, members, structures, enums,
+                                   delegates, attributeCount, classes, interfaces, modules,
+                                   controls, mobileControls, flags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RegisteredTopLevel, modules, interfaces, structures, enums,
                                    recordFaults)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostSnapshot, levels, classes, controls, topLevel, lines,
