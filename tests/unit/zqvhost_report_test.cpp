@@ -1,4 +1,5 @@
 // zqvhost's listing and help page show the records as the host received them.
+#include "tools/zqvhost/report/findings.h"
 #include "tools/zqvhost/report/help_page.h"
 #include "tools/zqvhost/report/json_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
@@ -367,5 +368,45 @@ INSTANTIATE_TEST_SUITE_P(
         RecordNoteRow{"ARecordNoOneRegisters", "method\tSliderZQV\tClear()\tNo.",
                       "SliderZQV method \"Clear()\""}),
     [](const testing::TestParamInfo<RecordNoteRow>& row) { return std::string(row.param.name); });
+
+// A record table the host did not read is a problem of the run whichever
+// record it belongs to: each row gives one record of a kind a fault.
+using Lines = std::vector<std::string>;
+
+struct UnreadTableRow {
+    const char* name;
+    bool ofClass, ofControl, ofModule, ofInterface, atTopLevel;
+    const char* problem;
+};
+
+class ZqvhostVerdict : public testing::TestWithParam<UnreadTableRow> {};
+
+TEST_P(ZqvhostVerdict, CountsTheUnreadTablesOfEveryRecord) {
+    const UnreadTableRow& row = GetParam();
+    const std::string fault = "Error: X.methods is null with methodCount 2; nothing is read";
+    const auto faults = [&](bool has) { return has ? Lines{fault} : Lines{}; };
+    zqvhost::Findings f;
+    f.classes.emplace_back().members.recordFaults = faults(row.ofClass);
+    f.controls.emplace_back().members.recordFaults = faults(row.ofControl);
+    f.topLevel.modules.emplace_back().members.recordFaults = faults(row.ofModule);
+    f.topLevel.interfaces.emplace_back().recordFaults = faults(row.ofInterface);
+    f.topLevel.recordFaults = faults(row.atTopLevel);
+    zqvhost::judge(zqvhost::RunRequest{}, f);
+    EXPECT_EQ(f.problems, Lines{row.problem});
+    EXPECT_EQ(f.status, zqvhost::kStatusFailures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ZqvhostVerdict,
+    testing::Values(
+        UnreadTableRow{"OfAClass", true, false, false, false, false, "1 record table not read"},
+        UnreadTableRow{"OfAControl", false, true, false, false, false, "1 record table not read"},
+        UnreadTableRow{"OfAModule", false, false, true, false, false, "1 record table not read"},
+        UnreadTableRow{"OfAnInterface", false, false, false, true, false,
+                       "1 record table not read"},
+        UnreadTableRow{"AtTheTopLevel", false, false, false, false, true,
+                       "1 record table not read"},
+        UnreadTableRow{"OfEachRecord", true, true, true, true, true, "5 record tables not read"}),
+    [](const testing::TestParamInfo<UnreadTableRow>& row) { return std::string(row.param.name); });
 
 } // namespace

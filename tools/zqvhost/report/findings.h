@@ -75,6 +75,11 @@ struct Findings {
     int status = kStatusOk;
 };
 
+// The verdict: the problems found (crashes, "Error: " lines, record tables
+// not read of every record, unreleased references, misuse, lint errors,
+// failed fault cases) and the exit status they and the warnings give.
+void judge(const RunRequest& request, Findings& f);
+
 // "1 line", "2 lines".
 std::string counted(std::size_t count, const char* singular, const char* plural);
 
