@@ -1,12 +1,16 @@
 // Calls every member of the registered classes, controls and modules the way
 // a host would, knowing each only from its declaration: neutral arguments
-// (nil, 0, false), and a fresh object for instance members. What each call
-// did is reported.
+// (nil, 0, false), and for instance members an object made, opened, closed
+// and ended as the IDE does. The members run in workers, children that load
+// and start the library; what each call did is reported. The pieces of a
+// call are rooms of their own: the member catalogue (member_catalogue.h),
+// type resolution and call shapes (call_shape.h), the raw call (raw_call.h)
+// and result adoption (result_adoption.h).
 #pragma once
 
 #include "host/substitute_host.h"
-#include "tools/zqvhost/read/members.h"
 #include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/member_catalogue.h"
 
 #include <cstddef>
 #include <map>
@@ -25,40 +29,6 @@ struct MemberOutcome {
     std::vector<std::string> asked; // entry points looked up during the call, each look-up
     std::string ended;              // "crashed", "hanging", or empty when it returned
 };
-
-// A class, control or module as the exercise sees it: its member tables,
-// a class's hooks and a control's behaviour slots. A module's members take
-// no instance.
-struct MemberHolder {
-    HolderKind kind = HolderKind::Class;
-    std::string name;
-    MemberTables members = {};
-    void* constructor = nullptr; // a class's hooks
-    void* destructor = nullptr;
-    std::vector<void*> behaviour = {}; // a control's slots, empty for others
-};
-
-// A registered class as a holder of members.
-MemberHolder classHolder(const ClassSnapshot& snapshot);
-
-// What the library registered that a call needs to know: everything that
-// holds members (classes, then controls, then modules, each in registration
-// order), and the names of the enums and structures it declared and of the
-// other types it registered (classes, controls, interfaces), lowercase, plain
-// within their module and dotted, with each enum's type.
-struct HostedMembers {
-    std::vector<MemberHolder> holders;
-    std::map<std::string, std::string> enums;
-    std::set<std::string> structures;
-    std::set<std::string> objectTypes;
-};
-
-// What the host holds now.
-HostedMembers hostedMembers();
-// What the records of these snapshots hold.
-HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
-                            const std::vector<ControlSnapshot>& controls,
-                            const RegisteredTopLevel& top);
 
 struct HolderExercise {
     HolderKind kind = HolderKind::Class;
@@ -125,25 +95,6 @@ std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup);
 // A child's part: loads and starts the library, then exercises the members
 // from `from` on, writing to `channel`. Returns the exit status.
 int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel);
-
-// What of a holder the host calls into.
-enum class MemberKind { Method, Assign, Getter, Setter, Constructor, Destructor, Behaviour };
-
-struct MemberRef {
-    std::size_t holder = 0; // index in HostedMembers::holders
-    MemberKind kind = MemberKind::Method;
-    bool shared = false;
-    std::size_t index = 0; // in the method or property table, or the behaviour slot
-    std::string label;     // "Shared Function name as string", "Property Count getter"
-};
-
-// The members that carry code, in listing order: property accessors in
-// code (getter before setter), methods, their assign functions, shared
-// accessors and shared methods; a control's behaviour slots, those that
-// take only the instance in the order the IDE calls them, then those it
-// needs more for (listed, not called). With `everything`, also a class's
-// constructor and destructor hooks.
-std::vector<MemberRef> callableMembers(const HostedMembers& hosted, bool everything);
 
 struct CallOutcome {
     std::string skipped;            // why the member was not called, or empty

@@ -1,7 +1,7 @@
 #include "tools/zqvhost/run/gui_host.h"
 
 #include "host/control_widgets.h"
-#include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/member_catalogue.h"
 
 #include <algorithm>
 #include <cstdint>
