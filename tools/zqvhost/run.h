@@ -19,7 +19,7 @@ struct Options : RunRequest {
     // the fault matrix's case file (--fault-worker).
     std::optional<std::string> workerJob;
     std::optional<std::string> workerCases;
-    std::size_t workerFrom = 0;
+    std::size_t workerFrom = 0;               // --from: a worker's first item
     std::optional<std::string> workerChannel; // --channel: where a worker writes
     std::size_t workerUntil = kAllItems;      // --until: where a worker's part ends
 };

@@ -43,7 +43,7 @@ using Channel = std::intptr_t;
 struct ChildWork {
     // POSIX: runs in a forked child, writing to `channel`.
     std::function<void(std::size_t from, Channel channel)> inChild;
-    // Windows: a command line to start, with `from` and "--channel HANDLE"
+    // Windows: a command line to start, with "--from N --channel HANDLE"
     // appended; it writes to that handle.
     std::vector<std::string> command;
     // The child ends, as one that is done, when item `until` would begin

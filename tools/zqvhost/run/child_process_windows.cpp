@@ -38,7 +38,7 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
             i == 0 && selfLength > 0 ? std::string(self, selfLength) : work.command[i];
         commandLine += quoteArgument(argument) + " ";
     }
-    commandLine += std::to_string(from) + " --channel " +
+    commandLine += "--from " + std::to_string(from) + " --channel " +
                    std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
     if (work.until != kAllItems) {
         commandLine += " --until " + std::to_string(work.until);

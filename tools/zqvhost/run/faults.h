@@ -115,7 +115,7 @@ struct FaultMatrix {
 bool hostExceptionsCrossIntoLibrary();
 
 // How to run a case on a fresh load: the library, and the host it meets. A
-// worker (Windows) adds "--fault-worker CASEFILE FROM" to the command.
+// worker (Windows) adds "--fault-worker CASEFILE --from N" to the command.
 using FaultSetup = RunSetup;
 
 // The faults to try on a member whose case as it is gave `plain`: each entry
