@@ -203,7 +203,8 @@ void runSideBySide(std::size_t parts, unsigned jobs,
         return;
     }
     // Helper h runs parts h, h + helpers, ...; each part's value comes back
-    // as its decimal length, a newline and its JSON text.
+    // as its decimal length, a newline and its CBOR bytes, which carry a
+    // plug-in's texts as they are, UTF-8 or not.
     struct Helper {
         pid_t pid = -1;
         int from = -1;
@@ -221,8 +222,9 @@ void runSideBySide(std::size_t parts, unsigned jobs,
         if (pid == 0) {
             close(ends[0]);
             for (std::size_t part = h; part < parts; part += helpers) {
-                const std::string text =
-                    nlohmann::json{{"part", part}, {"value", run(part)}}.dump();
+                const std::vector<std::uint8_t> bytes =
+                    nlohmann::json::to_cbor(nlohmann::json{{"part", part}, {"value", run(part)}});
+                const std::string text(bytes.begin(), bytes.end());
                 const std::string message = std::to_string(text.size()) + "\n" + text;
                 for (std::size_t done = 0; done < message.size();) {
                     const ssize_t wrote =
@@ -255,7 +257,7 @@ void runSideBySide(std::size_t parts, unsigned jobs,
                 return;
             }
             const nlohmann::json message =
-                nlohmann::json::parse(helper.pending.substr(newline + 1, size), nullptr, false);
+                nlohmann::json::from_cbor(helper.pending.substr(newline + 1, size), true, false);
             helper.pending.erase(0, newline + 1 + size);
             if (message.is_object() && message.contains("part")) {
                 take(message["part"].get<std::size_t>(), message["value"]);
