@@ -358,7 +358,8 @@ struct ClassSnapshot {
     std::uint32_t flags = 0;
     void* constructor = nullptr;
     void* destructor = nullptr;
-    // Its members; the record faults also name the tables below it did not follow.
+    // Its members. Their record faults name every table of the record the
+    // host did not follow, the counted ones below as well.
     MemberTables members;
     std::size_t eventInstanceCount = 0;
     std::size_t attributeCount = 0;
@@ -397,8 +398,8 @@ struct ControlSnapshot {
     std::uint32_t flags = 0;
     std::uint32_t defaultWidth = 0;
     std::uint32_t defaultHeight = 0;
-    // Its members, as a class's; the record faults also name the tables below
-    // it did not follow.
+    // Its members, as a class's: their record faults name every table of the
+    // record the host did not follow.
     MemberTables members;
     std::size_t eventInstanceCount = 0;
     std::size_t attributeCount = 0;
