@@ -5,7 +5,7 @@
 // that does not match the parse, a type whose width does not fit its class.
 #include "fuzz_support.h"
 
-#include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/read/declaration.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -8,12 +8,12 @@
 #include "module_pool.h"
 
 #include "host/substitute_host.h"
-#include "tools/zqvhost/exercise.h"
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/lint.h"
-#include "tools/zqvhost/module_report.h"
-#include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/read/lint.h"
+#include "tools/zqvhost/report/help_page.h"
+#include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/module_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
+#include "tools/zqvhost/run/exercise.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

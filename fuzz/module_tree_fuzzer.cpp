@@ -136,7 +136,7 @@ void check(const PoolMaker& made) {
     std::map<Fault, std::size_t> faults;
     for (const zqvhost::ModuleSnapshot& m : registered) {
         names.push_back(m.name);
-        for (const std::string& line : m.recordFaults) {
+        for (const std::string& line : m.members.recordFaults) {
             if (line.rfind("Error: ", 0) != 0) {
                 fuzzFinding("a record fault of module " + m.name + " is not an error: " + line);
             }

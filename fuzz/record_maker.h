@@ -60,21 +60,21 @@ class RecordMaker {
                             table + ", not " + std::to_string(expected));
             }
         };
-        same(s.properties.size(), expect_.properties, "properties");
-        same(s.methods.size(), expect_.methods, "methods");
-        same(s.events.size(), expect_.events, "events");
-        same(s.constants.size(), expect_.constants, "constants");
-        same(s.sharedProperties.size(), expect_.sharedProperties, "sharedProperties");
-        same(s.sharedMethods.size(), expect_.sharedMethods, "sharedMethods");
+        same(s.members.properties.size(), expect_.properties, "properties");
+        same(s.members.methods.size(), expect_.methods, "methods");
+        same(s.members.events.size(), expect_.events, "events");
+        same(s.members.constants.size(), expect_.constants, "constants");
+        same(s.members.sharedProperties.size(), expect_.sharedProperties, "sharedProperties");
+        same(s.members.sharedMethods.size(), expect_.sharedMethods, "sharedMethods");
         same(s.eventInstanceCount, expect_.eventInstances, "eventInstances");
         same(s.attributeCount, expect_.attributes, "attributes");
         same(s.delegateCount, expect_.delegates, "delegates");
         same(s.enumCount, expect_.enums, "enums");
-        if (s.recordFaults.size() != unread()) {
-            fuzzFinding("the host reported " + std::to_string(s.recordFaults.size()) +
+        if (s.members.recordFaults.size() != unread()) {
+            fuzzFinding("the host reported " + std::to_string(s.members.recordFaults.size()) +
                         " tables not read, not " + std::to_string(unread()));
         }
-        for (const std::string& line : s.recordFaults) {
+        for (const std::string& line : s.members.recordFaults) {
             if (line.rfind("Error: ", 0) != 0) {
                 fuzzFinding("a table not read is reported as " + line);
             }

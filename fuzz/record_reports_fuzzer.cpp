@@ -8,10 +8,10 @@
 #include "record_maker.h"
 
 #include "host/substitute_host.h"
-#include "tools/zqvhost/exercise.h"
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/report/help_page.h"
+#include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
+#include "tools/zqvhost/run/exercise.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -45,40 +45,39 @@ PropertySnapshot propertySnapshot(const PropertyDefinition& property) {
 
 namespace {
 
-// The member tables a class record and a control record share, read into a
-// snapshot of either, each fault line naming the snapshot's owner: those of
-// the instance, and the shared ones.
-template <typename Record, typename Snapshot>
-void readInstanceMembers(const Record& record, Snapshot& snapshot) {
+// The member tables a class record and a control record share, read into
+// `members`, each fault line naming `owner`: those of the instance, and the
+// shared ones.
+template <typename Record>
+void readInstanceMembers(const Record& record, const std::string& owner, MemberTables& members) {
     const auto walk = [&](const auto* table, std::size_t count, const char* field,
                           const char* countField, std::size_t limit, auto&& each) {
-        walkTable(table, count, field, countField, limit, snapshot.name, snapshot.recordFaults,
-                  each);
+        walkTable(table, count, field, countField, limit, owner, members.recordFaults, each);
     };
     walk(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
-         [&](const PropertyDefinition& p) { snapshot.properties.push_back(propertySnapshot(p)); });
+         [&](const PropertyDefinition& p) { members.properties.push_back(propertySnapshot(p)); });
     walk(record.methods, record.methodCount, "methods", "methodCount", CheckLimit,
-         [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
+         [&](const MethodDefinition& m) { members.methods.push_back(methodSnapshot(m)); });
     walk(record.events, record.eventCount, "events", "eventCount", CheckLimit,
          [&](const EventDefinition& e) {
-             snapshot.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
+             members.events.emplace_back(e.declaration != nullptr ? e.declaration : "");
          });
     walk(record.constants, record.constantCount, "constants", "constantCount", kConstantCheckLimit,
          [&](const ConstantDefinition& c) {
-             snapshot.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
+             members.constants.emplace_back(c.declaration != nullptr ? c.declaration : "");
          });
 }
 
-template <typename Record, typename Snapshot>
-void readSharedMembers(const Record& record, Snapshot& snapshot) {
+template <typename Record>
+void readSharedMembers(const Record& record, const std::string& owner, MemberTables& members) {
     walkTable(record.sharedProperties, record.sharedPropertyCount, "sharedProperties",
-              "sharedPropertyCount", CheckLimit, snapshot.name, snapshot.recordFaults,
+              "sharedPropertyCount", CheckLimit, owner, members.recordFaults,
               [&](const PropertyDefinition& p) {
-                  snapshot.sharedProperties.push_back(propertySnapshot(p));
+                  members.sharedProperties.push_back(propertySnapshot(p));
               });
     walkTable(record.sharedMethods, record.sharedMethodCount, "sharedMethods", "sharedMethodCount",
-              CheckLimit, snapshot.name, snapshot.recordFaults, [&](const MethodDefinition& m) {
-                  snapshot.sharedMethods.push_back(methodSnapshot(m));
+              CheckLimit, owner, members.recordFaults, [&](const MethodDefinition& m) {
+                  members.sharedMethods.push_back(methodSnapshot(m));
               });
 }
 
@@ -103,10 +102,10 @@ ClassSnapshot snapshotClass(const ClassDefinition& record) {
     snapshot.flags = record.flags;
     snapshot.constructor = record.constructor;
     snapshot.destructor = record.destructor;
-    readInstanceMembers(record, snapshot);
-    readSharedMembers(record, snapshot);
     const std::string& owner = snapshot.name;
-    std::vector<std::string>& faults = snapshot.recordFaults;
+    readInstanceMembers(record, owner, snapshot.members);
+    readSharedMembers(record, owner, snapshot.members);
+    std::vector<std::string>& faults = snapshot.members.recordFaults;
     snapshot.eventInstanceCount = counted(record.eventInstances, record.eventInstanceCount,
                                           "eventInstances", "eventInstanceCount", owner, faults);
     snapshot.attributeCount = counted(record.attributes, record.attributeCount, "attributes",
@@ -129,15 +128,15 @@ ControlSnapshot snapshotControl(const ControlDefinition& record) {
     snapshot.flags = record.flags;
     snapshot.defaultWidth = record.defaultWidth;
     snapshot.defaultHeight = record.defaultHeight;
-    readInstanceMembers(record, snapshot);
     const std::string& owner = snapshot.name;
-    std::vector<std::string>& faults = snapshot.recordFaults;
+    readInstanceMembers(record, owner, snapshot.members);
+    std::vector<std::string>& faults = snapshot.members.recordFaults;
     snapshot.eventInstanceCount = counted(record.eventInstances, record.eventInstanceCount,
                                           "eventInstances", "eventInstanceCount", owner, faults);
     snapshot.attributeCount = counted(record.attributes, record.attributeCount, "attributes",
                                       "attributeCount", owner, faults);
     if (record.version >= kControlSharedMembersVersion) {
-        readSharedMembers(record, snapshot);
+        readSharedMembers(record, owner, snapshot.members);
         snapshot.delegateCount = counted(record.delegates, record.delegateCount, "delegates",
                                          "delegateCount", owner, faults);
         snapshot.enumCount =

@@ -87,17 +87,18 @@ ModuleSnapshot snapshotModule(const ModuleDefinition& handed, HeldRecords* held)
     snapshot.version = record.version;
     snapshot.name = textOf(record.name);
     const std::string& owner = snapshot.name;
-    std::vector<std::string>& faults = snapshot.recordFaults;
+    MemberTables& members = snapshot.members;
+    std::vector<std::string>& faults = members.recordFaults;
     walkTable(record.methods, record.methodCount, "methods", "methodCount", CheckLimit, owner,
               faults,
-              [&](const MethodDefinition& m) { snapshot.methods.push_back(methodSnapshot(m)); });
+              [&](const MethodDefinition& m) { members.methods.push_back(methodSnapshot(m)); });
     walkTable(record.constants, record.constantCount, "constants", "constantCount",
               kConstantCheckLimit, owner, faults, [&](const ConstantDefinition& c) {
-                  snapshot.constants.push_back(textOf(c.declaration));
+                  members.constants.push_back(textOf(c.declaration));
               });
     walkTable(record.properties, record.propertyCount, "properties", "propertyCount", CheckLimit,
               owner, faults, [&](const PropertyDefinition& p) {
-                  snapshot.properties.push_back(propertySnapshot(p));
+                  members.properties.push_back(propertySnapshot(p));
               });
     walkTable(record.structures, record.structureCount, "structures", "structureCount", CheckLimit,
               owner, faults, [&](const StructureDefinition& s) {
@@ -208,11 +209,11 @@ std::vector<ReadModule> snapshotModuleTree(const ModuleDefinition& record) {
         const std::string where = "Error: " + ownerName(out[at].snapshot.name) + ".modules[" +
                                   std::to_string(held.index) + "]";
         if (path.count(&inner) != 0) {
-            out[at].snapshot.recordFaults.push_back(
+            out[at].snapshot.members.recordFaults.push_back(
                 where + " is " + ownerName(textOf(inner.name)) +
                 ", which holds it; it is registered once and not followed again");
         } else if (reached.count(&inner) == 0) {
-            out[at].snapshot.recordFaults.push_back(
+            out[at].snapshot.members.recordFaults.push_back(
                 where + ": modules nest deeper than the host's limit of " +
                 std::to_string(kModuleNestingLimit) + "; " + ownerName(textOf(inner.name)) +
                 " is not registered");

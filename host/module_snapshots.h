@@ -3,6 +3,7 @@
 // limits, none through a null pointer, no field the record's version lacks.
 #pragma once
 
+#include "host/member_tables.h"
 #include "host/module_records.h"
 
 #include <cstddef>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace zqvhost {
-
-struct MethodSnapshot;
-struct PropertySnapshot;
 
 struct StructureSnapshot {
     std::string name;
@@ -36,9 +34,10 @@ struct InterfaceSnapshot {
 struct ModuleSnapshot {
     std::uint32_t version = 0;
     std::string name;
-    std::vector<MethodSnapshot> methods;
-    std::vector<PropertySnapshot> properties;
-    std::vector<std::string> constants;
+    // Its properties, methods and constants; the record faults name every
+    // table of the module the host did not follow, and the modules it holds
+    // that are not registered.
+    MemberTables members;
     std::vector<StructureSnapshot> structures;
     std::vector<EnumSnapshot> enums;
     std::vector<std::string> delegates;
@@ -50,9 +49,6 @@ struct ModuleSnapshot {
     std::vector<std::string> controls;
     std::vector<std::string> mobileControls;
     std::uint32_t flags = 0;
-    // Tables the host did not follow, one "Error: " line each naming the
-    // module and field.
-    std::vector<std::string> recordFaults;
 };
 
 // The records a module holds that a host registers in turn, in table order;

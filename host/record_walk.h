@@ -2,15 +2,13 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "host/member_tables.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace zqvhost {
-
-struct MethodSnapshot;
-struct PropertySnapshot;
 
 // Whether a host follows a record's pointer-and-count pair: not past the
 // limit a host reads to, not through a null table; what it does not follow

@@ -332,12 +332,12 @@ const PropertySnapshot* SubstituteHost::findProperty(const std::string& classNam
         return found != properties.end() ? &*found : nullptr;
     };
     for (const RegisteredClass* each : classChain(*this, className)) {
-        if (const PropertySnapshot* property = matches(each->snapshot.properties)) {
+        if (const PropertySnapshot* property = matches(each->snapshot.members.properties)) {
             return property;
         }
     }
     const RegisteredControl* control = registeredControl(className);
-    return control != nullptr ? matches(control->snapshot.properties) : nullptr;
+    return control != nullptr ? matches(control->snapshot.members.properties) : nullptr;
 }
 
 bool SubstituteHost::isOfRecord(const std::string& className, const void* record) const {

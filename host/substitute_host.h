@@ -11,6 +11,7 @@
 #include "class_registration/class_definition.h"
 #include "class_registration/control_definition.h"
 #include "host/database_host.h"
+#include "host/member_tables.h"
 #include "host/module_snapshots.h"
 #include "shell/host_interface.h"
 
@@ -348,29 +349,6 @@ struct RaisedException {
     HostObject object = nullptr;
 };
 
-struct MethodSnapshot {
-    void* function = nullptr;
-    void* assignFunction = nullptr;
-    std::string declaration;
-    bool hasDeclaration = false;
-    std::uint32_t flags = 0;
-};
-
-struct PropertySnapshot {
-    std::string name;
-    std::string type;
-    std::uint32_t flags = 0;
-    void* getter = nullptr;
-    void* setter = nullptr;
-    std::size_t dataOffset = 0;
-};
-
-// Whether a property's getter or setter is code of the plug-in's (not
-// absent, not the host's standard accessor at the stored offset).
-inline bool accessorHasCode(const void* accessor) {
-    return accessor != nullptr && accessor != StandardAccessor;
-}
-
 struct ClassSnapshot {
     std::uint32_t version = 0;
     std::string name;
@@ -380,20 +358,14 @@ struct ClassSnapshot {
     std::uint32_t flags = 0;
     void* constructor = nullptr;
     void* destructor = nullptr;
-    std::vector<PropertySnapshot> properties;
-    std::vector<MethodSnapshot> methods;
-    std::vector<std::string> events;
-    std::vector<std::string> constants;
-    std::vector<PropertySnapshot> sharedProperties;
-    std::vector<MethodSnapshot> sharedMethods;
+    // Its members. Their record faults name every table of the record the
+    // host did not follow, the counted ones below as well.
+    MemberTables members;
     std::size_t eventInstanceCount = 0;
     std::size_t attributeCount = 0;
     std::size_t delegateCount = 0;
     std::size_t enumCount = 0;
     std::vector<unsigned char> recordBytes; // the record's bytes as handed over
-    // Tables the host did not follow (a count past the limit, a null table
-    // with a count), one "Error: " line each naming the class and field.
-    std::vector<std::string> recordFaults;
 };
 
 // Reads a record the way a host does when it is handed over, following no
@@ -426,12 +398,9 @@ struct ControlSnapshot {
     std::uint32_t flags = 0;
     std::uint32_t defaultWidth = 0;
     std::uint32_t defaultHeight = 0;
-    std::vector<PropertySnapshot> properties;
-    std::vector<MethodSnapshot> methods;
-    std::vector<std::string> events;
-    std::vector<std::string> constants;
-    std::vector<PropertySnapshot> sharedProperties;
-    std::vector<MethodSnapshot> sharedMethods;
+    // Its members, as a class's: their record faults name every table of the
+    // record the host did not follow.
+    MemberTables members;
     std::size_t eventInstanceCount = 0;
     std::size_t attributeCount = 0;
     std::size_t delegateCount = 0;
@@ -439,7 +408,6 @@ struct ControlSnapshot {
     bool hasBehaviour = false;
     // Each slot's code, null where the slot is empty (all null without a table).
     std::vector<void*> behaviour = std::vector<void*>(kBehaviourSlotCount, nullptr);
-    std::vector<std::string> recordFaults;
 };
 
 // Reads a control record as a host does, with the limits of snapshotClass;

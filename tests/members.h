@@ -17,8 +17,8 @@ findMember(const std::string& className, const std::string& declaration, bool sh
     if (registered == nullptr) {
         return nullptr;
     }
-    for (const zqvhost::MethodSnapshot& member :
-         shared ? registered->snapshot.sharedMethods : registered->snapshot.methods) {
+    for (const zqvhost::MethodSnapshot& member : shared ? registered->snapshot.members.sharedMethods
+                                                        : registered->snapshot.members.methods) {
         if (member.declaration == declaration) {
             return &member;
         }

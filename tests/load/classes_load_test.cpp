@@ -22,7 +22,7 @@ class ShippedClasses : public ShippedPluginTest {
   protected:
     template <typename Function>
     static Function* method(const zqvhost::ClassSnapshot& snapshot, std::size_t index) {
-        return reinterpret_cast<Function*>(snapshot.methods.at(index).function);
+        return reinterpret_cast<Function*>(snapshot.members.methods.at(index).function);
     }
 };
 
@@ -64,16 +64,17 @@ TEST_P(ShippedRegistration, AdaptsEveryTabledClassToTheHost) {
         EXPECT_EQ(seen.version, row.level) << name;
         EXPECT_EQ(seen.dataSize, 16u) << name;
         EXPECT_EQ(seen.flags, flagsFor(0x308, row)) << name;
-        EXPECT_EQ(seen.methods.size(), expected.methods) << name;
-        EXPECT_EQ(seen.sharedMethods.size(), expected.sharedMethods) << name;
-        EXPECT_EQ(seen.properties.size(), expected.properties) << name;
+        EXPECT_EQ(seen.members.methods.size(), expected.methods) << name;
+        EXPECT_EQ(seen.members.sharedMethods.size(), expected.sharedMethods) << name;
+        EXPECT_EQ(seen.members.properties.size(), expected.properties) << name;
     }
     for (const MemberCase& member : kMembers) {
         const zqvhost::RegisteredClass* registration =
             zqvhost::host().registeredClass(member.className);
         ASSERT_NE(registration, nullptr) << describe(member);
-        const auto& table = member.table == Table::Methods ? registration->snapshot.methods
-                                                           : registration->snapshot.sharedMethods;
+        const auto& table = member.table == Table::Methods
+                                ? registration->snapshot.members.methods
+                                : registration->snapshot.members.sharedMethods;
         ASSERT_LT(member.index, table.size()) << describe(member);
         EXPECT_EQ(table[member.index].declaration, member.declaration) << describe(member);
         EXPECT_EQ(table[member.index].flags, flagsFor(member.flags, row))
@@ -83,8 +84,10 @@ TEST_P(ShippedRegistration, AdaptsEveryTabledClassToTheHost) {
         const zqvhost::RegisteredClass* registration =
             zqvhost::host().registeredClass(property.className);
         ASSERT_NE(registration, nullptr) << describe(property);
-        ASSERT_LT(property.index, registration->snapshot.properties.size()) << describe(property);
-        const zqvhost::PropertySnapshot& seen = registration->snapshot.properties[property.index];
+        ASSERT_LT(property.index, registration->snapshot.members.properties.size())
+            << describe(property);
+        const zqvhost::PropertySnapshot& seen =
+            registration->snapshot.members.properties[property.index];
         EXPECT_EQ(seen.name, property.name) << describe(property);
         EXPECT_EQ(seen.flags, flagsFor(property.flags, row))
             << row.description << ", " << describe(property);
@@ -134,7 +137,7 @@ TEST_F(ShippedClasses, MembersRunInsideTheLibrary) {
               "Constructor called too often. Object is already initialized.");
 
     HostObject pasteboardItem = host.makeObject("NSPasteboardItemZQV");
-    host.assignObjectField(pasteboardItem, item.properties.at(1).dataOffset, dataProvider);
+    host.assignObjectField(pasteboardItem, item.members.properties.at(1).dataOffset, dataProvider);
     host.clearCalls();
     method<void(HostObject)>(item, 0)(pasteboardItem);
     method<void(HostObject)>(item, 0)(pasteboardItem);

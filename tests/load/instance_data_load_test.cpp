@@ -90,8 +90,8 @@ TEST_P(InstanceData, ConstructorGuardsReadTheHandle) {
 
 TEST_P(InstanceData, ItemDestructorGivesUpTheProviderInItsSlot) {
     const zqvhost::ClassSnapshot& item = host().registeredClass(kItem)->snapshot;
-    ASSERT_EQ(item.properties.size(), 2u);
-    const std::size_t providerSlot = item.properties[1].dataOffset;
+    ASSERT_EQ(item.members.properties.size(), 2u);
+    const std::size_t providerSlot = item.members.properties[1].dataOffset;
     HostObject pasteboardItem = host().makeObject(kItem);
     HostObject provider = host().makeObject(kProvider);
     host().assignObjectField(pasteboardItem, providerSlot, provider);

@@ -10,7 +10,7 @@
 #include "classes/plugin_classes.h"
 #include "pasteboard_rows.h"
 #include "shell/plugin_state.h"
-#include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/read/declaration.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -303,7 +303,7 @@ void EveryMember::runAsTabled() {
     const std::string name = describe(row);
     start();
     const zqvhost::ClassSnapshot& snapshot = registered(row.className);
-    const auto& table = row.table == M ? snapshot.methods : snapshot.sharedMethods;
+    const auto& table = row.table == M ? snapshot.members.methods : snapshot.members.sharedMethods;
     ASSERT_LT(row.index, table.size()) << name;
     const zqvhost::MethodSnapshot& member = table[row.index];
 
@@ -399,7 +399,9 @@ TEST_F(PasteboardClasses, TheTableCoversEveryRegisteredMember) {
                 }
             }
             const zqvhost::ClassSnapshot& snapshot = registered(className);
-            EXPECT_EQ((table == M ? snapshot.methods : snapshot.sharedMethods).size(), rows)
+            EXPECT_EQ(
+                (table == M ? snapshot.members.methods : snapshot.members.sharedMethods).size(),
+                rows)
                 << className << (table == M ? " methods" : " shared methods");
         }
     }
@@ -501,8 +503,8 @@ TEST_P(EveryProperty, IsStoredByTheHostInTheInstanceData) {
     start();
     const zqvhost::RegisteredClass* registration = host().registeredClass(row.className);
     ASSERT_NE(registration, nullptr) << name;
-    ASSERT_LT(row.index, registration->snapshot.properties.size()) << name;
-    const zqvhost::PropertySnapshot& seen = registration->snapshot.properties[row.index];
+    ASSERT_LT(row.index, registration->snapshot.members.properties.size()) << name;
+    const zqvhost::PropertySnapshot& seen = registration->snapshot.members.properties[row.index];
     EXPECT_EQ(seen.name, row.name) << name;
     EXPECT_EQ(seen.type, row.type) << name;
     EXPECT_EQ(seen.flags, row.flags) << name;
@@ -528,13 +530,13 @@ TEST_F(PasteboardClasses, ThePropertyRowsCoverEveryProperty) {
         for (const PropertyCase& property : kProperties) {
             rows += std::string_view(property.className) == row.name ? 1 : 0;
         }
-        EXPECT_EQ(registered(row.name).properties.size(), rows) << row.name;
+        EXPECT_EQ(registered(row.name).members.properties.size(), rows) << row.name;
     }
 }
 
 TEST_F(PasteboardClasses, DataProviderDeclaresTwoEventsItNeverRaises) {
     start();
-    EXPECT_EQ(registered(kProvider).events,
+    EXPECT_EQ(registered(kProvider).members.events,
               (Lines{"provideDataForType(Pasteboard as NSPasteboardZQV, item as "
                      "NSPasteboardItemZQV, type as string)",
                      "Finished(Pasteboard as NSPasteboardZQV)"}));
@@ -544,8 +546,8 @@ TEST_F(PasteboardClasses, DataProviderDeclaresTwoEventsItNeverRaises) {
         EXPECT_EQ(event.attributeCount, 0u) << "event " << i;
         EXPECT_EQ(event.attributes, nullptr) << "event " << i;
     }
-    EXPECT_EQ(registered(kPasteboard).events, Lines{});
-    EXPECT_EQ(registered(kItem).events, Lines{});
+    EXPECT_EQ(registered(kPasteboard).members.events, Lines{});
+    EXPECT_EQ(registered(kItem).members.events, Lines{});
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "class_registration/member_signature.h"
 #include "classes/plugin_classes.h"
 #include "rows.h"
-#include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/read/declaration.h"
 
 #include <gtest/gtest.h>
 

@@ -127,10 +127,11 @@ TEST_P(FlagRewrite, ReachesTheHostAdaptedInEveryFlaggedTable) {
     ASSERT_EQ(host().registered().size(), 1u) << row.description;
     const zqvhost::ClassSnapshot& seen = host().registered()[0].snapshot;
     EXPECT_EQ(seen.flags, row.expected) << row.description << ": class";
-    EXPECT_EQ(seen.methods.at(0).flags, row.expected) << row.description << ": method";
-    EXPECT_EQ(seen.sharedMethods.at(0).flags, row.expected) << row.description << ": shared method";
-    EXPECT_EQ(seen.properties.at(0).flags, row.expected) << row.description << ": property";
-    EXPECT_EQ(seen.sharedProperties.at(0).flags, row.expected)
+    EXPECT_EQ(seen.members.methods.at(0).flags, row.expected) << row.description << ": method";
+    EXPECT_EQ(seen.members.sharedMethods.at(0).flags, row.expected)
+        << row.description << ": shared method";
+    EXPECT_EQ(seen.members.properties.at(0).flags, row.expected) << row.description << ": property";
+    EXPECT_EQ(seen.members.sharedProperties.at(0).flags, row.expected)
         << row.description << ": shared property";
     EXPECT_EQ(test.constants[0].reserved1, reinterpret_cast<void*>(0x308)) << row.description;
     EXPECT_EQ(test.constants[0].reserved2, reinterpret_cast<void*>(0x40000)) << row.description;

@@ -82,16 +82,16 @@ TEST_F(SubstituteHostControls, RegistrationFillsInTheHeaderSizeAndADistinctSlotF
     EXPECT_EQ(read.flags, 0x1401u);
     EXPECT_EQ(read.defaultWidth, 120u);
     EXPECT_EQ(read.defaultHeight, 40u);
-    EXPECT_EQ(read.events, (std::vector<std::string>{"Changed()", "Picked(n As Integer)"}));
-    ASSERT_EQ(read.methods.size(), 1u);
-    EXPECT_EQ(read.sharedMethods.size(), 1u);
+    EXPECT_EQ(read.members.events, (std::vector<std::string>{"Changed()", "Picked(n As Integer)"}));
+    ASSERT_EQ(read.members.methods.size(), 1u);
+    EXPECT_EQ(read.members.sharedMethods.size(), 1u);
     ASSERT_TRUE(read.hasBehaviour);
     for (std::size_t slot = 0; slot < kBehaviourSlotCount; ++slot) {
         const bool set = slot == static_cast<std::size_t>(BehaviourSlot::open) ||
                          slot == static_cast<std::size_t>(BehaviourSlot::close);
         EXPECT_EQ(read.behaviour[slot] != nullptr, set) << kBehaviourSlotNames[slot];
     }
-    EXPECT_TRUE(read.recordFaults.empty());
+    EXPECT_TRUE(read.members.recordFaults.empty());
 }
 
 TEST_F(SubstituteHostControls, WithoutSystemUseTheRecordKeepsZero) {
@@ -114,7 +114,7 @@ class ControlSharedMembers : public SubstituteHostControls,
 TEST_P(ControlSharedMembers, AreReadFromVersion11On) {
     pad.version = GetParam().version;
     registerControl(pad);
-    EXPECT_EQ(host().registeredControls()[0].snapshot.sharedMethods.size(),
+    EXPECT_EQ(host().registeredControls()[0].snapshot.members.sharedMethods.size(),
               GetParam().sharedMethods);
 }
 
@@ -132,7 +132,7 @@ TEST_F(SubstituteHostControls, TablesPastTheLimitOrNullWithACountAreNotFollowed)
     pad.behaviour = nullptr;
     registerControl(pad);
     const zqvhost::ControlSnapshot& read = host().registeredControls()[0].snapshot;
-    EXPECT_EQ(read.recordFaults,
+    EXPECT_EQ(read.members.recordFaults,
               (std::vector<std::string>{
                   "Error: PadZQV.properties: propertyCount 1001 is past the host's limit of "
                   "1000; the table is not read",

@@ -272,7 +272,7 @@ TEST_P(HeldRecords, AreRegisteredAsIfHandedOverOneByOne) {
     std::vector<std::string> faults;
     for (const zqvhost::ModuleSnapshot& m : host().topLevel().modules) {
         modules.push_back(m.name);
-        faults.insert(faults.end(), m.recordFaults.begin(), m.recordFaults.end());
+        faults.insert(faults.end(), m.members.recordFaults.begin(), m.members.recordFaults.end());
     }
     std::vector<std::string> classes;
     for (const zqvhost::RegisteredClass& c : host().registered()) {
@@ -345,7 +345,7 @@ TEST_F(HeldByAModule, AControlHasItsDataAndEachEventsSlotFilledIn) {
     EXPECT_EQ(slots.size(), 2u) << "each event its own slot";
     ASSERT_EQ(host().registeredControls().size(), 1u);
     EXPECT_EQ(host().registeredControls()[0].snapshot.forSystemUse, records.control.forSystemUse);
-    EXPECT_EQ(host().registeredControls()[0].snapshot.events,
+    EXPECT_EQ(host().registeredControls()[0].snapshot.members.events,
               (std::vector<std::string>{"Changed()", "Picked(n As Integer)"}));
 }
 

@@ -2,8 +2,8 @@
 // written: a message of any size, texts that are not UTF-8, the record
 // snapshots start-up hands back with their addresses; and only the child's
 // messages, whatever else the channel carries.
-#include "tools/zqvhost/child_process.h"
-#include "tools/zqvhost/snapshot_json.h"
+#include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/snapshot_json.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,8 @@ TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
     zqvhost::PropertySnapshot stored;
     stored.name = "Count";
     stored.getter = static_cast<void*>(StandardAccessor);
-    record.properties.push_back(stored);
-    record.recordFaults.push_back("Error: Caf\xE9ZQV.methods: not read");
+    record.members.properties.push_back(stored);
+    record.members.recordFaults.push_back("Error: Caf\xE9ZQV.methods: not read");
     snapshot.classes.push_back(record);
     zqvhost::ControlSnapshot control;
     control.name = "PadZQV";
@@ -112,8 +112,8 @@ TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
     EXPECT_EQ(back.classes[0].name, record.name);
     EXPECT_EQ(back.classes[0].superclassName, record.superclassName);
     EXPECT_EQ(back.classes[0].constructor, record.constructor) << "the address as a value";
-    EXPECT_EQ(back.classes[0].properties[0].getter, static_cast<void*>(StandardAccessor));
-    EXPECT_EQ(back.classes[0].recordFaults, record.recordFaults);
+    EXPECT_EQ(back.classes[0].members.properties[0].getter, static_cast<void*>(StandardAccessor));
+    EXPECT_EQ(back.classes[0].members.recordFaults, record.members.recordFaults);
     ASSERT_EQ(back.controls.size(), 1u);
     EXPECT_EQ(back.controls[0].behaviour, control.behaviour);
     ASSERT_EQ(back.topLevel.modules.size(), 1u);

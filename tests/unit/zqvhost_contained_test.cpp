@@ -3,7 +3,7 @@
 // new child goes on after it. Only the child is heard, and what it leaves
 // behind neither holds up nor outlives its run. (On Windows the children are workers that
 // zqvhost starts from its own command line, which the golden tests run.)
-#include "tools/zqvhost/child_process.h"
+#include "tools/zqvhost/run/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +166,30 @@ INSTANTIATE_TEST_SUITE_P(
         ContainedRow{"OnlyTheChildIsHeard", {Fate::OthersWrite, Fate::Returns, Fate::Returns}},
         ContainedRow{"AProcessLeftBehindHoldsUpNothing", {Fate::LeavesAProcess, Fate::Returns}}),
     [](const testing::TestParamInfo<ContainedRow>& row) { return std::string(row.param.name); });
+
+// Parts side by side hand their values back byte for byte, texts that are
+// not UTF-8 as well (a plug-in's diagnostic lines need not be), each part
+// run once where it was handed out: not again in this process.
+TEST(SideBySide, PartsHandBackTextsThatAreNotUtf8) {
+    const std::string latin = "caf\xE9 \xFF";
+    std::vector<std::string> taken(3);
+    int runHere = 0;
+    zqvhost::runSideBySide(
+        taken.size(), 2,
+        [&](std::size_t part) {
+            ++runHere;
+            return nlohmann::json{{"line", latin + std::to_string(part)}};
+        },
+        [&](std::size_t part, const nlohmann::json& value) {
+            taken[part] = value.value("line", "");
+        });
+    for (std::size_t part = 0; part < taken.size(); ++part) {
+        EXPECT_EQ(taken[part], latin + std::to_string(part)) << part;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(runHere, 0) << "parts ran again in this process";
+#endif
+}
 
 // A worker's arguments on a Windows command line, each quoted so that the C
 // runtime's split gives it back whole.

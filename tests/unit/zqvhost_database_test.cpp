@@ -3,8 +3,8 @@
 // cursor, one cursorNextRow before the first row, the cursor closed once
 // before the database is, whatever a hook did; and each value read by the
 // type it came with.
-#include "tools/zqvhost/database_session.h"
-#include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/run/database_session.h"
+#include "tools/zqvhost/run/faults.h"
 
 #include "class_registration/class_definition.h"
 

@@ -1,5 +1,5 @@
 // zqvhost reads a member's calling shape from its Xojo declaration.
-#include "tools/zqvhost/declaration.h"
+#include "tools/zqvhost/read/declaration.h"
 
 #include "rows.h"
 

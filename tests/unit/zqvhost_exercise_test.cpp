@@ -1,7 +1,7 @@
 // zqvhost calls members as the IDE does: a control's members inside its life
 // (made, opened, closed, ended), accessors without an instance in the shape
 // the platform declares, and registered enums and structures by what they are.
-#include "tools/zqvhost/exercise.h"
+#include "tools/zqvhost/run/exercise.h"
 
 #include <gtest/gtest.h>
 
@@ -135,25 +135,25 @@ TEST(ZqvhostExercise, CallsMembersWithoutAnInstanceInTheDeclaredShape) {
     zqvhost::host().reset();
     zqvhost::HostedMembers hosted;
     zqvhost::MemberHolder module{.kind = zqvhost::HolderKind::Module, .name = "ShapesZQV"};
-    module.properties.push_back({.name = "Sides",
-                                 .type = "Integer",
-                                 .getter = codeAddress(sharedGetter),
-                                 .setter = codeAddress(sharedSetter)});
-    module.methods.push_back({.function = codeAddress(pickColour),
-                              .declaration = "Next(c as ShapesZQV.Colour) as Colour",
-                              .hasDeclaration = true});
-    module.methods.push_back({.function = codeAddress(pickColour),
-                              .declaration = "Corner() as ShapesZQV.Point",
-                              .hasDeclaration = true});
+    module.members.properties.push_back({.name = "Sides",
+                                         .type = "Integer",
+                                         .getter = codeAddress(sharedGetter),
+                                         .setter = codeAddress(sharedSetter)});
+    module.members.methods.push_back({.function = codeAddress(pickColour),
+                                      .declaration = "Next(c as ShapesZQV.Colour) as Colour",
+                                      .hasDeclaration = true});
+    module.members.methods.push_back({.function = codeAddress(pickColour),
+                                      .declaration = "Corner() as ShapesZQV.Point",
+                                      .hasDeclaration = true});
     // A type of another plug-in, which may be a reference or a value.
-    module.methods.push_back({.function = codeAddress(pickColour),
-                              .declaration = "Elsewhere() as ElsewhereZQV",
-                              .hasDeclaration = true});
-    module.methods.push_back({.function = codeAddress(sharedSetter),
-                              .declaration = "Send(to as ElsewhereZQV)",
-                              .hasDeclaration = true});
+    module.members.methods.push_back({.function = codeAddress(pickColour),
+                                      .declaration = "Elsewhere() as ElsewhereZQV",
+                                      .hasDeclaration = true});
+    module.members.methods.push_back({.function = codeAddress(sharedSetter),
+                                      .declaration = "Send(to as ElsewhereZQV)",
+                                      .hasDeclaration = true});
     zqvhost::MemberHolder shared{.kind = zqvhost::HolderKind::Class, .name = "CountedZQV"};
-    shared.sharedProperties = module.properties;
+    shared.members.sharedProperties = module.members.properties;
     hosted.holders = {module, shared};
     hosted.enums = {{"colour", "Int8"}, {"shapeszqv.colour", "Int8"}};
     hosted.structures = {"point", "shapeszqv.point"};

@@ -1,7 +1,7 @@
 // A control on the help page: a section of its own that tells a Xojo user
 // what kind of control it is, and nothing of the record's internals; and the
 // page's lead and installing section name what the plug-in adds.
-#include "tools/zqvhost/help_page.h"
+#include "tools/zqvhost/report/help_page.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(ZqvhostHelpControl, ShowsNoneOfTheRecordsInternals) {
     for (void*& slot : snapshot.behaviour) {
         slot = codeAddress(member);
     }
-    snapshot.methods.push_back(
+    snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
     const std::string page = zqvhost::helpPage("Inside", {}, {}, {}, {}, {snapshot});
     const std::string body = page.substr(page.find("<body>"));

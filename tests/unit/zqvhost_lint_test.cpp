@@ -2,7 +2,7 @@
 // language's types, the framework's classes and the library's own classes,
 // checks where stored properties sit in the data block, reads constants, and
 // says how much it checked.
-#include "tools/zqvhost/lint.h"
+#include "tools/zqvhost/read/lint.h"
 
 #include "rows.h"
 
@@ -45,7 +45,7 @@ class ZqvhostLintTypes : public testing::TestWithParam<TypeRow> {};
 TEST_P(ZqvhostLintTypes, AreResolvedOrNamed) {
     zqvhost::ClassSnapshot own;
     own.name = "OwnZQV";
-    own.methods.push_back(method(GetParam().declaration));
+    own.members.methods.push_back(method(GetParam().declaration));
     zqvhost::ClassSnapshot other;
     other.name = "OtherZQV";
     const std::vector<std::string> found = lines(zqvhost::lintClasses({own, other}));
@@ -92,7 +92,7 @@ TEST(ZqvhostLint, EventsAndTheSuperclassAreResolvedToo) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OwnZQV";
     snapshot.superclassName = "BaseZQV";
-    snapshot.events.push_back("Changed(sender as OwnZQV, why as ReasonZQV)");
+    snapshot.members.events.push_back("Changed(sender as OwnZQV, why as ReasonZQV)");
     EXPECT_EQ(lines(zqvhost::lintClasses({snapshot})),
               (std::vector<std::string>{
                   "Warning: OwnZQV inherits BaseZQV, which this library does not register",
@@ -118,7 +118,7 @@ TEST(ZqvhostLint, OverloadsWithOtherParameterTypesAreNoDuplicates) {
     snapshot.name = "OwnZQV";
     for (const char* declaration :
          {"Constructor", "Constructor(name as string)", "f(x as integer)", "f(x() as integer)"}) {
-        snapshot.methods.push_back(method(declaration));
+        snapshot.members.methods.push_back(method(declaration));
     }
     EXPECT_EQ(lines(zqvhost::lintClasses({snapshot})), std::vector<std::string>{});
 }
@@ -126,12 +126,12 @@ TEST(ZqvhostLint, OverloadsWithOtherParameterTypesAreNoDuplicates) {
 TEST(ZqvhostLint, EventsAreParsedAndDeclaredOnce) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OwnZQV";
-    snapshot.events = {"Opened",
-                       "Changed(x as Integer) as Boolean",
-                       "changed(y as integer)",
-                       "Changed(x as String)",
-                       "Closed(x integer)",
-                       ""};
+    snapshot.members.events = {"Opened",
+                               "Changed(x as Integer) as Boolean",
+                               "changed(y as integer)",
+                               "Changed(x as String)",
+                               "Closed(x integer)",
+                               ""};
     EXPECT_EQ(lines(zqvhost::lintClasses({snapshot})),
               (std::vector<std::string>{
                   "Error: OwnZQV.changed is declared twice with the same parameter types "
@@ -164,11 +164,11 @@ TEST_P(ZqvhostLintStorage, FindsOverlapsAndMisalignment) {
     snapshot.dataSize = 16;
     for (const StoredProperty& property : GetParam().properties) {
         void* accessor = property.code ? codeAddress(member) : StandardAccessor;
-        snapshot.properties.push_back({.name = property.name,
-                                       .type = property.type,
-                                       .getter = accessor,
-                                       .setter = accessor,
-                                       .dataOffset = property.offset});
+        snapshot.members.properties.push_back({.name = property.name,
+                                               .type = property.type,
+                                               .getter = accessor,
+                                               .setter = accessor,
+                                               .dataOffset = property.offset});
     }
     EXPECT_EQ(lines(zqvhost::lintClasses({snapshot})), GetParam().findings);
 }
@@ -233,16 +233,16 @@ TEST(ZqvhostLint, SharedPropertiesStoreNothingInTheBlock) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OwnZQV";
     snapshot.dataSize = 4;
-    snapshot.properties.push_back({.name = "a",
-                                   .type = "Int32",
-                                   .getter = StandardAccessor,
-                                   .setter = StandardAccessor,
-                                   .dataOffset = 0});
-    snapshot.sharedProperties.push_back({.name = "b",
-                                         .type = "Int64",
-                                         .getter = StandardAccessor,
-                                         .setter = StandardAccessor,
-                                         .dataOffset = 1});
+    snapshot.members.properties.push_back({.name = "a",
+                                           .type = "Int32",
+                                           .getter = StandardAccessor,
+                                           .setter = StandardAccessor,
+                                           .dataOffset = 0});
+    snapshot.members.sharedProperties.push_back({.name = "b",
+                                                 .type = "Int64",
+                                                 .getter = StandardAccessor,
+                                                 .setter = StandardAccessor,
+                                                 .dataOffset = 1});
     EXPECT_EQ(lines(zqvhost::lintClasses({snapshot})), std::vector<std::string>{});
 }
 
@@ -257,7 +257,7 @@ class ZqvhostLintConstants : public testing::TestWithParam<ConstantRow> {};
 TEST_P(ZqvhostLintConstants, AreParsedAndTyped) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OwnZQV";
-    snapshot.constants.push_back(GetParam().declaration);
+    snapshot.members.constants.push_back(GetParam().declaration);
     const std::vector<std::string> found = lines(zqvhost::lintClasses({snapshot}));
     if (std::string(GetParam().finding).empty()) {
         EXPECT_EQ(found, std::vector<std::string>{});
@@ -294,30 +294,30 @@ TEST(ZqvhostLintSummary, CountsEveryDeclarationChecked) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OwnZQV";
     snapshot.dataSize = 8;
-    snapshot.properties.push_back(
+    snapshot.members.properties.push_back(
         {.name = "a", .type = "Int32", .getter = StandardAccessor, .setter = StandardAccessor});
-    snapshot.sharedProperties.push_back({.name = "b", .type = "String"});
-    snapshot.methods = {method("f"), method("g(x as integer)")};
-    snapshot.sharedMethods = {method("h as string")};
-    snapshot.events = {"Changed"};
-    snapshot.constants = {"kOne = 1", "kTwo = 2"};
+    snapshot.members.sharedProperties.push_back({.name = "b", .type = "String"});
+    snapshot.members.methods = {method("f"), method("g(x as integer)")};
+    snapshot.members.sharedMethods = {method("h as string")};
+    snapshot.members.events = {"Changed"};
+    snapshot.members.constants = {"kOne = 1", "kTwo = 2"};
     zqvhost::ClassSnapshot empty;
     empty.name = "EmptyZQV";
     const zqvhost::LintReport clean = zqvhost::lintClasses({snapshot, empty});
     EXPECT_EQ(clean.declarations, 8u);
     EXPECT_EQ(zqvhost::lintSummary(clean), "Lint: 8 declarations, no findings");
 
-    snapshot.constants = {"kBroken ="};
+    snapshot.members.constants = {"kBroken ="};
     const zqvhost::LintReport one = zqvhost::lintClasses({snapshot});
     EXPECT_EQ(zqvhost::lintSummary(one), "Lint: 7 declarations, 1 finding");
 
     zqvhost::ClassSnapshot single;
     single.name = "SingleZQV";
-    single.methods = {method("broken(x integer)")};
-    single.events = {"Changed(x stuff)"};
+    single.members.methods = {method("broken(x integer)")};
+    single.members.events = {"Changed(x stuff)"};
     EXPECT_EQ(zqvhost::lintSummary(zqvhost::lintClasses({single})),
               "Lint: 2 declarations, 2 findings");
-    single.events.clear();
+    single.members.events.clear();
     EXPECT_EQ(zqvhost::lintSummary(zqvhost::lintClasses({single})),
               "Lint: 1 declaration, 1 finding");
     EXPECT_EQ(zqvhost::lintSummary(zqvhost::lintClasses({})), "Lint: 0 declarations, no findings");
@@ -334,10 +334,11 @@ namespace {
 TEST(LintControls, AControlIsLintedAndKnownAsAType) {
     zqvhost::ClassSnapshot owner;
     owner.name = "OwnerZQV";
-    owner.methods = {method("Attach(pad as PadZQV)")};
+    owner.members.methods = {method("Attach(pad as PadZQV)")};
     zqvhost::ControlSnapshot pad;
     pad.name = "PadZQV";
-    pad.methods = {method("Follow(other as PadZQV) as OwnerZQV"), method("Lose(x as LostZQV)")};
+    pad.members.methods = {method("Follow(other as PadZQV) as OwnerZQV"),
+                           method("Lose(x as LostZQV)")};
     const zqvhost::LintReport report = zqvhost::lintLibrary({owner}, {pad}, {});
     EXPECT_EQ(report.declarations, 3u);
     EXPECT_EQ(lines(report),
@@ -351,11 +352,11 @@ TEST(LintControls, StoredPropertiesAreCheckedAgainstTheControlsDataBlock) {
     pad.name = "PadZQV";
     pad.dataSize = 8;
     for (const auto& [name, offset] : {std::pair{"inside", 4}, std::pair{"past", 8}}) {
-        pad.properties.push_back({.name = name,
-                                  .type = "Int32",
-                                  .getter = StandardAccessor,
-                                  .setter = StandardAccessor,
-                                  .dataOffset = static_cast<std::size_t>(offset)});
+        pad.members.properties.push_back({.name = name,
+                                          .type = "Int32",
+                                          .getter = StandardAccessor,
+                                          .setter = StandardAccessor,
+                                          .dataOffset = static_cast<std::size_t>(offset)});
     }
     EXPECT_EQ(lines(zqvhost::lintLibrary({}, {pad}, {})),
               (std::vector<std::string>{"Error: PadZQV.past is stored at offset 8 in 4 bytes "

@@ -1,7 +1,7 @@
 // The linter reads a module's members as it reads a class's shared members
 // and knows the types registered beside the classes: the module's structure
 // and enum by their own names and by dotted name, and the top level's.
-#include "tools/zqvhost/lint.h"
+#include "tools/zqvhost/read/lint.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST_P(ModuleLint, KnowsTheTypesRegisteredBesideClasses) {
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = GetParam().declaration;
-    module.methods.push_back(method);
+    module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
     top.structures.push_back({"SizeZQV", {"Width As Double"}});
@@ -70,14 +70,14 @@ TEST(ModuleLint, AHeldClassThatIsAlsoRegisteredIsOneTypeByBothNames) {
     length.type = "Integer";
     length.getter = StandardAccessor;
     length.setter = StandardAccessor;
-    ruler.properties.push_back(length);
+    ruler.members.properties.push_back(length);
     zqvhost::ModuleSnapshot module;
     module.name = "UnitsZQV";
     module.classes.push_back("Ruler");
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = "Longer(a As UnitsZQV.Ruler, b As Ruler) As UnitsZQV.Ruler";
-    module.methods.push_back(method);
+    module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
     const zqvhost::LintReport report = zqvhost::lintLibrary({ruler}, {}, top);
@@ -92,7 +92,7 @@ TEST(ModuleLint, AModuleMethodThatDoesNotParseIsAnError) {
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = "Twice(n As Integer";
-    module.methods.push_back(method);
+    module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
     const zqvhost::LintReport report = zqvhost::lintLibrary({}, {}, top);

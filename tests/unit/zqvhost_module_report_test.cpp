@@ -1,7 +1,7 @@
 // A module on the help page: a section of its own, listed in the page's
 // contents, with its members and its structures and enums by dotted name; and
 // the types registered outside any module.
-#include "tools/zqvhost/help_page.h"
+#include "tools/zqvhost/report/help_page.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ TEST(ModuleHelpPage, AModuleHasASectionWithItsMembersTypesAndWhatItHolds) {
     zqvhost::MethodSnapshot method;
     method.hasDeclaration = true;
     method.declaration = "Twice(n As Integer) As Integer";
-    module.methods.push_back(method);
-    module.constants.push_back("Version = 3");
+    module.members.methods.push_back(method);
+    module.members.constants.push_back("Version = 3");
     module.structures.push_back({"Point", {"X As Integer"}});
     module.enums.push_back({"Colour", "Integer", {"Red"}});
     module.delegates.push_back("Measure(p As GeometryZQV.Point) As Double");

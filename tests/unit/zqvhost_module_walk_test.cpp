@@ -53,8 +53,8 @@ TEST(ModuleWalk, AModuleOfTheCurrentVersionIsReadWhole) {
     ModuleParts parts;
     const zqvhost::ModuleSnapshot snapshot = zqvhost::snapshotModule(parts.record(14));
     EXPECT_EQ(snapshot.name, "Geometry");
-    ASSERT_EQ(snapshot.methods.size(), 1u);
-    EXPECT_EQ(snapshot.methods[0].declaration, "Twice(n As Integer) As Integer");
+    ASSERT_EQ(snapshot.members.methods.size(), 1u);
+    EXPECT_EQ(snapshot.members.methods[0].declaration, "Twice(n As Integer) As Integer");
     ASSERT_EQ(snapshot.structures.size(), 1u);
     EXPECT_EQ(snapshot.structures[0].fields,
               (std::vector<std::string>{"X As Integer", "Y As Integer"}));
@@ -65,7 +65,7 @@ TEST(ModuleWalk, AModuleOfTheCurrentVersionIsReadWhole) {
     EXPECT_EQ(snapshot.classes, std::vector<std::string>{"Held"});
     EXPECT_EQ(snapshot.modules, std::vector<std::string>{"Inner"});
     EXPECT_EQ(snapshot.flags, 7u);
-    EXPECT_TRUE(snapshot.recordFaults.empty());
+    EXPECT_TRUE(snapshot.members.recordFaults.empty());
 }
 
 TEST(ModuleWalk, FieldsALaterVersionAddsAreNotRead) {
@@ -89,7 +89,7 @@ TEST(ModuleWalk, NullTablesAndNullEntriesAreReportedAndSkipped) {
     EXPECT_EQ(snapshot.classes, std::vector<std::string>{"Held"});
     EXPECT_TRUE(snapshot.structures.empty());
     EXPECT_TRUE(snapshot.enums.empty());
-    EXPECT_EQ(snapshot.recordFaults,
+    EXPECT_EQ(snapshot.members.recordFaults,
               (std::vector<std::string>{
                   "Error: Geometry.structures is null with structureCount 1; nothing is read",
                   "Error: Geometry.enums: enumCount 1001 is past the host's limit of 1000; the "

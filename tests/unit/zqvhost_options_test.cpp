@@ -85,9 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"MissingWithoutValue", {"lib", "--missing"}, "--missing"},
         BadRow{"HelpWithValue", {"--help=1"}, "--help"},
         BadRow{"UnknownOption", {"--frobnicate", "lib"}, "--frobnicate"},
-        BadRow{"WorkerWithInlineValue", {"--worker=start-up", "0", "lib"}, "--worker"},
+        BadRow{"WorkerWithAnEmptyJob", {"--worker=", "--from", "0", "lib"}, "--worker"},
         BadRow{"WorkerWithoutFrom", {"lib", "--worker", "exercise"}, "--worker"},
+        BadRow{"WorkerFromNoNumber", {"lib", "--worker", "exercise", "--from", "3a"}, "--from"},
         BadRow{"FaultWorkerWithoutFrom", {"lib", "--fault-worker", "cases"}, "--fault-worker"},
+        BadRow{"UntilNoNumber", {"lib", "--until", "-1"}, "--until"},
+        BadRow{"ChannelWithoutValue", {"lib", "--channel"}, "--channel"},
         BadRow{"NoLibrary", {"--lint"}, "LIBRARY"}, BadRow{"TwoLibraries", {"a", "b"}, "LIBRARY"},
         BadRow{"EmptyLibrary", {""}, "LIBRARY"}),
     [](const testing::TestParamInfo<BadRow>& row) { return std::string(row.param.name); });
@@ -159,26 +162,37 @@ TEST(ZqvhostOptions, HelpHasAShortNameAndNeedsNoLibrary) {
     }
 }
 
-// The options zqvhost gives the workers it starts: a job or case file and
-// where to start, two words each, and the channel to write to.
+// The options zqvhost gives the workers it starts: a job or case file,
+// where to start and end, and the channel to write to.
 TEST(ZqvhostOptions, AWorkerTakesItsJobOrCaseFileAndWhereToStart) {
-    const Parsed worker = parse({"--worker", "exercise", "3", "lib"});
+    const Parsed worker = parse({"--worker", "exercise", "--from", "3", "lib", "--until", "7"});
     ASSERT_FALSE(worker.fault.has_value()) << *worker.fault;
     EXPECT_EQ(worker.options.workerJob, "exercise");
     EXPECT_EQ(worker.options.workerFrom, 3u);
+    EXPECT_EQ(worker.options.workerUntil, 7u);
     EXPECT_EQ(worker.options.library, "lib");
 
-    const Parsed faultWorker = parse({"lib", "--fault-worker", "cases.json", "12"});
+    const Parsed faultWorker = parse({"lib", "--fault-worker", "cases.json", "--from=12"});
     ASSERT_FALSE(faultWorker.fault.has_value()) << *faultWorker.fault;
     EXPECT_EQ(faultWorker.options.workerCases, "cases.json");
     EXPECT_EQ(faultWorker.options.workerFrom, 12u);
     EXPECT_FALSE(faultWorker.options.workerJob.has_value());
 
     // Where the worker writes: a handle named on its command line.
-    const Parsed channel = parse({"--worker", "start-up", "0", "lib", "--channel", "412"});
+    const Parsed channel =
+        parse({"--worker", "start-up", "--from", "0", "lib", "--channel", "412"});
     ASSERT_FALSE(channel.fault.has_value()) << *channel.fault;
     EXPECT_EQ(channel.options.workerChannel, "412");
     EXPECT_EQ(zqvhost::channelNamed(*channel.options.workerChannel), 412);
+}
+
+// The workers' options are zqvhost's own: the usage text names none of them.
+TEST(ZqvhostOptions, TheUsageTextLeavesOutTheWorkersOptions) {
+    const std::string usage = zqvhost::usageText();
+    for (const char* option : {"--worker", "--fault-worker", "--from", "--until", "--channel"}) {
+        EXPECT_EQ(usage.find(std::string(option) + " "), std::string::npos) << option;
+    }
+    EXPECT_NE(usage.find("--case-timeout SECONDS"), std::string::npos);
 }
 
 } // namespace

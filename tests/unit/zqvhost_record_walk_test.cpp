@@ -63,13 +63,16 @@ TEST_P(RecordWalk, FollowsOnlyWhatAHostReads) {
         break;
     }
     const zqvhost::ClassSnapshot snapshot = zqvhost::snapshotClass(record);
-    const std::size_t read[] = {snapshot.methods.size(),    snapshot.constants.size(),
-                                snapshot.properties.size(), snapshot.sharedMethods.size(),
-                                snapshot.enumCount,         snapshot.attributeCount};
+    const std::size_t read[] = {snapshot.members.methods.size(),
+                                snapshot.members.constants.size(),
+                                snapshot.members.properties.size(),
+                                snapshot.members.sharedMethods.size(),
+                                snapshot.enumCount,
+                                snapshot.attributeCount};
     EXPECT_EQ(read[static_cast<std::size_t>(row.table)], row.read);
     const std::vector<std::string> expected =
         row.fault != nullptr ? std::vector<std::string>{row.fault} : std::vector<std::string>{};
-    EXPECT_EQ(snapshot.recordFaults, expected);
+    EXPECT_EQ(snapshot.members.recordFaults, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

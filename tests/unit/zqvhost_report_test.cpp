@@ -1,7 +1,8 @@
 // zqvhost's listing and help page show the records as the host received them.
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/plugin_report.h"
+#include "tools/zqvhost/report/findings.h"
+#include "tools/zqvhost/report/help_page.h"
+#include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,10 @@ TEST(ZqvhostReport, HelpPageEscapesTheRecordsTexts) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "A<B>";
     snapshot.superclassName = "Base&Co";
-    snapshot.methods.push_back({.function = codeAddress(member),
-                                .declaration = "f(x as string = \"<&>'\")",
-                                .hasDeclaration = true});
-    snapshot.events.push_back("Changed(<script>)");
+    snapshot.members.methods.push_back({.function = codeAddress(member),
+                                        .declaration = "f(x as string = \"<&>'\")",
+                                        .hasDeclaration = true});
+    snapshot.members.events.push_back("Changed(<script>)");
     const std::string page = zqvhost::helpPage("Title & <more>", {snapshot});
     for (const char* raw : {"A<B>", "Base&Co", "\"<&>'\"", "<script>", "Title & <more>"}) {
         EXPECT_EQ(page.find(raw), std::string::npos) << raw << " appears unescaped";
@@ -50,15 +51,15 @@ TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
     snapshot.flags = 0x4;
     snapshot.dataSize = 16;
     snapshot.version = 13;
-    snapshot.properties.push_back({.name = "Stored",
-                                   .type = "Integer",
-                                   .flags = 0x6,
-                                   .getter = StandardAccessor,
-                                   .setter = StandardAccessor,
-                                   .dataOffset = 8});
-    snapshot.properties.push_back(
+    snapshot.members.properties.push_back({.name = "Stored",
+                                           .type = "Integer",
+                                           .flags = 0x6,
+                                           .getter = StandardAccessor,
+                                           .setter = StandardAccessor,
+                                           .dataOffset = 8});
+    snapshot.members.properties.push_back(
         {.name = "Computed", .type = "String", .flags = 0x2, .getter = codeAddress(member)});
-    snapshot.sharedProperties.push_back({.name = "", .type = "Boolean"});
+    snapshot.members.sharedProperties.push_back({.name = "", .type = "Boolean"});
     EXPECT_EQ(zqvhost::classListing(snapshot),
               "Class ListedZQV  ' flags 0x4, data size 16, version 13\n"
               "  Property Stored as Integer  ' flags 0x6, stored at offset 8\n"
@@ -72,7 +73,7 @@ TEST(ZqvhostReport, ListingShowsHowEachPropertyIsReached) {
 TEST(ZqvhostReport, JsonTakesTextsThatAreNotUtf8) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "CafeZQV";
-    snapshot.constants.push_back("Caf\xE9 = 1");
+    snapshot.members.constants.push_back("Caf\xE9 = 1");
     const std::string text = zqvhost::jsonText(zqvhost::toJson(snapshot));
     EXPECT_NE(text.find("\"Caf\xEF\xBF\xBD = 1\""), std::string::npos) << text;
 }
@@ -95,24 +96,24 @@ TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
     const auto& [row, record] = GetParam();
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "SectionsZQV";
-    snapshot.properties.push_back({.name = "Count", .type = "Integer"});
-    snapshot.methods.push_back({.function = codeAddress(member),
-                                .declaration = "reset(level as integer)",
-                                .hasDeclaration = true});
-    snapshot.sharedProperties.push_back({.name = "Limit", .type = "Int32"});
-    snapshot.sharedMethods.push_back({.function = codeAddress(member),
-                                      .declaration = "make as SectionsZQV",
-                                      .hasDeclaration = true});
-    snapshot.events.push_back("Changed(count as integer)");
-    snapshot.constants.push_back("Version = 2");
+    snapshot.members.properties.push_back({.name = "Count", .type = "Integer"});
+    snapshot.members.methods.push_back({.function = codeAddress(member),
+                                        .declaration = "reset(level as integer)",
+                                        .hasDeclaration = true});
+    snapshot.members.sharedProperties.push_back({.name = "Limit", .type = "Int32"});
+    snapshot.members.sharedMethods.push_back({.function = codeAddress(member),
+                                              .declaration = "make as SectionsZQV",
+                                              .hasDeclaration = true});
+    snapshot.members.events.push_back("Changed(count as integer)");
+    snapshot.members.constants.push_back("Version = 2");
     zqvhost::ControlSnapshot control;
     control.name = snapshot.name;
-    control.properties = snapshot.properties;
-    control.methods = snapshot.methods;
-    control.sharedProperties = snapshot.sharedProperties;
-    control.sharedMethods = snapshot.sharedMethods;
-    control.events = snapshot.events;
-    control.constants = snapshot.constants;
+    control.members.properties = snapshot.members.properties;
+    control.members.methods = snapshot.members.methods;
+    control.members.sharedProperties = snapshot.members.sharedProperties;
+    control.members.sharedMethods = snapshot.members.sharedMethods;
+    control.members.events = snapshot.members.events;
+    control.members.constants = snapshot.members.constants;
     const std::string page = std::string(record) == "Class"
                                  ? zqvhost::helpPage("Sections", {snapshot})
                                  : zqvhost::helpPage("Sections", {}, {}, {}, {}, {control});
@@ -204,10 +205,10 @@ std::string itemOf(const std::string& page, const std::string& section,
 TEST(ZqvhostHelpNotes, EachNoteStandsInTheItemOfItsMemberAndClassOnly) {
     zqvhost::ClassSnapshot first;
     first.name = "FirstZQV";
-    first.properties.push_back({.name = "Count", .type = "Integer"});
-    first.methods.push_back(
+    first.members.properties.push_back({.name = "Count", .type = "Integer"});
+    first.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Constructor", .hasDeclaration = true});
-    first.events.push_back("Changed");
+    first.members.events.push_back("Changed");
     zqvhost::ClassSnapshot second = first;
     second.name = "SecondZQV";
     zqvhost::HelpNotes notes;
@@ -262,7 +263,7 @@ class ZqvhostHelpNotesFile : public testing::Test {
 TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OneZQV";
-    snapshot.methods.push_back(
+    snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "run", .hasDeclaration = true});
     const std::string file = write("method\tOneZQV\trun\tRuns.\nmethod\tOneZQV\twalk\tWalks.\n");
     zqvhost::HelpNotes notes;
@@ -296,20 +297,20 @@ class ZqvhostRecordNotes : public ZqvhostHelpNotesFile,
 TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
     zqvhost::ClassSnapshot snapshot;
     snapshot.name = "OneZQV";
-    snapshot.methods.push_back(
+    snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
     zqvhost::ControlSnapshot control;
     control.name = "PadZQV";
-    control.methods = snapshot.methods;
-    control.sharedProperties.push_back({.name = "Count", .type = "Integer"});
-    control.events.push_back("Picked(index as Integer)");
+    control.members.methods = snapshot.members.methods;
+    control.members.sharedProperties.push_back({.name = "Count", .type = "Integer"});
+    control.members.events.push_back("Picked(index as Integer)");
     zqvhost::ModuleSnapshot module;
     module.name = "GeometryZQV";
-    module.properties.push_back({.name = "Verbose", .type = "Boolean"});
-    module.methods.push_back({.function = codeAddress(member),
-                              .declaration = "Twice(n As Integer)",
-                              .hasDeclaration = true});
-    module.constants.push_back("Version = 3");
+    module.members.properties.push_back({.name = "Verbose", .type = "Boolean"});
+    module.members.methods.push_back({.function = codeAddress(member),
+                                      .declaration = "Twice(n As Integer)",
+                                      .hasDeclaration = true});
+    module.members.constants.push_back("Version = 3");
     module.structures.push_back({"Point", {"X As Integer"}});
     const std::string file = write(std::string(GetParam().note) + "\n");
     zqvhost::HelpNotes notes;
@@ -367,5 +368,45 @@ INSTANTIATE_TEST_SUITE_P(
         RecordNoteRow{"ARecordNoOneRegisters", "method\tSliderZQV\tClear()\tNo.",
                       "SliderZQV method \"Clear()\""}),
     [](const testing::TestParamInfo<RecordNoteRow>& row) { return std::string(row.param.name); });
+
+// A record table the host did not read is a problem of the run whichever
+// record it belongs to: each row gives one record of a kind a fault.
+using Lines = std::vector<std::string>;
+
+struct UnreadTableRow {
+    const char* name;
+    bool ofClass, ofControl, ofModule, ofInterface, atTopLevel;
+    const char* problem;
+};
+
+class ZqvhostVerdict : public testing::TestWithParam<UnreadTableRow> {};
+
+TEST_P(ZqvhostVerdict, CountsTheUnreadTablesOfEveryRecord) {
+    const UnreadTableRow& row = GetParam();
+    const std::string fault = "Error: X.methods is null with methodCount 2; nothing is read";
+    const auto faults = [&](bool has) { return has ? Lines{fault} : Lines{}; };
+    zqvhost::Findings f;
+    f.classes.emplace_back().members.recordFaults = faults(row.ofClass);
+    f.controls.emplace_back().members.recordFaults = faults(row.ofControl);
+    f.topLevel.modules.emplace_back().members.recordFaults = faults(row.ofModule);
+    f.topLevel.interfaces.emplace_back().recordFaults = faults(row.ofInterface);
+    f.topLevel.recordFaults = faults(row.atTopLevel);
+    zqvhost::judge(zqvhost::RunRequest{}, f);
+    EXPECT_EQ(f.problems, Lines{row.problem});
+    EXPECT_EQ(f.status, zqvhost::kStatusFailures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ZqvhostVerdict,
+    testing::Values(
+        UnreadTableRow{"OfAClass", true, false, false, false, false, "1 record table not read"},
+        UnreadTableRow{"OfAControl", false, true, false, false, false, "1 record table not read"},
+        UnreadTableRow{"OfAModule", false, false, true, false, false, "1 record table not read"},
+        UnreadTableRow{"OfAnInterface", false, false, false, true, false,
+                       "1 record table not read"},
+        UnreadTableRow{"AtTheTopLevel", false, false, false, false, true,
+                       "1 record table not read"},
+        UnreadTableRow{"OfEachRecord", true, true, true, true, true, "5 record tables not read"}),
+    [](const testing::TestParamInfo<UnreadTableRow>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "tools/zqvhost/run.h"
 
-#include "tools/zqvhost/faults.h"
+#include "tools/zqvhost/run/faults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +24,9 @@ struct OptionRow {
     const char* alias;
     const char* help;
     Fault (*apply)(Options& options, const Value& value);
+    // An option zqvhost gives the workers it starts, not one of its user's:
+    // left out of the usage text.
+    bool hidden = false;
 };
 
 // ", not \"TEXT\"" after a fault's words when a value was given.
@@ -31,8 +34,17 @@ std::string notText(const Value& text) {
     return text ? ", not \"" + *text + "\"" : std::string();
 }
 
-// Every option zqvhost takes from its user, in the order its usage text
-// lists them; the usage text and the parser both come from here.
+// A count of items as a worker's option gives it: decimal digits alone.
+std::optional<std::size_t> itemNumber(const Value& text) {
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(std::strtoull(text->c_str(), nullptr, 10));
+}
+
+// Every option zqvhost takes, in the order its usage text lists them: its
+// user's, then those it gives its workers (hidden); the usage text and the
+// parser both come from here.
 const OptionRow kOptions[] = {
     {"--host-version", "V", nullptr, "the host's version, e.g. 2019.0 (default 2021.0)",
      [](Options& o, const Value& text) -> Fault {
@@ -253,6 +265,55 @@ const OptionRow kOptions[] = {
          o.help = true;
          return std::nullopt;
      }},
+    {"--worker", "JOB", nullptr,
+     "run as a worker: \"start-up\", \"exercise\", \"database\"\n"
+     "or \"database-faults:CASEFILE\"",
+     [](Options& o, const Value& job) -> Fault {
+         if (!job || job->empty()) {
+             return "--worker needs a job";
+         }
+         o.workerJob = job;
+         return std::nullopt;
+     },
+     true},
+    {"--fault-worker", "CASEFILE", nullptr, "run as a worker on the fault cases in CASEFILE",
+     [](Options& o, const Value& file) -> Fault {
+         if (!file || file->empty()) {
+             return "--fault-worker needs a case file";
+         }
+         o.workerCases = file;
+         return std::nullopt;
+     },
+     true},
+    {"--from", "N", nullptr, "a worker's first item",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> from = itemNumber(text);
+         if (!from) {
+             return "--from needs an item number" + notText(text);
+         }
+         o.workerFrom = *from;
+         return std::nullopt;
+     },
+     true},
+    {"--until", "N", nullptr, "the item before which a worker's part ends",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> until = itemNumber(text);
+         if (!until) {
+             return "--until needs an item number" + notText(text);
+         }
+         o.workerUntil = *until;
+         return std::nullopt;
+     },
+     true},
+    {"--channel", "HANDLE", nullptr, "where a worker writes its messages",
+     [](Options& o, const Value& channel) -> Fault {
+         if (!channel || channel->empty()) {
+             return "--channel needs a handle";
+         }
+         o.workerChannel = channel;
+         return std::nullopt;
+     },
+     true},
 };
 
 constexpr const char* kUsageHead = R"(Usage: zqvhost [options] LIBRARY
@@ -281,6 +342,9 @@ constexpr std::size_t kHelpColumn = 21;
 std::string makeUsage() {
     std::string text = kUsageHead;
     for (const OptionRow& row : kOptions) {
+        if (row.hidden) {
+            continue;
+        }
         std::string left = std::string("  ") + row.name;
         if (row.placeholder != nullptr) {
             left += std::string(" ") + row.placeholder;
@@ -317,6 +381,7 @@ const char* usageText() {
 
 std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
     std::vector<std::string> libraries;
+    bool sawFrom = false;
     options.command.assign(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -341,21 +406,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             if (Fault fault = row->apply(options, value)) {
                 return fault;
             }
-        } else if (argument == "--worker" && !inlineValue && i + 2 < argc) {
-            // A worker for start-up or the exercise: JOB FROM (started by
-            // zqvhost itself).
-            options.workerJob = argv[++i];
-            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
-        } else if (argument == "--fault-worker" && !inlineValue && i + 2 < argc) {
-            // A fault-matrix worker: CASEFILE FROM (started by zqvhost itself).
-            options.workerCases = argv[++i];
-            options.workerFrom = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
-        } else if (argument == "--until" && !inlineValue && i + 1 < argc) {
-            // Where a worker's part ends (given by zqvhost itself).
-            options.workerUntil = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
-        } else if (argument == "--channel" && !inlineValue && i + 1 < argc) {
-            // Where a worker writes its messages (given by zqvhost itself).
-            options.workerChannel = argv[++i];
+            sawFrom = sawFrom || std::string_view(row->name) == "--from";
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument + " (see zqvhost --help)";
         } else if (argument.empty()) {
@@ -366,6 +417,10 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
     }
     if (options.help) {
         return std::nullopt;
+    }
+    if ((options.workerJob || options.workerCases) && !sawFrom) {
+        return std::string(options.workerJob ? "--worker" : "--fault-worker") +
+               " needs --from N, the worker's first item";
     }
     if (libraries.size() != 1) {
         return libraries.empty() ? "no LIBRARY given (see zqvhost --help)"

@@ -1,18 +1,18 @@
 #include "tools/zqvhost/run.h"
 
 #include "host/platform_support.h"
-#include "tools/zqvhost/child_process.h"
-#include "tools/zqvhost/database_faults.h"
-#include "tools/zqvhost/exercise.h"
-#include "tools/zqvhost/faults.h"
-#include "tools/zqvhost/gui_host.h"
-#include "tools/zqvhost/help_page.h"
-#include "tools/zqvhost/json_report.h"
-#include "tools/zqvhost/lint.h"
-#include "tools/zqvhost/module_report.h"
-#include "tools/zqvhost/plugin_report.h"
-#include "tools/zqvhost/snapshot_json.h"
-#include "tools/zqvhost/text_report.h"
+#include "tools/zqvhost/read/lint.h"
+#include "tools/zqvhost/report/help_page.h"
+#include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/module_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
+#include "tools/zqvhost/report/text_report.h"
+#include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/database_faults.h"
+#include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/faults.h"
+#include "tools/zqvhost/run/gui_host.h"
+#include "tools/zqvhost/run/snapshot_json.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,69 +23,6 @@
 namespace zqvhost {
 
 namespace {
-
-bool isErrorLine(const std::string& line) {
-    return line.rfind("Error: ", 0) == 0;
-}
-
-void judge(const Options& options, Findings& f) {
-    std::size_t errorLines = 0;
-    for (const std::string& line : f.startLines) {
-        errorLines += isErrorLine(line) ? 1 : 0;
-    }
-    for (const HolderExercise& exercise : f.exercise.holders) {
-        for (const MemberOutcome& member : exercise.members) {
-            for (const std::string& line : member.lines) {
-                errorLines += isErrorLine(line) ? 1 : 0;
-            }
-        }
-    }
-    std::size_t lintErrors = 0;
-    for (const LintFinding& finding : f.lint.findings) {
-        lintErrors += finding.severity == Severity::Error ? 1 : 0;
-    }
-    const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
-        if (count != 0) {
-            f.problems.push_back(counted(count, singular, plural));
-        }
-    };
-    if (f.startUp.ended()) {
-        f.problems.push_back(f.startUp.hung ? "start-up hanging"
-                             : !f.startUp.escaped.empty()
-                                 ? "start-up let an exception into the host"
-                                 : "start-up crashed");
-    }
-    problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
-    std::size_t unread = 0;
-    // Of every holder: classes and controls, on their own or held by a
-    // module, and the modules and top-level records.
-    for (const ClassSnapshot& snapshot : f.classes) {
-        unread += snapshot.recordFaults.size();
-    }
-    for (const ControlSnapshot& snapshot : f.controls) {
-        unread += snapshot.recordFaults.size();
-    }
-    unread += unreadTopLevelTables(f.topLevel);
-    problem(unread, "record table not read", "record tables not read");
-    problem(f.exercise.crashed, "crashed member", "crashed members");
-    problem(f.exercise.hanging, "hanging member", "hanging members");
-    problem(f.exercise.escaped, "member let an exception into the host",
-            "members let an exception into the host");
-    for (const std::string& each : databaseProblems(f.sessions)) {
-        f.problems.push_back(each);
-    }
-    problem(f.unreleased.size(), "unreleased reference", "unreleased references");
-    problem(f.misuse.size(), "host misuse", "host misuses");
-    problem(lintErrors, "lint error", "lint errors");
-    if (options.faults) {
-        problem(f.matrix.failures(), "failed fault case", "failed fault cases");
-    }
-    if (!f.problems.empty()) {
-        f.status = kStatusFailures;
-    } else if (!f.warnings.empty()) {
-        f.status = kStatusHostedInPart;
-    }
-}
 
 // Every name the library asked for that this host lacks, with its look-ups:
 // at start-up, by the exercised members and by the fault matrix's members as
@@ -208,42 +145,6 @@ int badInput(const std::string& message) {
 }
 
 } // namespace
-
-// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
-std::string libraryTitle(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    const std::size_t dot = name.rfind('.');
-    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
-    if (dot != std::string::npos && dot > 0) {
-        name.resize(dot);
-    }
-    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
-        name.size() > 3) {
-        name.erase(0, 3);
-    }
-    return name;
-}
-
-std::string counted(std::size_t count, const char* singular, const char* plural) {
-    return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
-
-std::string resultText(const Findings& f) {
-    if (f.problems.empty()) {
-        return f.warnings.empty()
-                   ? "ok"
-                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
-    }
-    std::string text;
-    for (std::size_t i = 0; i < f.problems.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + f.problems[i];
-    }
-    return text;
-}
-
-unsigned defaultJobs() {
-    return processorCount();
-}
 
 int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {

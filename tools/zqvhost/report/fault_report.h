@@ -1,0 +1,14 @@
+// The fault matrix's results as text: the summary table and the failures.
+#pragma once
+
+#include "tools/zqvhost/run/faults.h"
+
+#include <string>
+#include <vector>
+
+namespace zqvhost {
+
+// The summary table (member x fault kind) and the failures, as text.
+std::string faultReport(const FaultMatrix& matrix);
+
+} // namespace zqvhost

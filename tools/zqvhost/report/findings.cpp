@@ -1,0 +1,105 @@
+#include "tools/zqvhost/report/findings.h"
+
+#include "tools/zqvhost/read/members.h"
+#include "tools/zqvhost/report/module_report.h"
+
+namespace zqvhost {
+
+namespace {
+
+bool isErrorLine(const std::string& line) {
+    return line.rfind("Error: ", 0) == 0;
+}
+
+} // namespace
+
+void judge(const RunRequest& options, Findings& f) {
+    std::size_t errorLines = 0;
+    for (const std::string& line : f.startLines) {
+        errorLines += isErrorLine(line) ? 1 : 0;
+    }
+    for (const HolderExercise& exercise : f.exercise.holders) {
+        for (const MemberOutcome& member : exercise.members) {
+            for (const std::string& line : member.lines) {
+                errorLines += isErrorLine(line) ? 1 : 0;
+            }
+        }
+    }
+    std::size_t lintErrors = 0;
+    for (const LintFinding& finding : f.lint.findings) {
+        lintErrors += finding.severity == Severity::Error ? 1 : 0;
+    }
+    const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
+        if (count != 0) {
+            f.problems.push_back(counted(count, singular, plural));
+        }
+    };
+    if (f.startUp.ended()) {
+        f.problems.push_back(f.startUp.hung ? "start-up hanging"
+                             : !f.startUp.escaped.empty()
+                                 ? "start-up let an exception into the host"
+                                 : "start-up crashed");
+    }
+    problem(errorLines, "\"Error: \" line", "\"Error: \" lines");
+    // Of every holder of members (classes and controls, on their own or
+    // held by a module, and modules), and of the interfaces and top-level
+    // structures and enums.
+    std::size_t unread = 0;
+    eachHolder(f.classes, f.controls, f.topLevel.modules,
+               [&](HolderKind, const std::string&, const MemberTables& members) {
+                   unread += members.recordFaults.size();
+               });
+    unread += unreadTopLevelTables(f.topLevel);
+    problem(unread, "record table not read", "record tables not read");
+    problem(f.exercise.crashed, "crashed member", "crashed members");
+    problem(f.exercise.hanging, "hanging member", "hanging members");
+    problem(f.exercise.escaped, "member let an exception into the host",
+            "members let an exception into the host");
+    for (const std::string& each : databaseProblems(f.sessions)) {
+        f.problems.push_back(each);
+    }
+    problem(f.unreleased.size(), "unreleased reference", "unreleased references");
+    problem(f.misuse.size(), "host misuse", "host misuses");
+    problem(lintErrors, "lint error", "lint errors");
+    if (options.faults) {
+        problem(f.matrix.failures(), "failed fault case", "failed fault cases");
+    }
+    if (!f.problems.empty()) {
+        f.status = kStatusFailures;
+    } else if (!f.warnings.empty()) {
+        f.status = kStatusHostedInPart;
+    }
+}
+
+std::string counted(std::size_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+std::string resultText(const Findings& f) {
+    if (f.problems.empty()) {
+        return f.warnings.empty()
+                   ? "ok"
+                   : "hosted in part, " + counted(f.warnings.size(), "warning", "warnings");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < f.problems.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + f.problems[i];
+    }
+    return text;
+}
+
+std::string libraryTitle(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot != std::string::npos ? name.substr(dot) : "";
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    if ((extension == ".so" || extension == ".dylib") && name.rfind("lib", 0) == 0 &&
+        name.size() > 3) {
+        name.erase(0, 3);
+    }
+    return name;
+}
+
+} // namespace zqvhost

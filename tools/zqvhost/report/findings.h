@@ -1,0 +1,92 @@
+// What one run of zqvhost was asked and found, as the text report and the
+// JSON document both read it, the exit statuses it ends with, and the few
+// words the reports share.
+#pragma once
+
+#include "tools/zqvhost/read/lint.h"
+#include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/database_session.h"
+#include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/faults.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zqvhost {
+
+// Exit statuses.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusFailures = 1;
+inline constexpr int kStatusBadInput = 2;
+inline constexpr int kStatusHostedInPart = 3;
+
+// The host zqvhost is unless told otherwise: like the IDE, it fills in each
+// class record's forSystemUse with the size of its own object header.
+inline HostConfig ideHost() {
+    HostConfig config;
+    config.systemUse = kOwnHeaderSize;
+    return config;
+}
+
+// What a run is asked to do, as the command line says it and the reports
+// repeat it.
+struct RunRequest {
+    std::string library;
+    HostConfig host = ideHost();
+    std::vector<std::pair<std::string, std::string>> environment; // --env, --debug
+    bool exercise = false;
+    bool lint = false;
+    bool faults = false;
+    bool gui = false; // --gui: GTK for the controls whatever the library links
+    bool json = false;
+    std::optional<std::string> helpPage;
+    std::vector<std::string> helpTargets;     // --help-target, in order
+    std::optional<std::string> helpNotes;     // --help-notes FILE
+    double caseTimeout = kDefaultCaseTimeout; // --case-timeout, seconds
+    int settleMilliseconds = kDefaultSettle;  // --settle
+    // --missing: which entry points the fault matrix takes away.
+    MissingEntryPoints missing = MissingEntryPoints::Versioned;
+    unsigned jobs = processorCount(); // --jobs: by default the number of processors
+    // --sql and --sql-execute, in the order given.
+    std::vector<SqlStatement> sql;
+};
+
+// Everything one run found, for the text report and the JSON document.
+struct Findings {
+    std::vector<std::int32_t> levels;
+    std::vector<ClassSnapshot> classes;
+    RegisteredTopLevel topLevel; // modules, and top-level interfaces, structures, enums
+    std::vector<ControlSnapshot> controls;
+    std::vector<std::string> startLines;
+    ContainedResult startUp; // start-up as it ran in a child process
+    ExerciseRun exercise;
+    LintReport lint;
+    FaultMatrix matrix;
+    DatabaseListing database;                            // engines, cursors, database classes
+    std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
+    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
+    std::vector<std::string> warnings;                   // of hosting, one line each
+    std::vector<std::string> unreleased;
+    std::vector<std::string> misuse;
+    std::vector<std::string> problems;
+    int status = kStatusOk;
+};
+
+// The verdict: the problems found (crashes, "Error: " lines, record tables
+// not read of every record, unreleased references, misuse, lint errors,
+// failed fault cases) and the exit status they and the warnings give.
+void judge(const RunRequest& request, Findings& f);
+
+// "1 line", "2 lines".
+std::string counted(std::size_t count, const char* singular, const char* plural);
+
+// The result in words: "ok", "hosted in part, 1 warning" or the problems.
+std::string resultText(const Findings& f);
+
+// "libNSPasteboard.so" and "NSPasteboard.dll" both name the part NSPasteboard.
+std::string libraryTitle(const std::string& path);
+
+} // namespace zqvhost

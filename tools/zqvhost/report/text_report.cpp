@@ -1,0 +1,161 @@
+#include "tools/zqvhost/report/text_report.h"
+
+#include "tools/zqvhost/report/database_report.h"
+#include "tools/zqvhost/report/fault_report.h"
+#include "tools/zqvhost/report/module_report.h"
+#include "tools/zqvhost/report/plugin_report.h"
+
+#include <cstdio>
+
+namespace zqvhost {
+
+namespace {
+
+std::string versionText(double version) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", version);
+    std::string result = text;
+    if (result.find_first_of(".e") == std::string::npos) {
+        result += ".0";
+    }
+    return result;
+}
+
+void appendLines(std::string& out, const char* indent, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        out += indent + line + "\n";
+    }
+}
+
+// The modules and top-level records, when the library registered any.
+std::string modulesSection(const RunRequest& options, const RegisteredTopLevel& top) {
+    if (top.modules.empty() && top.interfaces.empty() && top.structures.empty() &&
+        top.enums.empty() && top.recordFaults.empty()) {
+        return "";
+    }
+    std::string out = "\nModules registered: " + std::to_string(top.modules.size()) + "\n";
+    if (options.helpPage) {
+        return out;
+    }
+    for (const ModuleSnapshot& snapshot : top.modules) {
+        out += '\n';
+        out += moduleListing(snapshot);
+    }
+    return out + topLevelListing(top);
+}
+
+} // namespace
+
+std::string textReport(const RunRequest& options, const Findings& f) {
+    std::string out = "Host: Xojo " + versionText(options.host.version) + ", " +
+                      (options.host.inRuntime ? "built application" : "development environment") +
+                      "\n";
+    for (const auto& [name, value] : options.environment) {
+        out += "Environment: " + name + "=" + value + "\n";
+    }
+    if (!options.host.missing.empty()) {
+        out += "Left out:";
+        for (const std::string& name : options.host.missing) {
+            out += " " + name;
+        }
+        out += "\n";
+    }
+    if (options.host.systemUse == 0) {
+        out += "Object data: forSystemUse left at 0, data after " +
+               std::to_string(kDefaultInstanceDataOffset) + " bytes\n";
+    }
+    if (f.startUp.ended()) {
+        // Nothing of the plug-in's can be listed or run once start-up failed.
+        return out + "\nStart-up: REALPluginMain " + f.startUp.endText(options.caseTimeout) +
+               "\n  asked for before it: " + askedForText(f.startUp.askedFor, options.host) +
+               "\nResult: " + resultText(f) + "\n";
+    }
+    out += "Interface level:";
+    if (f.levels.empty()) {
+        out += " not announced";
+    }
+    for (std::size_t i = 0; i < f.levels.size(); ++i) {
+        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
+    }
+    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
+    if (options.helpPage) {
+        // The classes always, the other records the page holds when there are any.
+        out += "Help page: " + libraryTitle(options.library) + ", " +
+               counted(f.classes.size(), "class", "classes");
+        const auto also = [&](std::size_t count, const char* singular, const char* plural) {
+            if (count != 0) {
+                out += ", " + counted(count, singular, plural);
+            }
+        };
+        also(f.controls.size(), "control", "controls");
+        also(f.topLevel.modules.size(), "module", "modules");
+        also(f.topLevel.interfaces.size(), "interface", "interfaces");
+        also(f.topLevel.structures.size(), "structure", "structures");
+        also(f.topLevel.enums.size(), "enum", "enums");
+        out += "\n";
+    } else {
+        for (const ClassSnapshot& snapshot : f.classes) {
+            out += '\n';
+            out += classListing(snapshot);
+        }
+    }
+    if (!f.controls.empty()) {
+        out += "\nControls registered: " + std::to_string(f.controls.size()) + "\n";
+        for (const ControlSnapshot& snapshot : f.controls) {
+            if (!options.helpPage) {
+                out += '\n' + controlListing(snapshot);
+            }
+        }
+    }
+    out += modulesSection(options, f.topLevel);
+    out += databaseListingText(f.database);
+    out += "\nDiagnostics: " +
+           (f.startLines.empty() ? std::string("none")
+                                 : counted(f.startLines.size(), "line", "lines")) +
+           "\n";
+    appendLines(out, "  ", f.startLines);
+    out += "\nHosting: " +
+           (f.warnings.empty() ? std::string("complete")
+                               : counted(f.warnings.size(), "warning", "warnings")) +
+           "\n";
+    appendLines(out, "  ", f.warnings);
+
+    if (options.exercise) {
+        out += "\nExercise:\n";
+        if (f.exercise.holders.empty()) {
+            out += "  no classes, controls or modules to call\n";
+        }
+        for (const HolderExercise& exercise : f.exercise.holders) {
+            out += "  " + holderTitle(exercise.kind, exercise.name) + "\n";
+            for (const MemberOutcome& member : exercise.members) {
+                out += "    " + member.member + " " + member.result + "\n";
+                appendLines(out, "      ", member.notes);
+                for (const std::string& line : member.lines) {
+                    out += "      wrote: " + line + "\n";
+                }
+            }
+        }
+    }
+    out += databaseSessionsText(f.sessions);
+    if (options.lint) {
+        out += "\n" + lintSummary(f.lint) + "\n";
+        for (const LintFinding& finding : f.lint.findings) {
+            out += "  " + findingLine(finding) + "\n";
+        }
+    }
+    if (options.faults) {
+        out += faultReport(f.matrix);
+    }
+    out += "\nReferences: " +
+           (f.unreleased.empty() ? std::string("balanced")
+                                 : std::to_string(f.unreleased.size()) + " unreleased") +
+           "\n";
+    appendLines(out, "  ", f.unreleased);
+    if (!f.misuse.empty()) {
+        out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
+        appendLines(out, "  ", f.misuse);
+    }
+    return out + "Result: " + resultText(f) + "\n";
+}
+
+} // namespace zqvhost

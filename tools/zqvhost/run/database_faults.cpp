@@ -1,0 +1,169 @@
+#include "tools/zqvhost/run/database_faults.h"
+
+#include "host/platform_support.h"
+#include "tools/zqvhost/run/gui_host.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace zqvhost {
+
+namespace {
+
+// A session's outcome as a fault case's result.
+CaseResult caseResult(const DatabaseSession& session) {
+    CaseResult result;
+    result.passedBack = session.passedBack;
+    result.leaked = session.unreleased;
+    for (std::size_t i = 0; i < session.misuse.size(); ++i) {
+        const Misuse kind = i < session.misuseKinds.size() ? session.misuseKinds[i] : Misuse::Other;
+        (kind == Misuse::ReleasedTwice      ? result.releasedTwice
+         : kind == Misuse::UsedAfterRelease ? result.usedAfterRelease
+                                            : result.unknownHandles)
+            .push_back(session.misuse[i]);
+    }
+    result.databaseFaults = session.errors;
+    for (const StatementOutcome& statement : session.statements) {
+        result.databaseFaults.insert(result.databaseFaults.end(), statement.errors.begin(),
+                                     statement.errors.end());
+    }
+    return result;
+}
+
+// One case on a fresh copy of the library, in this process.
+CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& statements,
+                   const FaultCase& fault, std::size_t item, ContainedWriter& writer) {
+    CaseResult result;
+    const std::string copy = freshCopy(setup.library);
+    HostConfig watched = setup.host;
+    watched.onLookup = writer.lookupHook();
+    std::string error;
+    std::unique_ptr<PluginLibrary> library =
+        copy.empty() ? nullptr : loadAndStart(copy, watched, error);
+    if (library == nullptr) {
+        result.skipped = copy.empty() ? "cannot copy the library" : error;
+        removeFile(copy);
+        return result;
+    }
+    SubstituteHost& h = host();
+    std::vector<ClassSnapshot> classes;
+    for (const RegisteredClass& registered : h.registered()) {
+        classes.push_back(registered.snapshot);
+    }
+    const std::vector<DatabaseClass> sessions = databaseListing(classes).classes;
+    if (fault.member >= sessions.size()) {
+        result.skipped = "the library registered other classes on this load";
+    } else {
+        applyFault(h.config(), fault);
+        const std::size_t callsBefore = h.calls().size();
+        std::set<std::string> lookedUp;
+        writer.call(item);
+        h.config().onLookup = [&](const std::string& name) {
+            result.asked.push_back(name);
+            lookedUp.insert(name);
+            writer.lookup(name);
+        };
+        const DatabaseSession session = runDatabaseSession(sessions[fault.member].name, statements);
+        h.config().onLookup = nullptr;
+        const std::vector<std::string> asked = result.asked;
+        result = caseResult(session);
+        result.asked = asked;
+        result.lookedUp.assign(lookedUp.begin(), lookedUp.end());
+        std::set<std::string> called;
+        for (std::size_t i = callsBefore; i < h.calls().size(); ++i) {
+            called.insert(h.calls()[i].substr(0, h.calls()[i].find('(')));
+        }
+        result.called.assign(called.begin(), called.end());
+    }
+    h.reset(setup.host);
+    library.reset();
+    removeFile(copy);
+    return result;
+}
+
+void writeCases(Channel channel, const RunSetup& setup, const std::vector<SqlStatement>& statements,
+                const std::vector<FaultCase>& cases, std::size_t from, std::size_t to) {
+    ContainedWriter writer(channel, setup.settleMilliseconds);
+    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
+        writer.begin(i);
+        writer.result(i, toJson(runCase(setup, statements, cases[i], i, writer)));
+    }
+}
+
+// One case after another: the sessions may share a database file.
+std::vector<CaseResult> runCases(const RunSetup& setup, const std::vector<SqlStatement>& statements,
+                                 const std::vector<FaultCase>& cases) {
+    return runCasesContained(
+        setup, cases, 1,
+        [&](Channel channel, std::size_t from, std::size_t to) {
+            writeCases(channel, setup, statements, cases, from, to);
+        },
+        [](const std::string& caseFile) {
+            return std::vector<std::string>{"--worker", kDatabaseFaultJob + caseFile};
+        });
+}
+
+} // namespace
+
+void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
+                      const std::vector<DatabaseClass>& classes,
+                      const std::vector<SqlStatement>& statements) {
+    std::vector<FaultCase> plain;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        plain.push_back({i, FaultKind::None, {}});
+    }
+    const std::vector<CaseResult> plainResults = runCases(setup, statements, plain);
+    std::vector<FaultCase> faulted;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const CaseResult& result = plainResults[i];
+        if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
+            continue;
+        }
+        for (auto& [kind, name] : faultsToTry(result, setup.missing, matrix.throwing)) {
+            faulted.push_back({i, kind, std::move(name)});
+        }
+    }
+    const std::vector<CaseResult> faultedResults = runCases(setup, statements, faulted);
+    // A row for each class, the class's own holder where it has one.
+    const std::size_t firstRow = matrix.members.size();
+    for (const DatabaseClass& each : classes) {
+        std::size_t holder = matrix.holders.size();
+        for (std::size_t h = 0; h < matrix.holders.size(); ++h) {
+            if (matrix.holders[h].kind == HolderKind::Class &&
+                matrix.holders[h].name == each.name) {
+                holder = h;
+            }
+        }
+        if (holder == matrix.holders.size()) {
+            matrix.holders.push_back({HolderKind::Class, each.name});
+        }
+        matrix.members.push_back({holder, MemberKind::Method, false, 0,
+                                  "Database session (" + std::to_string(statements.size()) +
+                                      (statements.size() == 1 ? " statement)" : " statements)")});
+    }
+    const auto add = [&](const std::vector<FaultCase>& cases,
+                         const std::vector<CaseResult>& results) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            matrix.cases.push_back(
+                {firstRow + cases[i].member, cases[i].kind, cases[i].entryPoint});
+            matrix.results.push_back(results[i]);
+        }
+    };
+    add(plain, plainResults);
+    add(faulted, faultedResults);
+}
+
+int runDatabaseFaultWorker(const RunSetup& setup, const std::vector<SqlStatement>& statements,
+                           const std::string& caseFile, std::size_t from, Channel channel) {
+    endProcessOnCrash();
+    const std::optional<std::vector<FaultCase>> cases = readCaseFile(caseFile);
+    if (!cases) {
+        return 2;
+    }
+    writeCases(channel, setup, statements, *cases, from, cases->size());
+    return 0;
+}
+
+} // namespace zqvhost

@@ -1,0 +1,39 @@
+// What start-up left in the host, as the child that ran it hands it to the
+// parent: the records registered, as the host read them, and what the
+// plug-in did to the host on the way. The parent lists, lints and plans from
+// this alone; the addresses in it are the child's, used only as opaque
+// values (which slot holds code, which accessor is the standard one).
+#pragma once
+
+#include "host/substitute_host.h"
+#include "tools/zqvhost/run/database_session.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zqvhost {
+
+struct HostSnapshot {
+    std::vector<std::int32_t> levels; // interface levels announced
+    std::vector<ClassSnapshot> classes;
+    std::vector<ControlSnapshot> controls;
+    RegisteredTopLevel topLevel;
+    std::vector<std::string> lines;     // diagnostic lines written
+    std::map<std::string, int> lookups; // look-ups by name
+    std::vector<std::string> unknownTypes;
+    std::vector<std::string> unreleased;
+    std::vector<std::string> misuse;
+    DatabaseListing database; // engines, cursor definitions, database classes
+};
+
+// What the host of this process holds now; `lines` as given.
+HostSnapshot takeHostSnapshot(std::vector<std::string> lines);
+
+nlohmann::json toJson(const HostSnapshot& snapshot);
+HostSnapshot hostSnapshotFromJson(const nlohmann::json& json);
+
+} // namespace zqvhost
