@@ -181,6 +181,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
         environment[name] = value;
     }
     json document = {
+        {"version", versionText()},
         {"library", options.library},
         {"host",
          {{"version", options.host.version},

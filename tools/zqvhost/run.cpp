@@ -8,6 +8,7 @@
 #include "tools/zqvhost/gui_host.h"
 #include "tools/zqvhost/help_page.h"
 #include "tools/zqvhost/json_report.h"
+#include "tools/zqvhost/junit_report.h"
 #include "tools/zqvhost/lint.h"
 #include "tools/zqvhost/module_report.h"
 #include "tools/zqvhost/plugin_report.h"
@@ -352,6 +353,14 @@ int runTool(const Options& options) {
     }
     judge(options, f);
 
+    if (options.junit) {
+        std::ofstream report(*options.junit, std::ios::binary | std::ios::trunc);
+        report << junitReport(options, f);
+        report.close();
+        if (!report) {
+            return badInput("cannot write " + *options.junit);
+        }
+    }
     const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);

@@ -34,6 +34,9 @@ struct Options {
     bool gui = false; // --gui: GTK for the controls whatever the library links
     bool json = false;
     bool help = false;
+    bool version = false;               // --version
+    std::optional<std::string> junit;   // --junit FILE
+    std::optional<std::string> manPage; // where to write the manual page
     std::optional<std::string> helpPage;
     std::vector<std::string> helpTargets;     // --help-target, in order
     std::optional<std::string> helpNotes;     // --help-notes FILE
@@ -62,6 +65,12 @@ inline constexpr int kStatusHostedInPart = 3;
 
 // The help page of `zqvhost --help`.
 const char* usageText();
+
+// "zqvhost X.Y.Z", as `zqvhost --version` prints it.
+const char* versionText();
+
+// The manual page zqvhost(1) in roff, from the same table as the usage text.
+std::string manPage();
 
 // Parses the command line; on a fault returns its one-line message.
 std::optional<std::string> parseOptions(int argc, char** argv, Options& options);
