@@ -240,10 +240,13 @@ TestSuite faultsSuite(const FaultMatrix& matrix) {
         const MemberRef& member = matrix.members[matrix.cases[i].member];
         const MemberHolder& holder = matrix.holders[member.holder];
         const CaseResult& result = matrix.results[i];
-        TestCase test{holderTitle(holder.kind, holder.name), faultCaseTitle(matrix, i)};
+        const std::string title = faultCaseTitle(matrix, i);
+        TestCase test{holderTitle(holder.kind, holder.name), title};
+        // Named within its holder.
+        test.name.erase(0, test.className.size() + 2);
         if (result.failed()) {
             test.verdict = Verdict::Failure;
-            test.message = test.name + ": " + result.failureText();
+            test.message = title + ": " + result.failureText();
             test.lines = {test.message};
         } else if (!result.skipped.empty()) {
             test.verdict = Verdict::Skipped;
