@@ -181,7 +181,7 @@ std::string jsonReport(const Options& options, const Findings& f) {
         environment[name] = value;
     }
     json document = {
-        {"version", versionText()},
+        {"version", versionNumber()},
         {"library", options.library},
         {"host",
          {{"version", options.host.version},

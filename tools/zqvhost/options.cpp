@@ -358,6 +358,10 @@ const char* usageText() {
     return usage.c_str();
 }
 
+const char* versionNumber() {
+    return ZQVHOST_VERSION;
+}
+
 const char* versionText() {
     return "zqvhost " ZQVHOST_VERSION;
 }

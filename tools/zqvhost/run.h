@@ -66,7 +66,9 @@ inline constexpr int kStatusHostedInPart = 3;
 // The help page of `zqvhost --help`.
 const char* usageText();
 
-// "zqvhost X.Y.Z", as `zqvhost --version` prints it.
+// "X.Y.Z", the project's version, and "zqvhost X.Y.Z" as `zqvhost --version`
+// prints it.
+const char* versionNumber();
 const char* versionText();
 
 // The manual page zqvhost(1) in roff, from the same table as the usage text.
