@@ -56,7 +56,9 @@ function(zqv_archive build system processor generator files)
     if(generator STREQUAL "ZIP")
         set(extension zip)
     endif()
-    set(config ${PROJECT_BINARY_DIR}/cpack/${name}.cmake)
+    # A folder of its own for each, so that archives are packed side by side.
+    set(folder ${PROJECT_BINARY_DIR}/cpack/${name})
+    set(config ${folder}.cmake)
     file(WRITE ${config}
          "set(CPACK_GENERATOR ${generator})\n"
          "set(CPACK_PACKAGE_NAME zqvhost)\n"
@@ -67,14 +69,13 @@ function(zqv_archive build system processor generator files)
          "set(CPACK_STRIP_FILES ON)\n"
          "set(CPACK_PACKAGE_FILE_NAME ${name})\n"
          "set(CPACK_INSTALL_CMAKE_PROJECTS \"${build};${PROJECT_NAME};zqvhost;/\")\n"
-         "set(CPACK_PACKAGE_DIRECTORY \"${PROJECT_BINARY_DIR}/cpack\")\n"
+         "set(CPACK_PACKAGE_DIRECTORY \"${folder}\")\n"
          "set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)\n")
     set(archive ${ZQV_ARCHIVE_FOLDER}/${name}.${extension})
     add_custom_command(
         OUTPUT ${archive}
         COMMAND ${CMAKE_CPACK_COMMAND} --config ${config}
-        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/cpack/${name}.${extension}
-                ${archive}
+        COMMAND ${CMAKE_COMMAND} -E copy ${folder}/${name}.${extension} ${archive}
         DEPENDS ${files} ${PROJECT_SOURCE_DIR}/tools/zqvhost/README.md
         COMMENT "Packing ${name}.${extension}"
         VERBATIM)

@@ -36,7 +36,7 @@ while [ $# -ge 2 ]; do
     [ "$actual" = "$wanted" ] || fail "holds $(echo $actual), not $(echo $wanted)"
     cmp -s "$readme" "$folder/$name/share/doc/zqvhost/README.md" || fail "its README is not $readme"
 
-    mapfile -t run <"$build/zqvhost_archive_run.txt"
+    mapfile -t run < <(grep -v "^$" "$build/zqvhost_archive_run.txt")
     fixture=${run[0]}
     runner=("${run[@]:1}")
     cp "$fixture" "$folder/$name/bin/"
