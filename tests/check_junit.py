@@ -3,7 +3,8 @@
 text report of the same run: a test suite for each mode that ran, a test case
 for each lint finding, exercised member and fault case, a failure for each
 lint Error, failed member and failed fault case with the text report's line,
-a skip with its reason, a start-up that failed an error.
+a skip with its reason, a start-up that failed (or a library that could not
+be loaded) an error.
 
     check_junit.py [--prefix=P] [--failures=N] -- COMMAND...
 
@@ -98,8 +99,11 @@ def main():
         expect(root.get(key) == str(value),
                "testsuites: %s=%s, but the suites hold %d" % (key, root.get(key), value))
 
-    # Start-up: an error when it failed, with the text report's line.
+    # Start-up: an error when it failed, with the text report's line, or
+    # zqvhost's own line when it could not load the library.
     ended = next((line for line in text if line.startswith("Start-up: REALPluginMain ")), None)
+    if run.returncode == 2:
+        ended = run.stderr.decode("utf-8", "replace").splitlines()[0]
     start = suites.get("start-up")
     expect(start is not None, "no start-up suite")
     if start is not None:

@@ -259,6 +259,25 @@ TestSuite faultsSuite(const FaultMatrix& matrix) {
     return suite;
 }
 
+// The whole document of these suites.
+std::string document(const Options& options, const std::vector<TestSuite>& suites) {
+    std::vector<TestCase> all;
+    for (const TestSuite& suite : suites) {
+        all.insert(all.end(), suite.cases.begin(), suite.cases.end());
+    }
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
+                      attribute("name", "zqvhost " + libraryTitle(options.library)) + counts(all) +
+                      ">\n";
+    for (const TestSuite& suite : suites) {
+        out += "  <testsuite" + attribute("name", suite.name) + counts(suite.cases) + ">\n";
+        for (const TestCase& test : suite.cases) {
+            out += caseXml(test);
+        }
+        out += systemOut(suite.out, "    ") + "  </testsuite>\n";
+    }
+    return out + "</testsuites>\n";
+}
+
 } // namespace
 
 std::string xmlEscaped(std::string_view text, bool attribute) {
@@ -307,21 +326,13 @@ std::string junitReport(const Options& options, const Findings& f) {
             suites.push_back(faultsSuite(f.matrix));
         }
     }
-    std::vector<TestCase> all;
-    for (const TestSuite& suite : suites) {
-        all.insert(all.end(), suite.cases.begin(), suite.cases.end());
-    }
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
-                      attribute("name", "zqvhost " + libraryTitle(options.library)) + counts(all) +
-                      ">\n";
-    for (const TestSuite& suite : suites) {
-        out += "  <testsuite" + attribute("name", suite.name) + counts(suite.cases) + ">\n";
-        for (const TestCase& test : suite.cases) {
-            out += caseXml(test);
-        }
-        out += systemOut(suite.out, "    ") + "  </testsuite>\n";
-    }
-    return out + "</testsuites>\n";
+    return document(options, suites);
+}
+
+std::string junitLoadFailure(const Options& options, const std::string& message) {
+    TestCase load{
+        libraryTitle(options.library), "REALPluginMain", Verdict::Error, message, {message}};
+    return document(options, {TestSuite{"start-up", {load}, {}}});
 }
 
 } // namespace zqvhost

@@ -15,6 +15,10 @@ namespace zqvhost {
 // The whole report, an XML document in UTF-8.
 std::string junitReport(const Options& options, const Findings& f);
 
+// The report of a run that could not load the library: start-up's one test
+// case, an error carrying zqvhost's message.
+std::string junitLoadFailure(const Options& options, const std::string& message);
+
 // Text as XML character data or, with `attribute`, as an attribute value in
 // double quotes: markup characters escaped, bytes that are not UTF-8 and
 // characters XML 1.0 does not allow become U+FFFD.

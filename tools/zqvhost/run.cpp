@@ -203,6 +203,13 @@ int runStartUpWorker(const RunSetup& setup, Channel channel) {
     return kStatusOk;
 }
 
+bool writeJunit(const std::string& path, const std::string& report) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << report;
+    file.close();
+    return static_cast<bool>(file);
+}
+
 int badInput(const std::string& message) {
     std::fprintf(stderr, "zqvhost: %s\n", message.c_str());
     return kStatusBadInput;
@@ -287,6 +294,9 @@ int runTool(const Options& options) {
     std::string loadError;
     f.startUp = containedStartUp(setup, snapshot, loadError);
     if (!loadError.empty()) {
+        if (options.junit) {
+            writeJunit(*options.junit, junitLoadFailure(options, "zqvhost: " + loadError));
+        }
         return badInput(loadError);
     }
     f.startLines = std::move(snapshot.lines);
@@ -353,13 +363,8 @@ int runTool(const Options& options) {
     }
     judge(options, f);
 
-    if (options.junit) {
-        std::ofstream report(*options.junit, std::ios::binary | std::ios::trunc);
-        report << junitReport(options, f);
-        report.close();
-        if (!report) {
-            return badInput("cannot write " + *options.junit);
-        }
+    if (options.junit && !writeJunit(*options.junit, junitReport(options, f))) {
+        return badInput("cannot write " + *options.junit);
     }
     const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);
     std::fwrite(out.data(), 1, out.size(), stdout);
