@@ -13,10 +13,75 @@ option(ZQV_BUILD_TARGET_PLUGINS "Build and test every other target's preset from
        OFF)
 
 set(ZQV_PACKAGE_FILE ${PROJECT_BINARY_DIR}/NSPasteboard.xojo_plugin)
+# zqvhost's release archives, one a target, made by CPack from each target's
+# own build and its install rules (component zqvhost), beside those builds:
+# zqvhost-VERSION-SYSTEM-PROCESSOR.tar.gz, .zip for Windows.
+set(ZQV_ARCHIVE_FOLDER ${ZQV_PACKAGE_BUILDS})
+set(ZQV_ARCHIVE_ROWS "")
+set(archive_files "")
 set(package_folder ${PROJECT_BINARY_DIR}/package)
 set(package_tree ${package_folder}/NSPasteboard)
 set(help_folder "${package_tree}/IDE Resources/Help")
 set(ZQV_HELP_NOTES ${PROJECT_BINARY_DIR}/help_notes.txt)
+
+# A target's archive by its machine type (cmake/targets.cmake): the system and
+# processor its name gives, the CPack generator, and the program's file name.
+function(zqv_archive_of machine system processor generator program)
+    string(REGEX MATCH "^(PE|ELF) (.*)$" matched "${machine}")
+    set(names_i386 x86)
+    set(names_x86-64 x86_64)
+    set(names_ARM arm)
+    set(names_AArch64 arm64)
+    if(NOT matched OR NOT DEFINED names_${CMAKE_MATCH_2})
+        message(FATAL_ERROR "No archive name for the machine type \"${machine}\"")
+    endif()
+    set(${processor} ${names_${CMAKE_MATCH_2}} PARENT_SCOPE)
+    if(CMAKE_MATCH_1 STREQUAL "PE")
+        set(${system} Windows PARENT_SCOPE)
+        set(${generator} ZIP PARENT_SCOPE)
+        set(${program} zqvhost.exe PARENT_SCOPE)
+    else()
+        set(${system} Linux PARENT_SCOPE)
+        set(${generator} TGZ PARENT_SCOPE)
+        set(${program} zqvhost PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The release archive of zqvhost from the build in BUILD (made of FILES there,
+# or of the target zqvhost): CPack installs that build's component zqvhost
+# into the archive's one folder.
+function(zqv_archive build system processor generator files)
+    set(name zqvhost-${PROJECT_VERSION}-${system}-${processor})
+    set(extension tar.gz)
+    if(generator STREQUAL "ZIP")
+        set(extension zip)
+    endif()
+    # A folder of its own for each, so that archives are packed side by side.
+    set(folder ${PROJECT_BINARY_DIR}/cpack/${name})
+    set(config ${folder}.cmake)
+    file(WRITE ${config}
+         "set(CPACK_GENERATOR ${generator})\n"
+         "set(CPACK_PACKAGE_NAME zqvhost)\n"
+         "set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})\n"
+         "set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"The Xojo plug-in author's headless test bench\")\n"
+         "set(CPACK_PACKAGE_DESCRIPTION \"zqvhost hosts a Xojo plug-in library as the IDE does\")\n"
+         "set(CPACK_CMAKE_GENERATOR \"${CMAKE_GENERATOR}\")\n"
+         "set(CPACK_STRIP_FILES ON)\n"
+         "set(CPACK_PACKAGE_FILE_NAME ${name})\n"
+         "set(CPACK_INSTALL_CMAKE_PROJECTS \"${build};${PROJECT_NAME};zqvhost;/\")\n"
+         "set(CPACK_PACKAGE_DIRECTORY \"${folder}\")\n"
+         "set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)\n")
+    set(archive ${ZQV_ARCHIVE_FOLDER}/${name}.${extension})
+    add_custom_command(
+        OUTPUT ${archive}
+        COMMAND ${CMAKE_CPACK_COMMAND} --config ${config}
+        COMMAND ${CMAKE_COMMAND} -E copy ${folder}/${name}.${extension} ${archive}
+        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/tools/zqvhost/README.md
+        COMMENT "Packing ${name}.${extension}"
+        VERBATIM)
+    set(archive_files ${archive_files} ${archive} PARENT_SCOPE)
+    set(ZQV_ARCHIVE_ROWS ${ZQV_ARCHIVE_ROWS} ${archive} ${build} PARENT_SCOPE)
+endfunction()
 
 # The targets' rows (cmake/targets.cmake); this build supplies the library of
 # the row whose preset builds into this folder, each other row's comes from
@@ -31,16 +96,28 @@ set(help_targets "")
 set(rows ${ZQV_TARGETS})
 while(rows)
     list(POP_FRONT rows folder preset file machine title)
-    set(library "${ZQV_PACKAGE_BUILDS}/${preset}/${file}")
-    if("${ZQV_PACKAGE_BUILDS}/${preset}" PATH_EQUAL "${PROJECT_BINARY_DIR}")
+    set(build "${ZQV_PACKAGE_BUILDS}/${preset}")
+    set(library "${build}/${file}")
+    zqv_archive_of("${machine}" archive_system archive_processor archive_generator program)
+    # zqvhost and, on Linux, its manual page.
+    set(zqvhost_files "${build}/${program}")
+    if(archive_system STREQUAL "Linux")
+        list(APPEND zqvhost_files "${build}/tools/zqvhost/zqvhost.1")
+    endif()
+    if("${build}" PATH_EQUAL "${PROJECT_BINARY_DIR}")
         set(library "$<TARGET_FILE:NSPasteboard>")
+        set(zqvhost_files zqvhost)
     else()
         list(APPEND ZQV_PACKAGE_PRESETS ${preset})
-        list(APPEND package_built "${library}")
-        if(NOT EXISTS "${library}")
-            list(APPEND package_missing "${library}")
-        endif()
+        list(APPEND package_built "${library}" ${zqvhost_files})
+        foreach(built "${library}" ${zqvhost_files})
+            if(NOT EXISTS "${built}")
+                list(APPEND package_missing "${built}")
+            endif()
+        endforeach()
     endif()
+    zqv_archive(${build} ${archive_system} ${archive_processor} ${archive_generator}
+                "${zqvhost_files}")
     list(APPEND ZQV_PACKAGE_ROWS "${folder}" "${library}" "${file}" "${machine}" "${title}")
     list(APPEND ZQV_PACKAGE_LIBRARIES "${library}")
     list(APPEND help_targets --help-target "${title}")
@@ -102,7 +179,7 @@ add_custom_command(
     DEPENDS NSPasteboard zqvhost ${ZQV_HELP_NOTES} ${ZQV_PACKAGE_LIBRARIES}
     COMMENT "Packaging NSPasteboard.xojo_plugin"
     VERBATIM)
-add_custom_target(package ALL DEPENDS ${ZQV_PACKAGE_FILE})
+add_custom_target(package ALL DEPENDS ${ZQV_PACKAGE_FILE} ${archive_files})
 if(ZQV_BUILD_TARGET_PLUGINS)
     add_dependencies(package target_plugins)
 endif()

@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"LintWithValue", {"--lint=1", "lib"}, "--lint"},
         BadRow{"FaultsWithValue", {"--faults=all", "lib"}, "--faults"},
         BadRow{"JsonWithValue", {"--json=pretty", "lib"}, "--json"},
+        BadRow{"JunitEmpty", {"--junit=", "lib"}, "--junit"},
+        BadRow{"JunitWithoutValue", {"lib", "--junit"}, "--junit"},
+        BadRow{"VersionWithValue", {"--version=2"}, "--version"},
         BadRow{"MissingOfAnotherMode", {"--missing", "some", "lib"}, "--missing"},
         BadRow{"MissingWithoutValue", {"lib", "--missing"}, "--missing"},
         BadRow{"HelpWithValue", {"--help=1"}, "--help"},
@@ -160,6 +163,47 @@ TEST(ZqvhostOptions, HelpHasAShortNameAndNeedsNoLibrary) {
         EXPECT_FALSE(parsed.fault.has_value()) << word << ": " << *parsed.fault;
         EXPECT_TRUE(parsed.options.help) << word;
     }
+}
+
+TEST(ZqvhostOptions, VersionNeedsNoLibraryAndJunitNamesItsFile) {
+    const Parsed version = parse({"--version"});
+    EXPECT_FALSE(version.fault.has_value()) << *version.fault;
+    EXPECT_TRUE(version.options.version);
+    EXPECT_EQ(std::string(zqvhost::versionText()).rfind("zqvhost ", 0), 0u);
+
+    const Parsed junit = parse({"--junit", "out/report.xml", "lib"});
+    ASSERT_FALSE(junit.fault.has_value()) << *junit.fault;
+    EXPECT_EQ(junit.options.junit, "out/report.xml");
+    EXPECT_EQ(junit.options.library, "lib");
+}
+
+// The manual page comes from the usage text's table: every option the usage
+// text lists is a tagged paragraph of the page, its name and placeholder in
+// roff (hyphens escaped).
+TEST(ZqvhostOptions, TheManualPageHasEveryOptionOfTheUsageText) {
+    const std::string usage = zqvhost::usageText();
+    const std::string page = zqvhost::manPage();
+    EXPECT_EQ(page.rfind(".TH ZQVHOST 1 ", 0), 0u) << page.substr(0, 40);
+    EXPECT_NE(page.find(std::string("\\-\\-version")), std::string::npos);
+    std::size_t options = 0;
+    for (std::size_t at = usage.find("\n  --"); at != std::string::npos;
+         at = usage.find("\n  --", at + 1)) {
+        const std::size_t end = usage.find_first_of(" \n", at + 3);
+        std::string name = usage.substr(at + 3, end - at - 3);
+        std::string roff;
+        for (const char c : name) {
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        EXPECT_NE(page.find(".TP\n\\fB" + roff + "\\fR"), std::string::npos) << name;
+        ++options;
+    }
+    EXPECT_GT(options, 20u);
+    // No line of text starts with a roff control character of its own.
+    for (std::size_t at = page.find("\n'"); at != std::string::npos;) {
+        ADD_FAILURE() << "a line starts with ': " << page.substr(at, 40);
+        break;
+    }
+    EXPECT_NE(page.find(".SH EXIT STATUS\n"), std::string::npos);
 }
 
 // The options zqvhost gives the workers it starts: a job or case file,

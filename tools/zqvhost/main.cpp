@@ -3,6 +3,7 @@
 #include "tools/zqvhost/run.h"
 
 #include <cstdio>
+#include <fstream>
 
 int main(int argc, char** argv) {
     zqvhost::useBinaryStandardStreams();
@@ -13,6 +14,20 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(zqvhost::usageText(), stdout);
+        return zqvhost::kStatusOk;
+    }
+    if (options.version) {
+        std::printf("%s\n", zqvhost::versionText());
+        return zqvhost::kStatusOk;
+    }
+    if (options.manPage) {
+        std::ofstream page(*options.manPage, std::ios::binary | std::ios::trunc);
+        page << zqvhost::manPage();
+        page.close();
+        if (!page) {
+            std::fprintf(stderr, "zqvhost: cannot write %s\n", options.manPage->c_str());
+            return zqvhost::kStatusBadInput;
+        }
         return zqvhost::kStatusOk;
     }
     return zqvhost::runTool(options);

@@ -232,6 +232,14 @@ const OptionRow kOptions[] = {
          o.json = true;
          return std::nullopt;
      }},
+    {"--junit", "FILE", nullptr,
+     "also write the run as a JUnit XML report to FILE: a test\n"
+     "suite for each mode that ran, a test case for each lint\n"
+     "finding, exercised member and fault case",
+     [](Options& o, const Value& file) -> Fault {
+         o.junit = file;
+         return !file || file->empty() ? Fault("--junit needs a file name") : std::nullopt;
+     }},
     {"--help-html", "FILE", nullptr,
      "write a help page of the classes, controls and modules to\n"
      "FILE in place of the listing",
@@ -259,6 +267,11 @@ const OptionRow kOptions[] = {
      [](Options& o, const Value& file) -> Fault {
          o.helpNotes = file;
          return !file || file->empty() ? Fault("--help-notes needs a file name") : std::nullopt;
+     }},
+    {"--version", nullptr, nullptr, "print zqvhost's version",
+     [](Options& o, const Value&) -> Fault {
+         o.version = true;
+         return std::nullopt;
      }},
     {"--help", nullptr, "-h", "show this text",
      [](Options& o, const Value&) -> Fault {
@@ -305,6 +318,15 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      },
      true},
+    {"--man-page", "FILE", nullptr, "write the manual page to FILE (the build's own use)",
+     [](Options& o, const Value& file) -> Fault {
+         if (!file || file->empty()) {
+             return "--man-page needs a file";
+         }
+         o.manPage = file;
+         return std::nullopt;
+     },
+     true},
     {"--channel", "HANDLE", nullptr, "where a worker writes its messages",
      [](Options& o, const Value& channel) -> Fault {
          if (!channel || channel->empty()) {
@@ -316,16 +338,15 @@ const OptionRow kOptions[] = {
      true},
 };
 
-constexpr const char* kUsageHead = R"(Usage: zqvhost [options] LIBRARY
+constexpr const char* kSynopsis = "zqvhost [options] LIBRARY";
 
-Loads LIBRARY, a plug-in library that exports REALPluginMain, into a substitute
-Xojo host and calls REALPluginMain. Lists every class the plug-in registers,
-with its flags as the host received them, its data size and each member as a
-Xojo declaration; then the diagnostic lines the plug-in wrote, the entry points
-it asked for that this host does not offer, and an audit of the host
-references it still holds.
-
-Options:
+constexpr const char* kDescription =
+    R"(Loads LIBRARY, a plug-in library that exports REALPluginMain, into a substitute
+Xojo host and calls REALPluginMain. Lists every class, control and module the
+plug-in registers, with the flags the host received, data sizes and each
+member as a Xojo declaration; then the diagnostic lines the plug-in wrote, the
+entry points it asked for that this host does not offer, and an audit of the
+host references it still holds.
 )";
 
 constexpr const char* kUsageTail =
@@ -340,7 +361,7 @@ host does not offer or registered no class, so it was hosted in part only.
 constexpr std::size_t kHelpColumn = 21;
 
 std::string makeUsage() {
-    std::string text = kUsageHead;
+    std::string text = std::string("Usage: ") + kSynopsis + "\n\n" + kDescription + "\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         if (row.hidden) {
             continue;
@@ -363,6 +384,37 @@ std::string makeUsage() {
     return text + "\n" + kUsageTail;
 }
 
+// Text as roff reads it: backslashes and hyphens escaped, and a line that
+// would start with a control character kept as text.
+std::string roffText(std::string_view text) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) {
+            out.append("\\&");
+        }
+        if (c == '\\') {
+            out.append("\\e");
+        } else if (c == '-') {
+            out.append("\\-");
+        } else {
+            out.push_back(c);
+        }
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+// The same text on one line: each line break a space.
+std::string oneLine(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
 const OptionRow* optionNamed(std::string_view name) {
     for (const OptionRow& row : kOptions) {
         if (name == row.name || (row.alias != nullptr && name == row.alias)) {
@@ -377,6 +429,33 @@ const OptionRow* optionNamed(std::string_view name) {
 const char* usageText() {
     static const std::string usage = makeUsage();
     return usage.c_str();
+}
+
+std::string manPage() {
+    std::string page = std::string(".TH ZQVHOST 1 \"\" \"") + roffText(versionText()) +
+                       "\" \"User Commands\"\n"
+                       ".SH NAME\n"
+                       "zqvhost \\- host a Xojo plug-in library headless, list, lint, exercise "
+                       "and fault it\n"
+                       ".SH SYNOPSIS\n" +
+                       roffText(kSynopsis) + "\n.SH DESCRIPTION\n" + roffText(kDescription) +
+                       ".SH OPTIONS\n";
+    for (const OptionRow& row : kOptions) {
+        if (row.hidden) {
+            continue;
+        }
+        page.append(".TP\n\\fB").append(roffText(row.name)).append("\\fR");
+        if (row.placeholder != nullptr) {
+            page.append(" \\fI").append(roffText(row.placeholder)).append("\\fR");
+        }
+        if (row.alias != nullptr) {
+            page.append(", \\fB").append(roffText(row.alias)).append("\\fR");
+        }
+        page += '\n';
+        page += roffText(oneLine(row.help));
+        page += '\n';
+    }
+    return page + ".SH EXIT STATUS\n" + roffText(oneLine(kUsageTail)) + "\n";
 }
 
 std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {
@@ -415,7 +494,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
             libraries.push_back(argument);
         }
     }
-    if (options.help) {
+    if (options.help || options.version || options.manPage) {
         return std::nullopt;
     }
     if ((options.workerJob || options.workerCases) && !sawFrom) {

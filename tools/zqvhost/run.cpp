@@ -4,6 +4,7 @@
 #include "tools/zqvhost/read/lint.h"
 #include "tools/zqvhost/report/help_page.h"
 #include "tools/zqvhost/report/json_report.h"
+#include "tools/zqvhost/report/junit_report.h"
 #include "tools/zqvhost/report/module_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
 #include "tools/zqvhost/report/text_report.h"
@@ -139,6 +140,13 @@ int runStartUpWorker(const RunSetup& setup, Channel channel) {
     return kStatusOk;
 }
 
+bool writeJunit(const std::string& path, const std::string& report) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << report;
+    file.close();
+    return static_cast<bool>(file);
+}
+
 int badInput(const std::string& message) {
     std::fprintf(stderr, "zqvhost: %s\n", message.c_str());
     return kStatusBadInput;
@@ -187,6 +195,9 @@ int runTool(const Options& options) {
     std::string loadError;
     f.startUp = containedStartUp(setup, snapshot, loadError);
     if (!loadError.empty()) {
+        if (options.junit) {
+            writeJunit(*options.junit, junitLoadFailure(options, "zqvhost: " + loadError));
+        }
         return badInput(loadError);
     }
     f.startLines = std::move(snapshot.lines);
@@ -253,6 +264,9 @@ int runTool(const Options& options) {
     }
     judge(options, f);
 
+    if (options.junit && !writeJunit(*options.junit, junitReport(options, f))) {
+        return badInput("cannot write " + *options.junit);
+    }
     const std::string out = options.json ? jsonReport(options, f) : textReport(options, f);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);

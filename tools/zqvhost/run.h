@@ -14,7 +14,10 @@ namespace zqvhost {
 // when zqvhost started this process as one.
 struct Options : RunRequest {
     bool help = false;
-    std::vector<std::string> command; // the command line as given
+    bool version = false;               // --version
+    std::optional<std::string> junit;   // --junit FILE
+    std::optional<std::string> manPage; // where to write the manual page
+    std::vector<std::string> command;   // the command line as given
     // Set in a worker process: "start-up" or "exercise" (--worker), or
     // the fault matrix's case file (--fault-worker).
     std::optional<std::string> workerJob;
@@ -26,6 +29,9 @@ struct Options : RunRequest {
 
 // The help page of `zqvhost --help`.
 const char* usageText();
+
+// The manual page zqvhost(1) in roff, from the same table as the usage text.
+std::string manPage();
 
 // Parses the command line; on a fault returns its one-line message.
 std::optional<std::string> parseOptions(int argc, char** argv, Options& options);

@@ -5,6 +5,21 @@
 
 namespace zqvhost {
 
+std::string faultCaseTitle(const FaultMatrix& matrix, std::size_t i) {
+    const FaultCase& fault = matrix.cases[i];
+    const MemberRef& member = matrix.members[fault.member];
+    const MemberHolder& holder = matrix.holders[member.holder];
+    std::string condition = "as it is";
+    if (fault.kind == FaultKind::Missing) {
+        condition = "without " + fault.entryPoint;
+    } else if (fault.kind == FaultKind::Nil) {
+        condition = "when " + fault.entryPoint + " gives nil";
+    } else if (fault.kind == FaultKind::Throw) {
+        condition = "when " + fault.entryPoint + " throws";
+    }
+    return holderTitle(holder.kind, holder.name) + ": " + member.label + ", " + condition;
+}
+
 std::string faultReport(const FaultMatrix& matrix) {
     const auto title = [&](const MemberRef& member) {
         const MemberHolder& holder = matrix.holders[member.holder];
@@ -64,18 +79,7 @@ std::string faultReport(const FaultMatrix& matrix) {
     }
     // One line a case: the member, the fault, and what came of it.
     const auto caseLine = [&](std::size_t i, const std::string& outcome) {
-        const FaultCase& fault = matrix.cases[i];
-        const MemberRef& member = matrix.members[fault.member];
-        std::string condition = "as it is";
-        if (fault.kind == FaultKind::Missing) {
-            condition = "without " + fault.entryPoint;
-        } else if (fault.kind == FaultKind::Nil) {
-            condition = "when " + fault.entryPoint + " gives nil";
-        } else if (fault.kind == FaultKind::Throw) {
-            condition = "when " + fault.entryPoint + " throws";
-        }
-        return "  " + title(member) + ": " + member.label + ", " + condition + ": " + outcome +
-               "\n";
+        return "  " + faultCaseTitle(matrix, i) + ": " + outcome + "\n";
     };
     // What each member asked for that this host lacks, over all its cases.
     std::vector<std::vector<std::string>> asked(matrix.members.size());

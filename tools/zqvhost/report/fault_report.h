@@ -11,4 +11,8 @@ namespace zqvhost {
 // The summary table (member x fault kind) and the failures, as text.
 std::string faultReport(const FaultMatrix& matrix);
 
+// What case `i` is: "NSPasteboardZQV: Sub clearContents, when REALBuildString
+// gives nil".
+std::string faultCaseTitle(const FaultMatrix& matrix, std::size_t i);
+
 } // namespace zqvhost

@@ -5,6 +5,14 @@
 
 namespace zqvhost {
 
+const char* versionNumber() {
+    return ZQVHOST_VERSION;
+}
+
+const char* versionText() {
+    return "zqvhost " ZQVHOST_VERSION;
+}
+
 namespace {
 
 bool isErrorLine(const std::string& line) {

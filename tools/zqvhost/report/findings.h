@@ -17,6 +17,11 @@
 
 namespace zqvhost {
 
+// "X.Y.Z", the project's version, and "zqvhost X.Y.Z" as `zqvhost --version`
+// prints it.
+const char* versionNumber();
+const char* versionText();
+
 // Exit statuses.
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFailures = 1;

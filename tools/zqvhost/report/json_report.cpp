@@ -139,6 +139,7 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
         environment[name] = value;
     }
     json document = {
+        {"version", versionNumber()},
         {"library", options.library},
         {"host",
          {{"version", options.host.version},
