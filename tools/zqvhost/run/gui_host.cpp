@@ -4,6 +4,8 @@
 #include "tools/zqvhost/run/member_catalogue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -148,11 +150,25 @@ long long startXvfb(std::string& display) {
         _exit(127);
     }
     close(ready[1]);
+    // A loaded machine may take a good while to start a server: wait up to a
+    // minute for its display number, through interrupted waits.
     std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     pollfd wait{ready[0], POLLIN, 0};
-    char byte = 0;
-    while (server > 0 && poll(&wait, 1, 10000) > 0 && read(ready[0], &byte, 1) == 1 &&
-           byte != '\n') {
+    while (server > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        const int polled = poll(&wait, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        char byte = 0;
+        if (polled <= 0 || read(ready[0], &byte, 1) != 1 || byte == '\n') {
+            break;
+        }
         number += byte;
     }
     close(ready[0]);
@@ -202,7 +218,9 @@ GuiDisplay::GuiDisplay(GuiToolkit toolkit) {
         return;
     }
     std::string started;
-    if (onPath("Xvfb")) {
+    // A server that lost a race for its display number to another one
+    // starting at the same moment is started once more.
+    for (int attempt = 0; attempt < 2 && server_ == 0 && onPath("Xvfb"); ++attempt) {
         server_ = startXvfb(started);
     }
     if (server_ == 0) {
