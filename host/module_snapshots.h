@@ -3,7 +3,7 @@
 // limits, none through a null pointer, no field the record's version lacks.
 #pragma once
 
-#include "host/module_records.h"
+#include "host/records.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -27,7 +27,7 @@ unsigned defaultJobs();
 struct Options {
     std::string library;
     HostConfig host = ideHost();
-    std::vector<std::pair<std::string, std::string>> environment; // --env, --debug
+    std::vector<std::pair<std::string, std::string>> environment; // --env
     bool exercise = false;
     bool lint = false;
     bool faults = false;
