@@ -43,8 +43,8 @@ using ::kEntryPointFacts;
 // The facts of the entry point `name`, or null for one the table does not know.
 const EntryPointFacts* entryPointFacts(const std::string& name);
 
-// Every host entry point the substitute provides, by name: the library's
-// bound ones and the host-only ones above, each implemented by the host.
+// Every host entry point the substitute provides, by name: the table's rows
+// marked Offered, in the table's order.
 const std::vector<std::string>& entryPointNames();
 
 // Whether the substitute provides the entry point `name`.
