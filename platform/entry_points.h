@@ -23,8 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
-#include <type_traits>
 
 inline constexpr unsigned kReleasesReference = 1; // never fails; missing only if every one may be
 inline constexpr unsigned kNewReference = 2;      // may answer nil
@@ -264,27 +264,13 @@ constexpr bool isPlatformEntryPoint(std::string_view name) {
     return entryPointRow(name) < std::size(kEntryPointFacts);
 }
 
-// Whether a caller's signature for an entry point is the table's: the same
-// result and parameters, where a pointer to a record may point to a plug-in's
-// own record type of the same size (its records are over its own code slot).
-template <typename A, typename B> constexpr bool sameParameter() {
-    if constexpr (std::is_same_v<A, B>) {
-        return true;
-    } else if constexpr (std::is_pointer_v<A> && std::is_pointer_v<B>) {
-        using PointeeA = std::remove_pointer_t<A>;
-        using PointeeB = std::remove_pointer_t<B>;
-        if constexpr (std::is_class_v<PointeeA> && std::is_class_v<PointeeB>) {
-            return sizeof(PointeeA) == sizeof(PointeeB) && alignof(PointeeA) == alignof(PointeeB);
-        } else {
+// No entry point has two rows.
+constexpr bool entryPointRowsUnique() {
+    for (std::size_t row = 0; row < std::size(kEntryPointFacts); ++row) {
+        if (entryPointRow(kEntryPointFacts[row].name) != row) {
             return false;
         }
-    } else {
-        return false;
     }
+    return true;
 }
-
-template <typename Caller, typename Table> struct SameCallShape : std::false_type {};
-template <typename R, typename... A, typename... B>
-requires(sizeof...(A) == sizeof...(B)) struct SameCallShape<R(A...), R(B...)>
-    : std::bool_constant<(sameParameter<A, B>() && ...)> {
-};
+static_assert(entryPointRowsUnique(), "an entry point with two rows");
