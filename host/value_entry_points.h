@@ -1,5 +1,6 @@
-// The host's entry points of values, implemented in value_entry_points.cpp
-// and answered by the resolver in entry_points.cpp, and what the two share.
+// What the files of the host's entry points share: the references of the
+// framework classes pluginObjectType answers and the class test reads, and
+// how a name argument is written in the host's record of calls.
 #pragma once
 
 #include "host/substitute_host.h"
