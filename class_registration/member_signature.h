@@ -8,7 +8,7 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
-#include "class_registration/xojo_types.h"
+#include "platform/xojo_types.h"
 #include "shell/host_interface.h"
 
 #include <cstddef>
@@ -105,7 +105,7 @@ template <std::size_t Size> constexpr DeclarationPart literal(const char (&text)
     return {text, Size - 1};
 }
 
-// A row of the language's types (class_registration/xojo_types.h) by its
+// A row of the language's types (platform/xojo_types.h) by its
 // kind; arrays, classes, MemoryBlock and Variant cross as objects.
 constexpr DeclaredKind declaredKind(DeclarationPart type, bool array) {
     using xojo_types::ValueClass;

@@ -82,5 +82,5 @@ void registerClass(ClassDefinition* record) {
         record->dataSize += 16 - record->dataSize % 16;
     }
     record->version = static_cast<std::uint32_t>(sdkLevel);
-    PluginRegisterClass(record);
+    PluginRegisterClass(hostRecord(record));
 }

@@ -328,7 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const auto& registered = zqvhost::host().registered();
-    if (registered.size() != registeredBefore + 1 || registered.back().record != &record) {
+    if (registered.size() != registeredBefore + 1 ||
+        registered.back().record != hostRecord(&record)) {
         fuzzFinding("the record did not reach the host");
     }
     if (record.version != static_cast<std::uint32_t>(sdkLevel)) {

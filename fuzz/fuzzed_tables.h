@@ -7,6 +7,7 @@
 #pragma once
 
 #include "class_registration/class_definition.h"
+#include "class_registration/control_definition.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

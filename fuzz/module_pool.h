@@ -335,9 +335,10 @@ inline void registerFirstModule(const PoolMaker& maker) {
     zqvhost::HostConfig config;
     config.systemUse = zqvhost::kOwnHeaderSize;
     zqvhost::host().reset(config);
-    using RegisterModule = void (*)(ModuleDefinition*);
+    // The entry point's own signature: the record as the host reads it.
+    using RegisterModule = entry_point_signatures::PluginRegisterModule*;
     reinterpret_cast<RegisterModule>(zqvhost::SubstituteHost::resolve("PluginRegisterModule"))(
-        maker.modules.front().record);
+        reinterpret_cast<xojo::ModuleDefinition*>(maker.modules.front().record));
 }
 
 } // namespace fuzzed

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzed::RecordMaker maker(input, kEntryBudget);
     maker.make(record);
 
-    const zqvhost::ClassSnapshot snapshot = zqvhost::snapshotClass(record);
+    const zqvhost::ClassSnapshot snapshot = zqvhost::snapshotClass(*hostRecord(&record));
     static_cast<void>(zqvhost::classListing(snapshot));
     static_cast<void>(zqvhost::jsonText(zqvhost::toJson(snapshot)));
     static_cast<void>(zqvhost::helpPage("Fuzzed", {snapshot}));

@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ClassDefinition record{};
     fuzzed::RecordMaker maker(input, kEntryBudget);
     maker.make(record);
-    maker.check(zqvhost::snapshotClass(record));
+    maker.check(zqvhost::snapshotClass(*hostRecord(&record)));
     return 0;
 }

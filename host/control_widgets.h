@@ -3,7 +3,7 @@
 // property-value read of its Handle answers that widget's address.
 #pragma once
 
-#include "shell/host_interface.h"
+#include "platform/interface.h"
 
 #include <cstdint>
 #include <optional>

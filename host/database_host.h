@@ -1,12 +1,11 @@
 // What the host keeps of a database plug-in: the engines and cursor
 // definitions it registered, as read when they were handed over, the
 // database objects bound to an engine and their data, and the cursors made
-// of the plug-in's own. The entry points that fill it are listed here, for
-// the resolver's table.
+// of the plug-in's own.
 #pragma once
 
-#include "class_registration/database_definition.h"
-#include "shell/host_interface.h"
+#include "platform/database_records.h"
+#include "platform/interface.h"
 
 #include <cstdint>
 #include <map>
@@ -16,35 +15,6 @@
 #include <vector>
 
 namespace zqvhost {
-
-// X(name, host result type, (parameters)).
-#define ZQV_DATABASE_ENTRY_POINTS(X)                                                               \
-    X(PluginRegisterDBEngine, void, (REALdbEngineDefinition * engine))                             \
-    X(PluginRegisterDBCursor, void, (REALdbCursorDefinition * definition))                         \
-    X(PluginRegisterDBTable, void, (REALdbTableDefinition * table))                                \
-    X(REALConstructDBDatabase, void,                                                               \
-      (REALdbDatabase database, dbDatabase * data, REALdbEngineDefinition * engine))               \
-    X(REALdbDatabaseFromDBDatabase, REALdbDatabase,                                                \
-      (dbDatabase * data, REALdbEngineDefinition * engine))                                        \
-    X(REALGetDBFromREALdbDatabase, dbDatabase*, (REALdbDatabase database))                         \
-    X(REALdbCursorFromDBCursor, REALdbCursor,                                                      \
-      (dbCursor * cursor, REALdbCursorDefinition * definition))                                    \
-    X(NewRowSetFromDBCursor, REALdbCursor,                                                         \
-      (dbCursor * cursor, REALdbCursorDefinition * definition))                                    \
-    X(REALGetCursorFromREALdbCursor, dbCursor*, (REALdbCursor cursor))                             \
-    X(REALSetDBIsConnected, void, (REALdbDatabase database, HostBool connected))                   \
-    X(REALGetDBHost, HostString, (REALdbDatabase database))                                        \
-    X(REALGetDBUserName, HostString, (REALdbDatabase database))                                    \
-    X(REALGetDBPassword, HostString, (REALdbDatabase database))                                    \
-    X(REALGetDBDatabaseName, HostString, (REALdbDatabase database))                                \
-    X(REALRegisterBackgroundTask, void, (void* task, std::uint32_t period, void* data))            \
-    X(REALUnregisterBackgroundTask, void, (void* task))
-
-namespace entry {
-#define ZQV_DECLARE_DATABASE_ENTRY_POINT(name, R, params) R name params;
-ZQV_DATABASE_ENTRY_POINTS(ZQV_DECLARE_DATABASE_ENTRY_POINT)
-#undef ZQV_DECLARE_DATABASE_ENTRY_POINT
-} // namespace entry
 
 // The host release that brought NewRowSetFromDBCursor (2019r2), and with it
 // SelectSQL and ExecuteSQL; an older host runs directSQLSelect and

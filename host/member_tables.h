@@ -3,7 +3,7 @@
 // or a module.
 #pragma once
 
-#include "class_registration/class_definition.h"
+#include "host/records.h"
 
 #include <cstddef>
 #include <cstdint>

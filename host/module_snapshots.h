@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/member_tables.h"
-#include "host/module_records.h"
+#include "host/records.h"
 
 #include <cstddef>
 #include <cstdint>

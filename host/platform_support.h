@@ -2,7 +2,7 @@
 // plug-in's debugger output and loading a plug-in library by path.
 #pragma once
 
-#include "shell/host_interface.h"
+#include "platform/interface.h"
 
 #include <cstddef>
 #include <memory>

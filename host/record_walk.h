@@ -1,8 +1,8 @@
 // How the host reads a record's tables, shared by every kind of record.
 #pragma once
 
-#include "class_registration/class_definition.h"
 #include "host/member_tables.h"
+#include "host/records.h"
 
 #include <cstddef>
 #include <string>

@@ -3,8 +3,8 @@
 // still holds or misused.
 #include "host/substitute_host.h"
 
-#include "class_registration/xojo_types.h"
 #include "host/database_host.h"
+#include "platform/xojo_types.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,12 +8,12 @@
 
 #include "host/platform_support.h"
 
-#include "class_registration/class_definition.h"
-#include "class_registration/control_definition.h"
 #include "host/database_host.h"
 #include "host/member_tables.h"
 #include "host/module_snapshots.h"
-#include "shell/host_interface.h"
+#include "host/records.h"
+#include "platform/entry_points.h"
+#include "platform/interface.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,216 +28,24 @@
 
 namespace zqvhost {
 
-// The entry points the substitute provides beyond those the library binds
-// (ZQV_BOUND_ENTRY_POINTS): those start-up uses and those other plug-ins ask
-// for. X(name, host result type, (parameters)).
-#define ZQV_HOST_ONLY_ENTRY_POINTS(X)                                                              \
-    X(REALGetRBVersion, double, ())                                                                \
-    X(RegisterPluginVersion, void, (std::int32_t level))                                           \
-    X(REALLockString, void, (HostString string))                                                   \
-    X(StringGetCString, void*, (HostString string))                                                \
-    X(CreateInstance, HostObject, (HostClassRef classRef))                                         \
-    X(REALLoadObjectMethod, void*, (HostObject object, const char* declaration))                   \
-    X(REALLoadGlobalMethod, void*, (const char* module, const char* declaration))                  \
-    X(PluginRegisterModule, void, (ModuleDefinition * definition))                                 \
-    X(PluginRegisterInterface, void, (InterfaceDefinition * definition))                           \
-    X(PluginRegisterStructure, void, (StructureDefinition * definition))                           \
-    X(PluginRegisterEnum, void, (EnumDefinition * definition))                                     \
-    X(PluginRegisterControl, void, (ControlDefinition * control))                                  \
-    X(GetEventInstance, void*, (HostObject instance, HostInteger event))                           \
-    X(pluginObjectType, HostClassRef, (const char* name))                                          \
-    X(GetControlBounds, void, (HostObject instance, ControlRect * bounds))                         \
-    X(REALInvalidateControl, void, (HostObject instance))                                          \
-    X(REALLockObject, void, (HostObject object))
+// The entry points the substitute offers are the rows of the platform's table
+// (platform/entry_points.h) marked Offered; each is implemented in namespace
+// entry, with the table's signature, and the resolver answers it by name.
+namespace entry {
+#define ZQV_DECLARE_ENTRY_POINT(name, R, params, kind, release, offered)                           \
+    ZQV_IF_OFFERED(offered, R name params;)
+ZQV_PLATFORM_ENTRY_POINTS(ZQV_DECLARE_ENTRY_POINT)
+#undef ZQV_DECLARE_ENTRY_POINT
+} // namespace entry
 
-// The host-only entry points of values (host/value_entry_points.cpp): arrays
-// and their element functions, property values by name, variants and the
-// class test. X(name, host result type, (parameters)). The String, Double,
-// Object and Int32 getters answer in a full-width integer, as the platform's
-// glue reads them.
-#define ZQV_ARRAY_ELEMENT_PROCS(X, T)                                                              \
-    X(Plugin##T##ArrayGetProc, void*, (HostObject array))                                          \
-    X(Plugin##T##ArraySetProc, void*, (HostObject array))                                          \
-    X(Plugin##T##ArrayInsertProc, void*, (HostObject array))
-#define ZQV_ALL_ARRAY_ELEMENT_PROCS(X)                                                             \
-    ZQV_ARRAY_ELEMENT_PROCS(X, String)                                                             \
-    ZQV_ARRAY_ELEMENT_PROCS(X, Integer)                                                            \
-    ZQV_ARRAY_ELEMENT_PROCS(X, Int32)                                                              \
-    ZQV_ARRAY_ELEMENT_PROCS(X, Int64)                                                              \
-    ZQV_ARRAY_ELEMENT_PROCS(X, Double)                                                             \
-    ZQV_ARRAY_ELEMENT_PROCS(X, Boolean)                                                            \
-    ZQV_ARRAY_ELEMENT_PROCS(X, Object)
-#define ZQV_HOST_VALUE_ENTRY_POINTS(X)                                                             \
-    X(RuntimeUBound, HostInteger, (HostObject array))                                              \
-    ZQV_ALL_ARRAY_ELEMENT_PROCS(X)                                                                 \
-    X(REALGetPropValueInt, HostInteger,                                                            \
-      (HostObject object, const char* propertyName, std::int32_t* value))                          \
-    X(REALSetPropValueInt, HostBool,                                                               \
-      (HostObject object, const char* propertyName, std::int32_t value))                           \
-    X(REALGetPropValueInteger, HostBool,                                                           \
-      (HostObject object, const char* propertyName, HostInteger* value))                           \
-    X(REALGetPropValueInt64, HostBool,                                                             \
-      (HostObject object, const char* propertyName, std::int64_t* value))                          \
-    X(REALSetPropValueInt64, HostBool,                                                             \
-      (HostObject object, const char* propertyName, std::int64_t value))                           \
-    X(REALGetPropValueBool, HostBool,                                                              \
-      (HostObject object, const char* propertyName, HostBool* value))                              \
-    X(REALSetPropValueBoolean, HostBool,                                                           \
-      (HostObject object, const char* propertyName, HostBool value))                               \
-    X(REALGetPropValueDouble, HostInteger,                                                         \
-      (HostObject object, const char* propertyName, double* value))                                \
-    X(REALSetPropValueDouble, HostBool,                                                            \
-      (HostObject object, const char* propertyName, double value))                                 \
-    X(REALGetPropValueString, HostInteger,                                                         \
-      (HostObject object, const char* propertyName, HostString* value))                            \
-    X(REALGetPropValueObject, HostInteger,                                                         \
-      (HostObject object, const char* propertyName, HostObject* value))                            \
-    X(REALSetPropValueObject, HostBool,                                                            \
-      (HostObject object, const char* propertyName, HostObject value))                             \
-    X(StringToVariant, HostObject, (HostString value))                                             \
-    X(Int32ToVariant, HostObject, (std::int32_t value))                                            \
-    X(IntegerToVariant, HostObject, (HostInteger value))                                           \
-    X(Int64ToVariant, HostObject, (std::int64_t value))                                            \
-    X(DoubleToVariant, HostObject, (double value))                                                 \
-    X(BooleanToVariant, HostObject, (HostBool value))                                              \
-    X(ColorToVariant, HostObject, (std::uint32_t value))                                           \
-    X(RuntimeObjectIsa, HostBool, (HostObject object, HostClassRef classRef))
-
-// Every entry point the substitute offers, in the order its resolver
-// table lists them.
-#define ZQV_OFFERED_ENTRY_POINTS(X)                                                                \
-    ZQV_HOST_ONLY_ENTRY_POINTS(X)                                                                  \
-    ZQV_HOST_VALUE_ENTRY_POINTS(X) ZQV_BOUND_ENTRY_POINTS(X) ZQV_DATABASE_ENTRY_POINTS(X)
-
-// What a host is known to do with an entry point, kept here once for every
-// entry point it offers and every one a release of the platform brought:
-// which let go of a reference, which hand out a new one, which can fail
-// (they allocate, look something up by name or run Xojo code; nothing else
-// throws in a real host), and the release that brought it, for those every
-// host that loads plug-ins does not have.
-inline constexpr unsigned kReleasesReference = 1; // never fails; missing only if every one may be
-inline constexpr unsigned kNewReference = 2;      // may answer nil
-inline constexpr unsigned kMayFail = 4;           // may throw
-
-struct EntryPointFacts {
-    const char* name;
-    unsigned kind;                 // the bits above
-    const char* release = nullptr; // "2011r4", or null: in every host
-};
-
-inline constexpr EntryPointFacts kEntryPointFacts[] = {
-    // Start-up and registration.
-    {"REALGetRBVersion", 0},
-    {"RegisterPluginVersion", 0},
-    {"REALinRuntime", 0},
-    {"PluginRegisterClass", 0},
-    {"PluginRegisterModule", 0},
-    {"PluginRegisterInterface", 0},
-    {"PluginRegisterStructure", 0},
-    {"PluginRegisterEnum", 0},
-    {"PluginRegisterControl", 0},
-    // Strings.
-    {"REALBuildString", kNewReference | kMayFail},
-    {"REALBuildStringWithEncoding", kNewReference | kMayFail},
-    {"REALConvertString", kNewReference | kMayFail},
-    {"REALSetStringEncoding", 0},
-    {"REALLockString", 0},
-    {"REALUnlockString", kReleasesReference},
-    {"StringGetCString", 0},
-    // Objects, classes and Xojo code.
-    {"PluginNewInstance", kNewReference | kMayFail},
-    {"CreateInstance", kNewReference | kMayFail},
-    {"REALLockObject", 0},
-    {"REALUnlockObject", kReleasesReference},
-    {"RuntimeRaiseException", kMayFail},
-    {"pluginObjectType", kMayFail},
-    {"RuntimeObjectIsa", 0, "2011r4"},
-    {"REALLoadObjectMethod", kMayFail},
-    {"REALLoadGlobalMethod", kMayFail},
-    // Controls.
-    {"GetEventInstance", kMayFail},
-    {"GetControlBounds", 0},
-    {"REALInvalidateControl", 0},
-    // Arrays: the element functions the procs hand out never fail either.
-    {"RuntimeArrayCreateSingleDimBoundedArray", kNewReference | kMayFail},
-    {"RuntimeUBound", 0},
-#define ZQV_ARRAY_PROC_FACTS(name, ...) {#name, 0},
-    ZQV_ALL_ARRAY_ELEMENT_PROCS(ZQV_ARRAY_PROC_FACTS)
-#undef ZQV_ARRAY_PROC_FACTS
-    // Property values, looked up by name.
-    {"REALGetPropValueInt", kMayFail},
-    {"REALSetPropValueInt", kMayFail},
-    {"REALGetPropValueInteger", kMayFail},
-    {"REALSetPropValueInteger", kMayFail},
-    {"REALGetPropValueInt64", kMayFail},
-    {"REALSetPropValueInt64", kMayFail},
-    {"REALGetPropValueBool", kMayFail},
-    {"REALSetPropValueBoolean", kMayFail},
-    {"REALGetPropValueDouble", kMayFail},
-    {"REALSetPropValueDouble", kMayFail},
-    {"REALGetPropValueString", kMayFail},
-    {"REALSetPropValueString", kMayFail},
-    {"REALGetPropValueObject", kMayFail},
-    {"REALSetPropValueObject", kMayFail},
-    // Variants.
-    {"StringToVariant", kNewReference | kMayFail},
-    {"Int32ToVariant", kNewReference | kMayFail},
-    {"IntegerToVariant", kNewReference | kMayFail},
-    {"Int64ToVariant", kNewReference | kMayFail},
-    {"DoubleToVariant", kNewReference | kMayFail},
-    {"BooleanToVariant", kNewReference | kMayFail},
-    {"ColorToVariant", kNewReference | kMayFail},
-    // Database plug-ins: their records, the objects and cursors the host
-    // makes of their data, a database's settings and background tasks.
-    {"PluginRegisterDBEngine", 0},
-    {"PluginRegisterDBCursor", 0},
-    {"PluginRegisterDBTable", 0},
-    {"REALConstructDBDatabase", 0},
-    {"REALdbDatabaseFromDBDatabase", kNewReference | kMayFail},
-    {"REALGetDBFromREALdbDatabase", 0},
-    {"REALdbCursorFromDBCursor", kNewReference | kMayFail},
-    {"NewRowSetFromDBCursor", kNewReference | kMayFail, "2019r2"},
-    {"REALGetCursorFromREALdbCursor", 0},
-    {"REALSetDBIsConnected", 0},
-    {"REALGetDBHost", kNewReference | kMayFail},
-    {"REALGetDBUserName", kNewReference | kMayFail},
-    {"REALGetDBPassword", kNewReference | kMayFail},
-    {"REALGetDBDatabaseName", kNewReference | kMayFail},
-    {"REALRegisterBackgroundTask", 0},
-    {"REALUnregisterBackgroundTask", 0},
-    // Not offered here, brought by a release.
-    {"REALGetStringCFString", kNewReference | kMayFail, "2011r4"},
-    {"RuntimeStringCompare", 0, "2011r4"},
-    {"RuntimeAddString", kNewReference | kMayFail, "2011r4"},
-    {"PluginGetStringData", kMayFail, "2012r1"},
-    {"PluginDisposeStringData", kReleasesReference, "2012r1"},
-    {"PluginGetPluginData", 0, "2012r1"},
-    {"PluginCallFunctionWithExceptionHandler", kMayFail, "2012r1"},
-    {"PluginGetDelegateInvoker", kMayFail, "2013r1"},
-    {"PluginNewInstanceOfClass", kNewReference | kMayFail, "2014r2"},
-    {"PluginLockText", 0, "2015r1"},
-    {"PluginCopyTextCFString", kNewReference | kMayFail, "2015r1"},
-    {"PluginGetPropValueText", kMayFail, "2015r1"},
-    {"PluginSetPropValueText", kMayFail, "2015r1"},
-    {"PluginNewVariantText", kNewReference | kMayFail, "2015r1"},
-    {"PluginLoadSharedMethod", kMayFail, "2016r1"},
-    {"PluginPictureGetType", 0, "2016r1"},
-    {"PluginAddEventHandler", kMayFail, "2020r1"},
-    {"PluginRemoveEventHandler", kMayFail, "2020r1"},
-    {"PluginIsEventHandled", kMayFail, "2020r1"},
-    {"PluginRegisterMobileControl", 0, "2020r2"},
-    {"IsDarkMode", 0, "2021r3"},
-    {"IsXojoThread", 0, "2021r3"},
-    {"IsXojoMainThread", 0, "2021r3"},
-    // Not offered here, in every host.
-    {"RuntimeUnlockText", kReleasesReference},
-};
+using ::EntryPointFacts;
+using ::kEntryPointFacts;
 
 // The facts of the entry point `name`, or null for one the table does not know.
 const EntryPointFacts* entryPointFacts(const std::string& name);
 
-// Every host entry point the substitute provides, by name: the library's
-// bound ones and the host-only ones above, each implemented by the host.
+// Every host entry point the substitute provides, by name: the table's rows
+// marked Offered, in the table's order.
 const std::vector<std::string>& entryPointNames();
 
 // Whether the substitute provides the entry point `name`.
@@ -296,11 +104,6 @@ inline constexpr HostInteger kMaxArrayElements = HostInteger{1} << 20;
 // A host whose objects have a header of its own: eight pointer-sized words,
 // 64 bytes on 64-bit targets and 32 on 32-bit ones.
 inline constexpr std::size_t kOwnHeaderSize = 8 * sizeof(void*);
-
-// A reference to a class, as CreateInstance takes it: this host knows a class
-// by the record the plug-in registered it with.
-struct HostClassData;
-using HostClassRef = HostClassData*;
 
 struct StringRecord {
     int id = 0;

@@ -6,8 +6,8 @@
 
 #include "host/control_widgets.h"
 
-#include "class_registration/class_definition.h"
-#include "class_registration/xojo_types.h"
+#include "host/records.h"
+#include "platform/xojo_types.h"
 
 #include <cmath>
 #include <cstdio>

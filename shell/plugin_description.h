@@ -2,7 +2,7 @@
 // holds no product's names, texts or classes of its own.
 #pragma once
 
-#include "shell/host_interface.h"
+#include "class_registration/class_definition.h"
 
 #include <span>
 

@@ -171,18 +171,18 @@ TEST(ShippedRecords, SitOnSixteenByteBoundariesWithZeroPadding) {
     ASSERT_NE(plugin->library, nullptr) << plugin->error;
     ASSERT_EQ(zqvhost::host().registered().size(), 3u);
     for (const zqvhost::RegisteredClass& registration : zqvhost::host().registered()) {
-        const ClassDefinition& record = *registration.record;
+        const xojo::ClassDefinition& record = *registration.record;
         const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
         const std::string name = registration.snapshot.name;
         EXPECT_TRUE(aligned16(&record)) << name;
-        EXPECT_TRUE(zeroBytes(bytes + 4, offsetof(ClassDefinition, name) - 4))
+        EXPECT_TRUE(zeroBytes(bytes + 4, offsetof(xojo::ClassDefinition, name) - 4))
             << name << ": after version";
-        EXPECT_TRUE(zeroBytes(bytes + offsetof(ClassDefinition, flags) + 4,
-                              offsetof(ClassDefinition, sharedProperties) -
-                                  offsetof(ClassDefinition, flags) - 4))
+        EXPECT_TRUE(zeroBytes(bytes + offsetof(xojo::ClassDefinition, flags) + 4,
+                              offsetof(xojo::ClassDefinition, sharedProperties) -
+                                  offsetof(xojo::ClassDefinition, flags) - 4))
             << name << ": after flags";
         EXPECT_TRUE(zeroBytes(bytes + kClassDefinitionExtent,
-                              sizeof(ClassDefinition) - kClassDefinitionExtent))
+                              sizeof(xojo::ClassDefinition) - kClassDefinitionExtent))
             << name << ": after the last field";
         for (const void* table :
              {static_cast<const void*>(record.properties), static_cast<const void*>(record.methods),
@@ -191,10 +191,10 @@ TEST(ShippedRecords, SitOnSixteenByteBoundariesWithZeroPadding) {
             EXPECT_TRUE(table == nullptr || aligned16(table)) << name << ": table at " << table;
         }
         // The padding after each entry's flag word (none on 32-bit targets).
-        constexpr std::size_t methodGap =
-            offsetof(MethodDefinition, attributeCount) - offsetof(MethodDefinition, flags) - 4;
-        constexpr std::size_t propertyGap =
-            offsetof(PropertyDefinition, getter) - offsetof(PropertyDefinition, flags) - 4;
+        constexpr std::size_t methodGap = offsetof(xojo::MethodDefinition, attributeCount) -
+                                          offsetof(xojo::MethodDefinition, flags) - 4;
+        constexpr std::size_t propertyGap = offsetof(xojo::PropertyDefinition, getter) -
+                                            offsetof(xojo::PropertyDefinition, flags) - 4;
         for (std::size_t i = 0; i < record.methodCount; ++i) {
             EXPECT_TRUE(zeroBytes(&record.methods[i].flags + 1, methodGap))
                 << name << " method " << i;

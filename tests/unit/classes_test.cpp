@@ -418,7 +418,7 @@ TEST_P(EveryClass, ReachesTheHostAsTabled) {
     start();
     const zqvhost::RegisteredClass* registration = host().registeredClass(row.name);
     ASSERT_NE(registration, nullptr) << row.name;
-    const ClassDefinition& r = *registration->record;
+    const auto& r = *registration->record;
     EXPECT_EQ(r.version, static_cast<std::uint32_t>(kTopInterfaceLevel)) << row.name;
     EXPECT_STREQ(r.name, row.name);
     EXPECT_EQ(r.superclassName, nullptr) << row.name;
@@ -484,7 +484,7 @@ TEST_F(PasteboardClasses, HostReceivesTheClassesInOrderStampedAndPadded) {
     ASSERT_EQ(std::size(kClasses), std::size(kPluginClasses));
     for (std::size_t i = 0; i < std::size(kPluginClasses); ++i) {
         const zqvhost::RegisteredClass& registration = host().registered()[i];
-        EXPECT_EQ(registration.record, kPluginClasses[i]) << "class " << i;
+        EXPECT_EQ(registration.record, hostRecord(kPluginClasses[i])) << "class " << i;
         EXPECT_EQ(registration.snapshot.name, kClasses[i].name) << "class " << i;
         EXPECT_EQ(registration.snapshot.version, static_cast<std::uint32_t>(kTopInterfaceLevel))
             << registration.snapshot.name;
@@ -511,7 +511,7 @@ TEST_P(EveryProperty, IsStoredByTheHostInTheInstanceData) {
     EXPECT_EQ(seen.getter, StandardAccessor) << name;
     EXPECT_EQ(seen.setter, StandardAccessor) << name;
     EXPECT_EQ(seen.dataOffset, row.dataOffset) << name;
-    const PropertyDefinition& entry = registration->record->properties[row.index];
+    const auto& entry = registration->record->properties[row.index];
     EXPECT_EQ(entry.auxText, nullptr) << name;
     EXPECT_EQ(entry.editor, nullptr) << name;
     EXPECT_EQ(entry.enumCount, 0u) << name;

@@ -136,7 +136,7 @@ class RegistrationChecks : public PluginTest {
         EXPECT_EQ(host().registered().size(), registeredBefore + 1)
             << "the record reaches the host whatever the checks found";
         if (host().registered().size() > registeredBefore) {
-            EXPECT_EQ(host().registered().back().record, &sample.record);
+            EXPECT_EQ(host().registered().back().record, hostRecord(&sample.record));
         }
         const Lines all = lines();
         return Lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end());

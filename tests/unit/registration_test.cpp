@@ -255,7 +255,8 @@ TEST_F(Registration, RecordsReachTheHostInCallOrderAsTheyAreAtThatMoment) {
     EXPECT_EQ(host().calls(),
               (Lines{"PluginRegisterClass(\"FirstZQV\")", "PluginRegisterClass(\"SecondZQV\")"}));
     ASSERT_EQ(host().registered().size(), 2u);
-    EXPECT_EQ(host().registered()[0].record, &first.record) << "the host gets the record itself";
+    EXPECT_EQ(host().registered()[0].record, hostRecord(&first.record))
+        << "the host gets the record itself";
     const std::vector<unsigned char>& bytes = host().registered()[1].snapshot.recordBytes;
     ASSERT_EQ(bytes.size(), sizeof(ClassDefinition));
     std::uint32_t version = 0;

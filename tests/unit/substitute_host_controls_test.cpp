@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace {
 
 using zqvhost::host;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace {
 
 using zqvhost::host;
@@ -268,16 +271,15 @@ TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
     host().destroy(object);
 }
 
-// The host offers exactly the names of its lists, the library's bound entry
-// points, its own and those of database plug-ins, each once and each answered
-// with a function; the
-// names it sorts into kinds are among them.
+// The host offers exactly the rows of the platform's table marked offered,
+// each once and each answered with a function, and no other row; the names it
+// sorts into kinds are among them.
 TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunction) {
-#define ZQV_LISTED_NAME(name, ...) #name,
-    const std::vector<std::string> listed = {
-        ZQV_HOST_ONLY_ENTRY_POINTS(ZQV_LISTED_NAME) ZQV_HOST_VALUE_ENTRY_POINTS(ZQV_LISTED_NAME)
-            ZQV_BOUND_ENTRY_POINTS(ZQV_LISTED_NAME) ZQV_DATABASE_ENTRY_POINTS(ZQV_LISTED_NAME)};
-#undef ZQV_LISTED_NAME
+    std::vector<std::string> listed;
+    std::vector<std::string> notListed;
+    for (const EntryPointFacts& row : kEntryPointFacts) {
+        (row.offered ? listed : notListed).emplace_back(row.name);
+    }
     std::vector<std::string> offered = zqvhost::entryPointNames();
     EXPECT_EQ(offered, listed);
     std::sort(offered.begin(), offered.end());
@@ -294,6 +296,10 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
             EXPECT_TRUE(zqvhost::offersEntryPoint(name)) << name << " is named but not offered";
         }
     }
+    for (const std::string& name : notListed) {
+        EXPECT_FALSE(zqvhost::offersEntryPoint(name)) << name;
+        EXPECT_EQ(SubstituteHost::resolve(name.c_str()), nullptr) << name;
+    }
     EXPECT_FALSE(zqvhost::offersEntryPoint("REALGetGraphicsOrigin"));
     EXPECT_EQ(SubstituteHost::resolve("REALGetGraphicsOrigin"), nullptr);
 }
@@ -309,8 +315,8 @@ TEST(SubstituteHostEntryPoints, EachOfferedOneHasOneRowOfFactsAndReleasesNeverFa
     std::vector<std::string> named;
     for (const zqvhost::EntryPointFacts& facts : zqvhost::kEntryPointFacts) {
         named.emplace_back(facts.name);
-        if ((facts.kind & zqvhost::kReleasesReference) != 0) {
-            EXPECT_EQ(facts.kind, zqvhost::kReleasesReference) << facts.name;
+        if ((facts.kind & kReleasesReference) != 0) {
+            EXPECT_EQ(facts.kind, kReleasesReference) << facts.name;
             EXPECT_FALSE(zqvhost::entryPointMayFail(facts.name)) << facts.name;
             EXPECT_FALSE(zqvhost::broughtByARelease(facts.name)) << facts.name;
         }

@@ -14,6 +14,9 @@
 #include <io.h>
 #endif
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace {
 
 // A channel on a temporary file, read back whole.

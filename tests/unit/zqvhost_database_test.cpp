@@ -6,7 +6,7 @@
 #include "tools/zqvhost/run/database_session.h"
 #include "tools/zqvhost/run/faults.h"
 
-#include "class_registration/class_definition.h"
+#include "platform/records.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
 
 namespace {
 

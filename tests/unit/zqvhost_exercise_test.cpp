@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace {
 
 std::vector<std::string> lifeCalls;

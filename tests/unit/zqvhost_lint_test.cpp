@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace zqvtest {
 namespace {
 

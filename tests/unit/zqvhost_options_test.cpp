@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"SettleInSeconds", {"--settle", "0.5", "lib"}, "--settle"},
         BadRow{"SettleWithoutValue", {"lib", "--settle"}, "--settle"},
         BadRow{"RuntimeWithValue", {"--runtime=yes", "lib"}, "--runtime"},
-        BadRow{"DebugWithValue", {"--debug=1", "lib"}, "--debug"},
+        // A plug-in's own switch is no option of the host's: --env sets it.
+        BadRow{"DebugIsNoOption", {"--debug", "lib"}, "--debug"},
         BadRow{"NoSystemUseWithValue", {"--no-system-use=0", "lib"}, "--no-system-use"},
         BadRow{"ExerciseWithValue", {"--exercise=1", "lib"}, "--exercise"},
         BadRow{"LintWithValue", {"--lint=1", "lib"}, "--lint"},
@@ -98,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"EmptyLibrary", {""}, "LIBRARY"}),
     [](const testing::TestParamInfo<BadRow>& row) { return std::string(row.param.name); });
 
-TEST(ZqvhostOptions, EnvironmentSettingsKeepTheirOrderAndDebugIsOneOfThem) {
-    const Parsed parsed = parse({"--env", "A=b=c", "--debug", "--env=EMPTY=", "lib"});
+TEST(ZqvhostOptions, EnvironmentSettingsKeepTheirOrder) {
+    const Parsed parsed = parse({"--env", "A=b=c", "--env", "ZQVDEBUG=1", "--env=EMPTY=", "lib"});
     ASSERT_FALSE(parsed.fault.has_value()) << *parsed.fault;
     using Setting = std::pair<std::string, std::string>;
     EXPECT_EQ(parsed.options.environment,

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace {
 
 enum class Table { Methods, Constants, Properties, SharedMethods, Enums, Attributes };

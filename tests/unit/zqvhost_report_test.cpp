@@ -16,6 +16,9 @@
 #include <tuple>
 #include <vector>
 
+// The records as the host reads them, with plain code slots.
+using namespace xojo;
+
 namespace {
 
 void member() {}

@@ -74,11 +74,6 @@ const OptionRow kOptions[] = {
          o.environment.emplace_back(setting->substr(0, equals), setting->substr(equals + 1));
          return std::nullopt;
      }},
-    {"--debug", nullptr, nullptr, "the same as --env ZQVDEBUG=1",
-     [](Options& o, const Value&) -> Fault {
-         o.environment.emplace_back("ZQVDEBUG", "1");
-         return std::nullopt;
-     }},
     {"--without", "NAME", nullptr, "leave out the host entry point NAME (repeatable)",
      [](Options& o, const Value& name) -> Fault {
          if (!name) {

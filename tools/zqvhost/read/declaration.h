@@ -3,7 +3,7 @@
 // needs both to call a member it knows only from its record.
 #pragma once
 
-#include "class_registration/xojo_types.h"
+#include "platform/xojo_types.h"
 
 #include <cstddef>
 #include <optional>

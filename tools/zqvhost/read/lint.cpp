@@ -1,6 +1,6 @@
 #include "tools/zqvhost/read/lint.h"
 
-#include "class_registration/xojo_types.h"
+#include "platform/xojo_types.h"
 #include "tools/zqvhost/read/declaration.h"
 
 #include <optional>

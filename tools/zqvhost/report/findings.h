@@ -41,7 +41,7 @@ inline HostConfig ideHost() {
 struct RunRequest {
     std::string library;
     HostConfig host = ideHost();
-    std::vector<std::pair<std::string, std::string>> environment; // --env, --debug
+    std::vector<std::pair<std::string, std::string>> environment; // --env
     bool exercise = false;
     bool lint = false;
     bool faults = false;

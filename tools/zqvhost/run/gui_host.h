@@ -5,7 +5,7 @@
 // library that needs it.
 #pragma once
 
-#include "shell/host_interface.h"
+#include "platform/interface.h"
 
 #include <string>
 #include <vector>

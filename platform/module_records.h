@@ -5,8 +5,8 @@
 // followed by padding on 64-bit targets where the next field needs it.
 #pragma once
 
-#include "class_registration/class_definition.h"
-#include "class_registration/control_definition.h"
+#include "platform/control_records.h"
+#include "platform/records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,10 +37,10 @@ struct DelegateDefinition {
     AttributeEntry* attributes = nullptr;
 };
 
-struct InterfaceDefinition {
+template <typename Slot> struct InterfaceDefinitionOf {
     std::uint32_t version = 0;
     const char* name = nullptr;
-    MethodDefinition* methods = nullptr;
+    MethodDefinitionOf<Slot>* methods = nullptr;
     std::size_t methodCount = 0;
     AttributeEntry* attributes = nullptr;
     std::size_t attributeCount = 0;
@@ -56,14 +56,14 @@ struct ControlRecordName {
 // Fields past `attributeCount` are present by the record's version: the
 // delegates from 11, the held classes, interfaces, modules and controls from
 // 13, the flags from 14 and the mobile controls from 15.
-struct ModuleDefinition {
+template <typename Slot> struct ModuleDefinitionOf {
     std::uint32_t version = 0;
     const char* name = nullptr;
-    MethodDefinition* methods = nullptr;
+    MethodDefinitionOf<Slot>* methods = nullptr;
     std::size_t methodCount = 0;
     ConstantDefinition* constants = nullptr;
     std::size_t constantCount = 0;
-    PropertyDefinition* properties = nullptr;
+    PropertyDefinitionOf<Slot>* properties = nullptr;
     std::size_t propertyCount = 0;
     StructureDefinition* structures = nullptr;
     std::size_t structureCount = 0;
@@ -73,18 +73,23 @@ struct ModuleDefinition {
     std::size_t attributeCount = 0;
     DelegateDefinition* delegates = nullptr;
     std::size_t delegateCount = 0;
-    ClassDefinition** classes = nullptr;
+    ClassDefinitionOf<Slot>** classes = nullptr;
     std::size_t classesCount = 0;
-    InterfaceDefinition* interfaces = nullptr;
+    InterfaceDefinitionOf<Slot>* interfaces = nullptr;
     std::size_t interfaceCount = 0;
-    ModuleDefinition** modules = nullptr;
+    ModuleDefinitionOf** modules = nullptr;
     std::size_t moduleCount = 0;
-    ControlDefinition** controls = nullptr;
+    ControlDefinitionOf<Slot>** controls = nullptr;
     std::size_t controlCount = 0;
     std::uint32_t flags = 0;
     ControlRecordName** mobileControls = nullptr;
     std::size_t mobileControlCount = 0;
 };
+
+namespace xojo {
+using InterfaceDefinition = InterfaceDefinitionOf<CodeAddress>;
+using ModuleDefinition = ModuleDefinitionOf<CodeAddress>;
+} // namespace xojo
 
 // The record's extent for the version it declares: what a host may read.
 constexpr std::size_t moduleRecordExtent(std::uint32_t version) {
@@ -120,39 +125,39 @@ static_assert(sizeof(DelegateDefinition) == atWidth(32, 16));
 static_assert(offsetof(DelegateDefinition, flags) == atWidth(8, 4));
 static_assert(offsetof(DelegateDefinition, attributeCount) == atWidth(16, 8));
 static_assert(offsetof(DelegateDefinition, attributes) == atWidth(24, 12));
-static_assert(sizeof(InterfaceDefinition) == atWidth(48, 24));
-static_assert(offsetof(InterfaceDefinition, name) == atWidth(8, 4));
-static_assert(offsetof(InterfaceDefinition, methods) == atWidth(16, 8));
-static_assert(offsetof(InterfaceDefinition, methodCount) == atWidth(24, 12));
-static_assert(offsetof(InterfaceDefinition, attributes) == atWidth(32, 16));
-static_assert(offsetof(InterfaceDefinition, attributeCount) == atWidth(40, 20));
+static_assert(sizeof(xojo::InterfaceDefinition) == atWidth(48, 24));
+static_assert(offsetof(xojo::InterfaceDefinition, name) == atWidth(8, 4));
+static_assert(offsetof(xojo::InterfaceDefinition, methods) == atWidth(16, 8));
+static_assert(offsetof(xojo::InterfaceDefinition, methodCount) == atWidth(24, 12));
+static_assert(offsetof(xojo::InterfaceDefinition, attributes) == atWidth(32, 16));
+static_assert(offsetof(xojo::InterfaceDefinition, attributeCount) == atWidth(40, 20));
 static_assert(offsetof(ControlRecordName, name) == atWidth(8, 4));
-static_assert(sizeof(ModuleDefinition) == atWidth(216, 108));
-static_assert(offsetof(ModuleDefinition, name) == atWidth(8, 4));
-static_assert(offsetof(ModuleDefinition, methods) == atWidth(16, 8));
-static_assert(offsetof(ModuleDefinition, methodCount) == atWidth(24, 12));
-static_assert(offsetof(ModuleDefinition, constants) == atWidth(32, 16));
-static_assert(offsetof(ModuleDefinition, constantCount) == atWidth(40, 20));
-static_assert(offsetof(ModuleDefinition, properties) == atWidth(48, 24));
-static_assert(offsetof(ModuleDefinition, propertyCount) == atWidth(56, 28));
-static_assert(offsetof(ModuleDefinition, structures) == atWidth(64, 32));
-static_assert(offsetof(ModuleDefinition, structureCount) == atWidth(72, 36));
-static_assert(offsetof(ModuleDefinition, enums) == atWidth(80, 40));
-static_assert(offsetof(ModuleDefinition, enumCount) == atWidth(88, 44));
-static_assert(offsetof(ModuleDefinition, attributes) == atWidth(96, 48));
-static_assert(offsetof(ModuleDefinition, attributeCount) == atWidth(104, 52));
-static_assert(offsetof(ModuleDefinition, delegates) == atWidth(112, 56));
-static_assert(offsetof(ModuleDefinition, delegateCount) == atWidth(120, 60));
-static_assert(offsetof(ModuleDefinition, classes) == atWidth(128, 64));
-static_assert(offsetof(ModuleDefinition, classesCount) == atWidth(136, 68));
-static_assert(offsetof(ModuleDefinition, interfaces) == atWidth(144, 72));
-static_assert(offsetof(ModuleDefinition, interfaceCount) == atWidth(152, 76));
-static_assert(offsetof(ModuleDefinition, modules) == atWidth(160, 80));
-static_assert(offsetof(ModuleDefinition, moduleCount) == atWidth(168, 84));
-static_assert(offsetof(ModuleDefinition, controls) == atWidth(176, 88));
-static_assert(offsetof(ModuleDefinition, controlCount) == atWidth(184, 92));
-static_assert(offsetof(ModuleDefinition, flags) == atWidth(192, 96));
-static_assert(offsetof(ModuleDefinition, mobileControls) == atWidth(200, 100));
-static_assert(offsetof(ModuleDefinition, mobileControlCount) == atWidth(208, 104));
+static_assert(sizeof(xojo::ModuleDefinition) == atWidth(216, 108));
+static_assert(offsetof(xojo::ModuleDefinition, name) == atWidth(8, 4));
+static_assert(offsetof(xojo::ModuleDefinition, methods) == atWidth(16, 8));
+static_assert(offsetof(xojo::ModuleDefinition, methodCount) == atWidth(24, 12));
+static_assert(offsetof(xojo::ModuleDefinition, constants) == atWidth(32, 16));
+static_assert(offsetof(xojo::ModuleDefinition, constantCount) == atWidth(40, 20));
+static_assert(offsetof(xojo::ModuleDefinition, properties) == atWidth(48, 24));
+static_assert(offsetof(xojo::ModuleDefinition, propertyCount) == atWidth(56, 28));
+static_assert(offsetof(xojo::ModuleDefinition, structures) == atWidth(64, 32));
+static_assert(offsetof(xojo::ModuleDefinition, structureCount) == atWidth(72, 36));
+static_assert(offsetof(xojo::ModuleDefinition, enums) == atWidth(80, 40));
+static_assert(offsetof(xojo::ModuleDefinition, enumCount) == atWidth(88, 44));
+static_assert(offsetof(xojo::ModuleDefinition, attributes) == atWidth(96, 48));
+static_assert(offsetof(xojo::ModuleDefinition, attributeCount) == atWidth(104, 52));
+static_assert(offsetof(xojo::ModuleDefinition, delegates) == atWidth(112, 56));
+static_assert(offsetof(xojo::ModuleDefinition, delegateCount) == atWidth(120, 60));
+static_assert(offsetof(xojo::ModuleDefinition, classes) == atWidth(128, 64));
+static_assert(offsetof(xojo::ModuleDefinition, classesCount) == atWidth(136, 68));
+static_assert(offsetof(xojo::ModuleDefinition, interfaces) == atWidth(144, 72));
+static_assert(offsetof(xojo::ModuleDefinition, interfaceCount) == atWidth(152, 76));
+static_assert(offsetof(xojo::ModuleDefinition, modules) == atWidth(160, 80));
+static_assert(offsetof(xojo::ModuleDefinition, moduleCount) == atWidth(168, 84));
+static_assert(offsetof(xojo::ModuleDefinition, controls) == atWidth(176, 88));
+static_assert(offsetof(xojo::ModuleDefinition, controlCount) == atWidth(184, 92));
+static_assert(offsetof(xojo::ModuleDefinition, flags) == atWidth(192, 96));
+static_assert(offsetof(xojo::ModuleDefinition, mobileControls) == atWidth(200, 100));
+static_assert(offsetof(xojo::ModuleDefinition, mobileControlCount) == atWidth(208, 104));
 static_assert(moduleRecordExtent(13) == atWidth(192, 96));
-static_assert(moduleRecordExtent(15) == sizeof(ModuleDefinition));
+static_assert(moduleRecordExtent(15) == sizeof(xojo::ModuleDefinition));

@@ -5,7 +5,7 @@
 // hook in a fixed order.
 #pragma once
 
-#include "shell/host_interface.h"
+#include "platform/interface.h"
 
 #include <cstddef>
 #include <cstdint>
