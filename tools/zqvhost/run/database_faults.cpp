@@ -1,11 +1,7 @@
 #include "tools/zqvhost/run/database_faults.h"
 
-#include "host/platform_support.h"
 #include "tools/zqvhost/run/gui_host.h"
 
-#include <algorithm>
-#include <fstream>
-#include <memory>
 #include <set>
 
 namespace zqvhost {
@@ -36,15 +32,9 @@ CaseResult caseResult(const DatabaseSession& session) {
 CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& statements,
                    const FaultCase& fault, std::size_t item, ContainedWriter& writer) {
     CaseResult result;
-    const std::string copy = freshCopy(setup.library);
-    HostConfig watched = setup.host;
-    watched.onLookup = writer.lookupHook();
-    std::string error;
-    std::unique_ptr<PluginLibrary> library =
-        copy.empty() ? nullptr : loadAndStart(copy, watched, error);
-    if (library == nullptr) {
-        result.skipped = copy.empty() ? "cannot copy the library" : error;
-        removeFile(copy);
+    const CaseLoad load(setup, writer);
+    if (!load.started()) {
+        result.skipped = load.failure();
         return result;
     }
     SubstituteHost& h = host();
@@ -71,25 +61,17 @@ CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& state
         result = caseResult(session);
         result.asked = asked;
         result.lookedUp.assign(lookedUp.begin(), lookedUp.end());
-        std::set<std::string> called;
-        for (std::size_t i = callsBefore; i < h.calls().size(); ++i) {
-            called.insert(h.calls()[i].substr(0, h.calls()[i].find('(')));
-        }
-        result.called.assign(called.begin(), called.end());
+        result.called = calledSince(callsBefore);
     }
-    h.reset(setup.host);
-    library.reset();
-    removeFile(copy);
     return result;
 }
 
 void writeCases(Channel channel, const RunSetup& setup, const std::vector<SqlStatement>& statements,
                 const std::vector<FaultCase>& cases, std::size_t from, std::size_t to) {
-    ContainedWriter writer(channel, setup.settleMilliseconds);
-    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
-        writer.begin(i);
-        writer.result(i, toJson(runCase(setup, statements, cases[i], i, writer)));
-    }
+    writeCaseResults(channel, setup, cases.size(), from, to,
+                     [&](std::size_t i, ContainedWriter& writer) {
+                         return runCase(setup, statements, cases[i], i, writer);
+                     });
 }
 
 // One case after another: the sessions may share a database file.

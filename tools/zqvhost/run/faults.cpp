@@ -35,15 +35,6 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // Entry points named in host calls made since call `first`.
-std::vector<std::string> calledSince(std::size_t first) {
-    std::set<std::string> names;
-    const std::vector<std::string>& calls = host().calls();
-    for (std::size_t i = first; i < calls.size(); ++i) {
-        names.insert(calls[i].substr(0, calls[i].find('(')));
-    }
-    return {names.begin(), names.end()};
-}
-
 std::vector<std::string> lookedUpSince(const std::map<std::string, int>& before) {
     std::vector<std::string> names;
     for (const auto& [name, count] : host().lookupCounts()) {
@@ -60,15 +51,9 @@ std::vector<std::string> lookedUpSince(const std::map<std::string, int>& before)
 CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t item,
                    ContainedWriter& writer) {
     CaseResult result;
-    const std::string copy = freshCopy(setup.library);
-    HostConfig watched = setup.host;
-    watched.onLookup = writer.lookupHook();
-    std::string error;
-    std::unique_ptr<PluginLibrary> library =
-        copy.empty() ? nullptr : loadAndStart(copy, watched, error);
-    if (library == nullptr) {
-        result.skipped = copy.empty() ? "cannot copy the library" : error;
-        removeFile(copy);
+    const CaseLoad load(setup, writer);
+    if (!load.started()) {
+        result.skipped = load.failure();
         return result;
     }
     SubstituteHost& h = host();
@@ -131,19 +116,15 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
             }
         }
     }
-    h.reset(setup.host);
-    library.reset();
-    removeFile(copy);
     return result;
 }
 
 void writeCases(Channel channel, const FaultSetup& setup, const std::vector<FaultCase>& cases,
                 std::size_t from, std::size_t to) {
-    ContainedWriter writer(channel, setup.settleMilliseconds);
-    for (std::size_t i = from; i < std::min(to, cases.size()); ++i) {
-        writer.begin(i);
-        writer.result(i, toJson(runCase(setup, cases[i], i, writer)));
-    }
+    writeCaseResults(channel, setup, cases.size(), from, to,
+                     [&](std::size_t i, ContainedWriter& writer) {
+                         return runCase(setup, cases[i], i, writer);
+                     });
 }
 
 // Runs every case contained: a forked child for each case, or (where starting
@@ -161,6 +142,44 @@ std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<Faul
 }
 
 } // namespace
+
+CaseLoad::CaseLoad(const RunSetup& setup, ContainedWriter& writer)
+    : config_(setup.host), copy_(freshCopy(setup.library)) {
+    if (copy_.empty()) {
+        failure_ = "cannot copy the library";
+        return;
+    }
+    HostConfig watched = setup.host;
+    watched.onLookup = writer.lookupHook();
+    library_ = loadAndStart(copy_, watched, failure_);
+}
+
+CaseLoad::~CaseLoad() {
+    if (library_ != nullptr) {
+        host().reset(config_);
+        library_.reset();
+    }
+    removeFile(copy_);
+}
+
+std::vector<std::string> calledSince(std::size_t first) {
+    std::set<std::string> names;
+    const std::vector<std::string>& calls = host().calls();
+    for (std::size_t i = first; i < calls.size(); ++i) {
+        names.insert(calls[i].substr(0, calls[i].find('(')));
+    }
+    return {names.begin(), names.end()};
+}
+
+void writeCaseResults(Channel channel, const RunSetup& setup, std::size_t count, std::size_t from,
+                      std::size_t to,
+                      const std::function<CaseResult(std::size_t, ContainedWriter&)>& run) {
+    ContainedWriter writer(channel, setup.settleMilliseconds);
+    for (std::size_t i = from; i < std::min(to, count); ++i) {
+        writer.begin(i);
+        writer.result(i, toJson(run(i, writer)));
+    }
+}
 
 void applyFault(HostConfig& config, const FaultCase& fault) {
     switch (fault.kind) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,37 @@ CaseResult caseResultFromJson(const nlohmann::json& json);
 
 // The result of a case whose process ended before it had one.
 CaseResult endedCaseResult(const ContainedResult& contained, double timeoutSeconds);
+
+// A fresh copy of the library, loaded and started for one case, start-up's
+// look-ups told to `writer`. When it ends, the host is set back to the
+// setup's own configuration, and the copy unloaded and removed.
+class CaseLoad {
+  public:
+    CaseLoad(const RunSetup& setup, ContainedWriter& writer);
+    ~CaseLoad();
+    CaseLoad(const CaseLoad&) = delete;
+    CaseLoad& operator=(const CaseLoad&) = delete;
+
+    bool started() const { return library_ != nullptr; }
+    // Why the library did not start.
+    const std::string& failure() const { return failure_; }
+
+  private:
+    HostConfig config_;
+    std::string copy_;
+    std::string failure_;
+    std::unique_ptr<PluginLibrary> library_;
+};
+
+// The names of the entry points the library called since the host's call
+// `first`, each once, in order of name.
+std::vector<std::string> calledSince(std::size_t first);
+
+// A child's part of the cases: cases `from` to `to` - 1 (at most `count`),
+// each run by `run` and its result written to `channel`.
+void writeCaseResults(Channel channel, const RunSetup& setup, std::size_t count, std::size_t from,
+                      std::size_t to,
+                      const std::function<CaseResult(std::size_t, ContainedWriter&)>& run);
 
 // Runs `cases` contained, each on a fresh load, up to `jobs` parts of them
 // side by side: `write(channel, from, to)` runs cases from to to-1 in a
