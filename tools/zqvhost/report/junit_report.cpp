@@ -201,7 +201,6 @@ TestSuite lintSuite(const LintReport& report) {
 
 TestSuite exerciseSuite(const ExerciseRun& run) {
     TestSuite suite{"exercise", {}, {}};
-    constexpr std::string_view kSkipped = "[skipped: ";
     for (const HolderExercise& exercise : run.holders) {
         const std::string title = holderTitle(exercise.kind, exercise.name);
         for (const MemberOutcome& member : exercise.members) {
@@ -211,16 +210,14 @@ TestSuite exerciseSuite(const ExerciseRun& run) {
             for (const std::string& written : member.lines) {
                 errorLine = errorLine || startsWith(written, "Error: ");
             }
-            if (!member.ended.empty() ||
-                startsWith(member.result, "[exception escaped into the host") || errorLine) {
+            if (!member.ended.empty() || member.escaped || errorLine) {
                 test.verdict = Verdict::Failure;
                 test.message = line;
                 test.lines = {line};
                 test.lines.insert(test.lines.end(), member.notes.begin(), member.notes.end());
-            } else if (startsWith(member.result, kSkipped) && member.result.back() == ']') {
+            } else if (!member.skipped.empty()) {
                 test.verdict = Verdict::Skipped;
-                test.message = member.result.substr(kSkipped.size(),
-                                                    member.result.size() - kSkipped.size() - 1);
+                test.message = member.skipped;
             } else {
                 test.out = member.notes;
             }

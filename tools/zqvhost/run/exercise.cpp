@@ -174,6 +174,8 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
                            {"asked", asked}};
     if (!escaped.empty()) {
         line["escaped"] = true;
+    } else if (!call.skipped.empty()) {
+        line["skipped"] = call.skipped;
     }
     line["unknownTypes"] = std::vector<std::string>(
         h.unknownTypesAsked().begin() + static_cast<std::ptrdiff_t>(unknownTypesBefore),
@@ -245,7 +247,8 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
     };
     for (std::size_t i = 0; i < members.size(); ++i) {
         const ContainedResult& contained = results[i];
-        MemberOutcome outcome{members[i].label, {}, {}, {}, {}, {}};
+        MemberOutcome outcome;
+        outcome.member = members[i].label;
         if (std::binary_search(starts.begin(), starts.end(), i)) {
             keep(left);
             left.clear();
@@ -278,7 +281,9 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
                     run.lookups[name] += count.get<int>();
                 }
             }
-            run.escaped += line.value("escaped", false) ? 1 : 0;
+            outcome.escaped = line.value("escaped", false);
+            outcome.skipped = line.value("skipped", "");
+            run.escaped += outcome.escaped ? 1 : 0;
             appendNew(run.unknownTypes, stringsOf(line, "unknownTypes"));
         }
         run.holders[members[i].holder].members.push_back(std::move(outcome));

@@ -28,6 +28,8 @@ struct MemberOutcome {
     std::vector<std::string> lines; // diagnostic lines written during the call
     std::vector<std::string> asked; // entry points looked up during the call, each look-up
     std::string ended;              // "crashed", "hanging", or empty when it returned
+    bool escaped = false;           // it let an exception into the host
+    std::string skipped;            // why it was not called, or empty
 };
 
 struct HolderExercise {
