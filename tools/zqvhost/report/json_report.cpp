@@ -147,7 +147,7 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
           {"environment", environment},
           {"without", options.host.missing},
           {"systemUse", options.host.systemUse}}},
-        {"interfaceLevels", f.levels},
+        {"interfaceLevels", f.registered.levels},
         {"diagnostics", f.startLines},
         {"unreleased", f.unreleased},
         {"misuse", f.misuse},
@@ -156,12 +156,13 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
         {"problems", f.problems},
     };
     json classes = json::array();
-    for (const ClassSnapshot& snapshot : f.classes) {
+    for (const ClassSnapshot& snapshot : f.registered.classes) {
         classes.push_back(toJson(snapshot));
     }
     document["classes"] = classes;
-    document.update(topLevelJson(f.topLevel));
-    document["controls"] = each(f.controls, [](const ControlSnapshot& c) { return toJson(c); });
+    document.update(topLevelJson(f.registered.topLevel));
+    document["controls"] =
+        each(f.registered.controls, [](const ControlSnapshot& c) { return toJson(c); });
     json notOffered = json::array();
     for (const auto& [name, count] : f.notOffered) {
         notOffered.push_back({{"name", name}, {"lookups", count}});
@@ -176,8 +177,8 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
     }
-    if (!f.database.empty()) {
-        document["database"] = toJson(f.database);
+    if (!f.registered.database.empty()) {
+        document["database"] = toJson(f.registered.database);
     }
     if (!f.sessions.empty()) {
         document["sql"] = toJson(f.sessions);

@@ -146,14 +146,13 @@ TestSuite startUpSuite(const RunRequest& options, const Findings& f) {
         const auto add = [&](const std::vector<std::string>& faults) {
             errors.insert(errors.end(), faults.begin(), faults.end());
         };
-        eachHolder(f.classes, f.controls, f.topLevel.modules,
-                   [&](HolderKind, const std::string&, const MemberTables& members) {
-                       add(members.recordFaults);
-                   });
-        for (const InterfaceSnapshot& each : f.topLevel.interfaces) {
+        eachHolder(f.registered, [&](HolderKind, const std::string&, const MemberTables& members) {
+            add(members.recordFaults);
+        });
+        for (const InterfaceSnapshot& each : f.registered.topLevel.interfaces) {
             add(each.recordFaults);
         }
-        add(f.topLevel.recordFaults);
+        add(f.registered.topLevel.recordFaults);
         if (!errors.empty()) {
             start.verdict = Verdict::Failure;
             start.message = errors.front();

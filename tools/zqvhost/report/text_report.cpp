@@ -71,44 +71,44 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                "\nResult: " + resultText(f) + "\n";
     }
     out += "Interface level:";
-    if (f.levels.empty()) {
+    if (f.registered.levels.empty()) {
         out += " not announced";
     }
-    for (std::size_t i = 0; i < f.levels.size(); ++i) {
-        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
+    for (std::size_t i = 0; i < f.registered.levels.size(); ++i) {
+        out += (i == 0 ? " " : ", ") + std::to_string(f.registered.levels[i]);
     }
-    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
+    out += "\nClasses registered: " + std::to_string(f.registered.classes.size()) + "\n";
     if (options.helpPage) {
         // The classes always, the other records the page holds when there are any.
         out += "Help page: " + libraryTitle(options.library) + ", " +
-               counted(f.classes.size(), "class", "classes");
+               counted(f.registered.classes.size(), "class", "classes");
         const auto also = [&](std::size_t count, const char* singular, const char* plural) {
             if (count != 0) {
                 out += ", " + counted(count, singular, plural);
             }
         };
-        also(f.controls.size(), "control", "controls");
-        also(f.topLevel.modules.size(), "module", "modules");
-        also(f.topLevel.interfaces.size(), "interface", "interfaces");
-        also(f.topLevel.structures.size(), "structure", "structures");
-        also(f.topLevel.enums.size(), "enum", "enums");
+        also(f.registered.controls.size(), "control", "controls");
+        also(f.registered.topLevel.modules.size(), "module", "modules");
+        also(f.registered.topLevel.interfaces.size(), "interface", "interfaces");
+        also(f.registered.topLevel.structures.size(), "structure", "structures");
+        also(f.registered.topLevel.enums.size(), "enum", "enums");
         out += "\n";
     } else {
-        for (const ClassSnapshot& snapshot : f.classes) {
+        for (const ClassSnapshot& snapshot : f.registered.classes) {
             out += '\n';
             out += classListing(snapshot);
         }
     }
-    if (!f.controls.empty()) {
-        out += "\nControls registered: " + std::to_string(f.controls.size()) + "\n";
-        for (const ControlSnapshot& snapshot : f.controls) {
+    if (!f.registered.controls.empty()) {
+        out += "\nControls registered: " + std::to_string(f.registered.controls.size()) + "\n";
+        for (const ControlSnapshot& snapshot : f.registered.controls) {
             if (!options.helpPage) {
                 out += '\n' + controlListing(snapshot);
             }
         }
     }
-    out += modulesSection(options, f.topLevel);
-    out += databaseListingText(f.database);
+    out += modulesSection(options, f.registered.topLevel);
+    out += databaseListingText(f.registered.database);
     out += "\nDiagnostics: " +
            (f.startLines.empty() ? std::string("none")
                                  : counted(f.startLines.size(), "line", "lines")) +

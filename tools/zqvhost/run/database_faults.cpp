@@ -38,11 +38,7 @@ CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& state
         return result;
     }
     SubstituteHost& h = host();
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : h.registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    const std::vector<DatabaseClass> sessions = databaseListing(classes).classes;
+    const std::vector<DatabaseClass> sessions = databaseListing(recordsInHost().classes).classes;
     if (fault.member >= sessions.size()) {
         result.skipped = "the library registered other classes on this load";
     } else {

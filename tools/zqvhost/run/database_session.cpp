@@ -861,11 +861,7 @@ int runDatabaseWorker(const RunSetup& setup, const std::vector<SqlStatement>& st
     if (library == nullptr) {
         return 2;
     }
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : host().registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    sessionsFrom(databaseListing(classes).classes, statements, from, channel,
+    sessionsFrom(databaseListing(recordsInHost().classes).classes, statements, from, channel,
                  setup.settleMilliseconds);
     return 0;
 }

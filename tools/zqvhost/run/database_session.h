@@ -26,22 +26,6 @@ struct SqlStatement {
     std::string text;
 };
 
-// A registered class whose superclass chain ends in Database.
-struct DatabaseClass {
-    std::string name;
-    bool hasConnect = false; // declares Connect() as Boolean
-};
-
-// What a plug-in registered for databases, as the listing shows it.
-struct DatabaseListing {
-    std::vector<REALdbEngineDefinition> engines;
-    std::vector<REALdbCursorDefinition> cursors;
-    std::size_t tables = 0;
-    std::vector<DatabaseClass> classes;
-
-    bool empty() const { return engines.empty() && cursors.empty() && tables == 0; }
-};
-
 // What the host holds now, with the database classes among `classes`.
 DatabaseListing databaseListing(const std::vector<ClassSnapshot>& classes);
 
