@@ -107,7 +107,7 @@ TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
     snapshot.registered.topLevel.modules[0].name = "GeometryZQV";
     snapshot.lookups["REALBuildString"] = 2;
     snapshot.registered.levels = {13};
-    snapshot.unreleased = {"string#1 \"kept\""};
+    snapshot.unreleased = {{zqvhost::ReferenceKind::String, 1, "kept\xE9", 0, 1, {}}};
 
     const zqvhost::HostSnapshot back = zqvhost::hostSnapshotFromJson(
         nlohmann::json::from_cbor(nlohmann::json::to_cbor(zqvhost::toJson(snapshot))));

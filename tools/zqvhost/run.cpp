@@ -36,14 +36,14 @@ std::map<std::string, int> lookupsNotOffered(const std::map<std::string, int>& a
     }
     for (const HolderExercise& exercise : f.exercise.holders) {
         for (const MemberOutcome& member : exercise.members) {
-            for (const std::string& name : member.asked) {
+            for (const std::string& name : member.record.asked) {
                 ++counts[name];
             }
         }
     }
     std::map<std::string, int> underFaults;
     for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
-        for (const std::string& name : f.matrix.results[i].asked) {
+        for (const std::string& name : f.matrix.results[i].record.asked) {
             ++(f.matrix.cases[i].kind == FaultKind::None ? counts : underFaults)[name];
         }
     }
@@ -95,7 +95,7 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     } catch (const std::exception& thrown) {
         result["escaped"] = thrown.what();
     } catch (...) {
-        result["escaped"] = "an exception of a type the host does not know";
+        result["escaped"] = kUnknownException;
     }
     host().config().onLookup = nullptr;
     if (!result.contains("escaped")) {
@@ -244,7 +244,7 @@ int runTool(const Options& options) {
     appendNew(unknownTypes, f.exercise.unknownTypes);
     for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
         if (f.matrix.cases[i].kind == FaultKind::None) {
-            appendNew(unknownTypes, f.matrix.results[i].unknownTypes);
+            appendNew(unknownTypes, f.matrix.results[i].record.unknownTypes);
         }
     }
     for (const std::string& name : unknownTypes) {
@@ -256,8 +256,8 @@ int runTool(const Options& options) {
     f.misuse = snapshot.misuse;
     f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
     for (const DatabaseSession& session : f.sessions) {
-        appendNew(f.unreleased, session.unreleased);
-        f.misuse.insert(f.misuse.end(), session.misuse.begin(), session.misuse.end());
+        appendNew(f.unreleased, session.record.leftUnreleased());
+        f.misuse.insert(f.misuse.end(), session.record.misuse.begin(), session.record.misuse.end());
     }
     judge(options, f);
 

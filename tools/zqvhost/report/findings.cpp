@@ -1,6 +1,7 @@
 #include "tools/zqvhost/report/findings.h"
 
 #include "tools/zqvhost/read/members.h"
+#include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/module_report.h"
 
 namespace zqvhost {

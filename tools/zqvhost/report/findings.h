@@ -70,8 +70,8 @@ struct Findings {
     std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
     std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
     std::vector<std::string> warnings;                   // of hosting, one line each
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
+    std::vector<ReferenceCount> unreleased;
+    std::vector<MisuseSeen> misuse;
     std::vector<std::string> problems;
     int status = kStatusOk;
 };

@@ -1,5 +1,6 @@
 #include "tools/zqvhost/report/json_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/module_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
@@ -116,7 +117,7 @@ json toJson(const FaultMatrix& matrix) {
     for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
         const FaultCase& fault = matrix.cases[i];
         const MemberRef& member = matrix.members[fault.member];
-        json item = toJson(matrix.results[i]);
+        json item = caseJson(matrix.results[i], matrix.timeout);
         const MemberHolder& holder = matrix.holders[member.holder];
         item[holderKindName(holder.kind)] = holder.name;
         item["member"] = member.label;
@@ -149,8 +150,8 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
           {"systemUse", options.host.systemUse}}},
         {"interfaceLevels", f.registered.levels},
         {"diagnostics", f.startLines},
-        {"unreleased", f.unreleased},
-        {"misuse", f.misuse},
+        {"unreleased", referenceLines(f.unreleased)},
+        {"misuse", misuseLines(f.misuse)},
         {"status", f.status},
         {"result", resultText(f)},
         {"problems", f.problems},
@@ -189,12 +190,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
             json members = json::array();
             for (const MemberOutcome& member : exercise.members) {
                 members.push_back({{"member", member.member},
-                                   {"result", member.result},
-                                   {"notes", member.notes},
+                                   {"result", memberResult(member, options.caseTimeout)},
+                                   {"notes", memberNotes(member, options.host)},
                                    {"wrote", member.lines},
-                                   {"notOffered", zqvhost::notOffered(member.asked)}});
-                if (!member.ended.empty()) {
-                    members.back()["ended"] = member.ended;
+                                   {"notOffered", zqvhost::notOffered(member.record.asked)}});
+                if (member.ended) {
+                    members.back()["ended"] = memberEnd(member);
                 }
             }
             exercised.push_back(

@@ -1,5 +1,6 @@
 #include "tools/zqvhost/report/text_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/fault_report.h"
 #include "tools/zqvhost/report/module_report.h"
@@ -128,8 +129,9 @@ std::string textReport(const RunRequest& options, const Findings& f) {
         for (const HolderExercise& exercise : f.exercise.holders) {
             out += "  " + holderTitle(exercise.kind, exercise.name) + "\n";
             for (const MemberOutcome& member : exercise.members) {
-                out += "    " + member.member + " " + member.result + "\n";
-                appendLines(out, "      ", member.notes);
+                out +=
+                    "    " + member.member + " " + memberResult(member, options.caseTimeout) + "\n";
+                appendLines(out, "      ", memberNotes(member, options.host));
                 for (const std::string& line : member.lines) {
                     out += "      wrote: " + line + "\n";
                 }
@@ -150,10 +152,10 @@ std::string textReport(const RunRequest& options, const Findings& f) {
            (f.unreleased.empty() ? std::string("balanced")
                                  : std::to_string(f.unreleased.size()) + " unreleased") +
            "\n";
-    appendLines(out, "  ", f.unreleased);
+    appendLines(out, "  ", referenceLines(f.unreleased));
     if (!f.misuse.empty()) {
         out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
-        appendLines(out, "  ", f.misuse);
+        appendLines(out, "  ", misuseLines(f.misuse));
     }
     return out + "Result: " + resultText(f) + "\n";
 }

@@ -131,8 +131,8 @@ HostSnapshot takeHostSnapshot(std::vector<std::string> lines) {
     snapshot.lines = std::move(lines);
     snapshot.lookups = h.lookupCounts();
     snapshot.unknownTypes = h.unknownTypesAsked();
-    snapshot.unreleased = h.unreleased();
-    snapshot.misuse = h.faults();
+    snapshot.unreleased = heldReferences();
+    snapshot.misuse = misuseSeen();
     return snapshot;
 }
 

@@ -22,8 +22,8 @@ struct HostSnapshot {
     std::vector<std::string> lines;     // diagnostic lines written
     std::map<std::string, int> lookups; // look-ups by name
     std::vector<std::string> unknownTypes;
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
+    std::vector<ReferenceCount> unreleased; // references held when start-up ended
+    std::vector<MisuseSeen> misuse;
 };
 
 // Every record the host of this process holds now, the database listing too.
