@@ -187,6 +187,14 @@ int runTool(const Options& options) {
             return runExerciseWorker(setup, options.workerFrom, channel);
         }
     }
+    // A worker's options zqvhost did not give one of its workers.
+    if (options.workerJob) {
+        return badInput(options.workerChannel ? "--worker: no job \"" + *options.workerJob + "\""
+                                              : "--worker needs --channel");
+    }
+    if (options.workerCases) {
+        return badInput("--fault-worker needs --channel");
+    }
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);
     const GuiDisplay display(options.gui && linked == GuiToolkit::None ? GuiToolkit::Gtk3 : linked);
