@@ -30,6 +30,8 @@
 #                   8 on 64-bit targets, 4 on 32-bit ones
 #   %{header:bare}  the object header when forSystemUse is left at 0: six words
 #   %{header:own}   zqvhost's own object header: eight words
+#   %{target}       this target's folder in a plug-in package's Build Resources
+#                   ("Linux x86-64", "Windows")
 #   %{crash:segv}   how the system words an invalid memory access:
 #                   "signal 11 (Segmentation fault)", "exception 0xC0000005"
 #                   (a golden that names it runs with AddressSanitizer's

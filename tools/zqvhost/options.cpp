@@ -222,6 +222,17 @@ const OptionRow kOptions[] = {
          o.sql.push_back({true, *statement});
          return std::nullopt;
      }},
+    {"--target", "NAME", nullptr,
+     "with a package: host the library of the target NAME (a\n"
+     "folder of its Build Resources, such as \"Linux arm64\")\n"
+     "in place of this system's own",
+     [](Options& o, const Value& target) -> Fault {
+         if (!target || target->empty()) {
+             return "--target needs the name of a package's target";
+         }
+         o.target = target;
+         return std::nullopt;
+     }},
     {"--json", nullptr, nullptr, "print one JSON document instead of the text report",
      [](Options& o, const Value&) -> Fault {
          o.json = true;

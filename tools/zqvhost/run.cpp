@@ -1,5 +1,7 @@
 #include "tools/zqvhost/run.h"
 
+#include "tools/zqvhost/package.h"
+
 #include "host/platform_support.h"
 #include "tools/zqvhost/read/lint.h"
 #include "tools/zqvhost/report/help_page.h"
@@ -153,19 +155,26 @@ int badInput(const std::string& message) {
     return kStatusBadInput;
 }
 
+RunSetup setupOf(const Options& options) {
+    return {options.library,
+            options.host,
+            options.command,
+            options.caseTimeout,
+            options.settleMilliseconds,
+            options.missing,
+            options.jobs};
+}
+
+// A run on the library LIBRARY names, or that its package holds.
+int runHosted(const Options& options);
+
 } // namespace
 
 int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
-    const RunSetup setup{options.library,
-                         options.host,
-                         options.command,
-                         options.caseTimeout,
-                         options.settleMilliseconds,
-                         options.missing,
-                         options.jobs};
+    const RunSetup setup = setupOf(options);
     if (options.workerChannel) {
         stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);
@@ -195,6 +204,36 @@ int runTool(const Options& options) {
     if (options.workerCases) {
         return badInput("--fault-worker needs --channel");
     }
+    if (options.target && !isPackage(options.library)) {
+        return badInput("--target NAME picks a target of a package; " + options.library +
+                        " is no package");
+    }
+    // A package: the library of the running target (or --target's), the
+    // workers started on it as well.
+    if (isPackage(options.library)) {
+        UnpackedPackage unpacked;
+        PackageChoice choice;
+        if (std::optional<std::string> fault =
+                unpacked.open(options.library, options.target, choice)) {
+            return badInput(*fault);
+        }
+        Options hosted = options;
+        hosted.package = PackageInput{options.library, choice.targets, choice.target};
+        hosted.library = choice.library;
+        const auto given =
+            std::find(hosted.command.rbegin(), hosted.command.rend(), options.library);
+        if (given != hosted.command.rend()) {
+            *given = choice.library;
+        }
+        return runHosted(hosted);
+    }
+    return runHosted(options);
+}
+
+namespace {
+
+int runHosted(const Options& options) {
+    const RunSetup setup = setupOf(options);
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);
     const GuiDisplay display(options.gui && linked == GuiToolkit::None ? GuiToolkit::Gtk3 : linked);
@@ -277,5 +316,7 @@ int runTool(const Options& options) {
     std::fflush(stdout);
     return f.status;
 }
+
+} // namespace
 
 } // namespace zqvhost
