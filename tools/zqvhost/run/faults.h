@@ -139,6 +139,7 @@ struct FaultMatrix {
     MissingEntryPoints missing = MissingEntryPoints::Versioned; // which were taken away
 
     std::size_t failures() const;
+    std::size_t skipped() const; // cases whose member was not called
 };
 
 // Whether a C++ exception thrown by the host reaches the library's own

@@ -1,6 +1,7 @@
 #include "tools/zqvhost/run/gui_host.h"
 
 #include "host/control_widgets.h"
+#include "tools/zqvhost/run/child_process.h"
 #include "tools/zqvhost/run/member_catalogue.h"
 
 #include <algorithm>
@@ -145,8 +146,10 @@ long long startXvfb(std::string& display) {
         dup2(nothing, 2);
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1024x768x24", static_cast<char*>(nullptr));
+        // -noreset: a server that resets when its last client goes refuses
+        // a child that connects at that moment.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
+               "0", "1024x768x24", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
@@ -183,6 +186,50 @@ long long startXvfb(std::string& display) {
     display = ":" + number;
     return server;
 }
+
+// The signals that end zqvhost which it can catch: an Xvfb it started is
+// stopped before it ends on one of them.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
+struct sigaction earlier[std::size(kEndingSignals)];
+bool caught[std::size(kEndingSignals)] = {};
+pid_t serverToStop = 0;
+pid_t serverOwner = 0; // the process that started it: forked children inherit the handler
+
+void stopServerAndEnd(int signal) {
+    if (serverToStop != 0 && getpid() == serverOwner) {
+        kill(serverToStop, SIGTERM);
+    }
+    // The disposition before ours takes the signal as soon as this returns.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (kEndingSignals[i] == signal) {
+            sigaction(signal, &earlier[i], nullptr);
+        }
+    }
+    raise(signal);
+}
+
+void stopServerOnSignals(pid_t server) {
+    serverToStop = server;
+    serverOwner = getpid();
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction ours {};
+        ours.sa_handler = stopServerAndEnd;
+        sigemptyset(&ours.sa_mask);
+        caught[i] = sigaction(kEndingSignals[i], nullptr, &earlier[i]) == 0 &&
+                    earlier[i].sa_handler != SIG_IGN &&
+                    sigaction(kEndingSignals[i], &ours, nullptr) == 0;
+    }
+}
+
+void leaveSignals() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (caught[i]) {
+            sigaction(kEndingSignals[i], &earlier[i], nullptr);
+            caught[i] = false;
+        }
+    }
+    serverToStop = 0;
+}
 #endif
 
 } // namespace
@@ -199,6 +246,10 @@ GuiToolkit linkedToolkit(const std::string& library) {
         }
     }
     return found;
+}
+
+bool displayRefused(const std::string& reason) {
+    return startsWith(reason, kDisplayRefused);
 }
 
 const GuiPlan& guiPlan() {
@@ -228,12 +279,14 @@ GuiDisplay::GuiDisplay(GuiToolkit toolkit) {
         return;
     }
     setenv("DISPLAY", started.c_str(), 1);
+    stopServerOnSignals(static_cast<pid_t>(server_));
 #endif
 }
 
 GuiDisplay::~GuiDisplay() {
 #ifndef _WIN32
     if (server_ != 0) {
+        leaveSignals();
         kill(static_cast<pid_t>(server_), SIGTERM);
         waitpid(static_cast<pid_t>(server_), nullptr, 0);
         unsetenv("DISPLAY");
@@ -274,8 +327,15 @@ void initialiseGuiHere() {
         find(gtk.fixedPut, "gtk_fixed_put") && find(gtk.widgetDestroy, "gtk_widget_destroy") &&
         find(gtk.entryNew, "gtk_entry_new");
     gtk.ready = found && gtk.initCheck(nullptr, nullptr) != 0;
+    if (found && !gtk.ready) {
+        // A display that refused this child for a moment takes the next:
+        // the child is started again once, and without a display the
+        // second time its controls' members are skipped.
+        startAgain();
+    }
     if (!gtk.ready) {
-        plan().unavailable = found ? kNeedsDisplay
+        const char* display = std::getenv("DISPLAY");
+        plan().unavailable = found ? kDisplayRefused + std::string(display ? display : "")
                                    : std::string("GTK controls need ") +
                                          toolkitLibrary(plan().toolkit) + ", which is not there";
         return;

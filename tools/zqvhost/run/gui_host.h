@@ -32,6 +32,14 @@ const GuiPlan& guiPlan();
 inline constexpr const char* kNeedsDisplay =
     "GTK controls need a display: install Xvfb or set DISPLAY";
 
+// The reason a member of a control is skipped when a child's GTK could not
+// open the display it was given, twice: "... :99".
+inline constexpr const char* kDisplayRefused = "GTK could not open the display ";
+
+// Whether `reason`, why a member was skipped, is that a child could not open
+// its display.
+bool displayRefused(const std::string& reason);
+
 // In zqvhost's own process, before any child starts: plans `toolkit` and
 // finds it a display, $DISPLAY or an Xvfb this object starts and stops.
 class GuiDisplay {
