@@ -242,8 +242,8 @@ int runTool(const Options& options) {
     }
     hostingWarnings(startUpLookups, f);
     appendNew(f.warnings, display.warnings());
-    // A display that let zqvhost start but refused a child, and the child
-    // started again.
+    // A display that refused the children (each started again once), or no
+    // window to be had: one warning.
     for (const HolderExercise& holder : f.exercise.holders) {
         for (const MemberOutcome& member : holder.members) {
             if (displayRefused(member.skipped)) {

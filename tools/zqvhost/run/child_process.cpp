@@ -61,6 +61,8 @@ ChildStart childStart = ChildStart::Plain;
 // The channel a forked child writes to, once it is one.
 Channel ownChannel = -1;
 
+int childSettle = kDefaultSettle;
+
 // Runs items `first` to `count`-1 of `results` in child processes.
 void runContainedPart(const ChildWork& work, std::size_t first, std::size_t count,
                       double timeoutSeconds, std::vector<ContainedResult>& results) {
@@ -189,6 +191,10 @@ void writesTo(Channel channel) {
     ownChannel = channel;
 }
 
+int childSettleMilliseconds() {
+    return childSettle;
+}
+
 void startAgain() {
     if (childStart != ChildStart::MayAskAgain || ownChannel < 0) {
         return;
@@ -262,6 +268,11 @@ std::size_t MessageReader::feed(const char* bytes, std::size_t count,
         }
     }
     return messages;
+}
+
+ContainedWriter::ContainedWriter(Channel channel, int settleMilliseconds)
+    : channel_(channel), settle_(settleMilliseconds) {
+    childSettle = settleMilliseconds;
 }
 
 void ContainedWriter::begin(std::size_t item) {

@@ -2,6 +2,7 @@
 
 #include "host/control_widgets.h"
 #include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/gui_windows.h"
 #include "tools/zqvhost/run/member_catalogue.h"
 
 #include <algorithm>
@@ -249,7 +250,7 @@ GuiToolkit linkedToolkit(const std::string& library) {
 }
 
 bool displayRefused(const std::string& reason) {
-    return startsWith(reason, kDisplayRefused);
+    return startsWith(reason, kDisplayRefused) || reason == kNeedsDesktop;
 }
 
 const GuiPlan& guiPlan() {
@@ -349,9 +350,46 @@ void initialiseGuiHere() {
 #endif
 }
 
+std::string controlHostingProblem(const MemberHolder& holder) {
+    if (holder.kind != HolderKind::Control) {
+        return {};
+    }
+#ifdef _WIN32
+    return windowsDesktopProblem();
+#else
+    return plan().toolkit != GuiToolkit::None ? plan().unavailable : std::string();
+#endif
+}
+
+namespace {
+
+// Where zqvhost puts a control instance in its window, at its default size.
+ControlRect hostedBounds(const MemberHolder& holder, std::uint32_t& flags) {
+    ControlRect bounds{};
+    flags = 0;
+    if (const RegisteredControl* control = host().registeredControl(holder.name)) {
+        bounds.bottom = static_cast<std::int16_t>(control->snapshot.defaultHeight);
+        bounds.right = static_cast<std::int16_t>(control->snapshot.defaultWidth);
+        flags = control->snapshot.flags;
+    }
+    return bounds;
+}
+
+} // namespace
+
 void ControlWindow::parent(const MemberHolder& holder, HostObject instance) {
+    if (holder.kind != HolderKind::Control || instance == nullptr) {
+        return;
+    }
+#ifdef _WIN32
+    std::uint32_t flags = 0;
+    const ControlRect bounds = hostedBounds(holder, flags);
+    beginControlState(instance, bounds);
+    instance_ = instance;
+    pane_ = makeControlPane(instance, bounds, flags);
+#else
     const Toolkit& gtk = toolkit();
-    if (!gtk.ready || holder.kind != HolderKind::Control || instance == nullptr) {
+    if (!gtk.ready) {
         return;
     }
     constexpr auto kGetter = static_cast<std::size_t>(BehaviourSlot::controlHandleGetter);
@@ -362,19 +400,35 @@ void ControlWindow::parent(const MemberHolder& holder, HostObject instance) {
     }
     if (widget == 0) {
         widget = reinterpret_cast<std::intptr_t>(gtk.fixedNew());
-        rememberControlWidget(instance, widget);
-        instance_ = instance;
     }
     window_ = gtk.windowNew(0);
     void* fixed = gtk.fixedNew();
     gtk.containerAdd(window_, fixed);
-    gtk.fixedPut(fixed, reinterpret_cast<void*>(widget), 0, 0);
+    std::uint32_t flags = 0;
+    const ControlRect bounds = hostedBounds(holder, flags);
+    gtk.fixedPut(fixed, reinterpret_cast<void*>(widget), bounds.left, bounds.top);
+    beginControlState(instance, bounds);
+    rememberControlWidget(instance, widget, reinterpret_cast<std::intptr_t>(window_));
+    instance_ = instance;
+#endif
+}
+
+void ControlWindow::pump() const {
+#ifdef _WIN32
+    if (pane_ != 0) {
+        pumpMessages(childSettleMilliseconds());
+    }
+#endif
 }
 
 ControlWindow::~ControlWindow() {
+#ifdef _WIN32
+    endControlPane(pane_);
+#else
     if (window_ != nullptr) {
         toolkit().widgetDestroy(window_);
     }
+#endif
     if (instance_ != nullptr) {
         forgetControlWidget(instance_);
     }
