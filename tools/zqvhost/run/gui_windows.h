@@ -8,8 +8,8 @@
 #ifdef _WIN32
 
 #include "platform/control_records.h"
-#include "tools/zqvhost/run/gui_host.h"
 #include "platform/interface.h"
+#include "tools/zqvhost/run/gui_host.h"
 
 #include <cstdint>
 #include <string>
