@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -104,6 +105,12 @@ int exitStatus(const std::vector<std::string>& command) {
 #endif
 }
 
+// Whether a folder holds anything.
+bool holdsAnything(const std::string& folder) {
+    std::error_code error;
+    return fs::directory_iterator(pathOf(folder), error) != fs::directory_iterator();
+}
+
 #ifdef _WIN32
 // Under Wine, a path as the Unix side names it (Wine's own export), or empty
 // elsewhere.
@@ -127,11 +134,46 @@ std::string unixPathUnderWine(const std::string& path) {
 }
 #endif
 
-// Whether a folder holds anything.
-bool holdsAnything(const std::string& folder) {
+#ifdef _WIN32
+// Under Wine: unpacks with the Unix side's unzip (or bsdtar). Wine hands
+// back a Unix program's process as soon as it started, so the shell that
+// runs it writes its exit status to a file beside the folder when it ends,
+// which is waited for (a minute at most).
+bool unpackedOnUnixSide(const std::string& archive, const std::string& into) {
+    const std::string unixArchive = unixPathUnderWine(archive);
+    const std::string unixInto = unixPathUnderWine(into);
+    if (unixArchive.empty() || unixInto.empty()) {
+        return false;
+    }
+    const auto quotedForShell = [](const std::string& text) {
+        std::string out = "'";
+        for (char c : text) {
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return out + "'";
+    };
+    const std::string status = into + ".status";
+    const std::string script = "if command -v unzip >/dev/null; then unzip -qq -o " +
+                               quotedForShell(unixArchive) + " -d " + quotedForShell(unixInto) +
+                               "; else bsdtar -xf " + quotedForShell(unixArchive) + " -C " +
+                               quotedForShell(unixInto) + "; fi; echo $? >" +
+                               quotedForShell(unixInto + ".status");
+    if (exitStatus({"/bin/sh", "-c", script}) < 0) {
+        return false;
+    }
     std::error_code error;
-    return fs::directory_iterator(pathOf(folder), error) != fs::directory_iterator();
+    for (int waited = 0; waited < 60000 && !fs::exists(pathOf(status), error); waited += 50) {
+        Sleep(50);
+    }
+    std::ifstream file(pathOf(status));
+    int code = -1;
+    file >> code;
+    file.close();
+    fs::remove(pathOf(status), error);
+    // unzip's 1 is its warnings (as when it cannot set a file's times).
+    return (code == 0 || code == 1) && holdsAnything(into);
 }
+#endif
 
 // Unpacks the zip archive `archive` into the empty folder `into` with a tool
 // the system has: Windows's own tar (Windows 10 and later) or PowerShell,
@@ -142,15 +184,10 @@ bool holdsAnything(const std::string& folder) {
 bool unpackZip(const std::string& archive, const std::string& into) {
     std::vector<std::vector<std::string>> tools;
 #ifdef _WIN32
-    // Under Wine, the Unix side's tools first: Wine's own stand-ins of the
-    // Windows ones unpack nothing.
-    const std::string unixArchive = unixPathUnderWine(archive);
-    const std::string unixInto = unixPathUnderWine(into);
-    if (!unixArchive.empty() && !unixInto.empty()) {
-        for (const char* unzip : {"/usr/bin/unzip", "/usr/local/bin/unzip"}) {
-            tools.push_back({unzip, "-qq", "-o", unixArchive, "-d", unixInto});
-        }
-        tools.push_back({"/usr/bin/bsdtar", "-xf", unixArchive, "-C", unixInto});
+    // Under Wine, the Unix side's unzip first (Wine's own stand-ins of the
+    // Windows tools unpack nothing).
+    if (unpackedOnUnixSide(archive, into)) {
+        return true;
     }
     tools.push_back({"tar.exe", "-xf", archive, "-C", into});
     tools.push_back(
