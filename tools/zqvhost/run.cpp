@@ -74,6 +74,8 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
 void startUpHere(const RunSetup& setup, Channel channel) {
     ContainedWriter writer(channel, setup.settleMilliseconds);
     writer.begin(0);
+    // Loading the library is start-up's own: its static constructors run.
+    writer.call(0);
     std::string error;
     const std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
     if (library == nullptr) {
@@ -84,7 +86,6 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     watched.onLookup = writer.lookupHook();
     host().reset(watched);
     initialiseGuiHere();
-    writer.call(0);
     nlohmann::json result = nlohmann::json::object();
     std::vector<std::string> lines;
     try {

@@ -173,6 +173,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                                       : !f.startUp.escaped.empty() ? "exceptionEscaped"
                                                                    : "crashed"},
                            {"askedFor", f.startUp.askedFor}};
+    if (f.startUp.wroteOnChannel) {
+        document["startUp"]["wroteOnChannel"] = true;
+    }
+    if (!f.startUp.leftovers.empty()) {
+        document["startUp"]["leftovers"] = f.startUp.leftovers;
+    }
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
     }
@@ -194,6 +200,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                                    {"notOffered", zqvhost::notOffered(member.asked)}});
                 if (!member.ended.empty()) {
                     members.back()["ended"] = member.ended;
+                }
+                if (member.wroteOnChannel) {
+                    members.back()["wroteOnChannel"] = true;
                 }
             }
             exercised.push_back(

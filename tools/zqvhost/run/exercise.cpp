@@ -286,6 +286,14 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
             run.escaped += outcome.escaped ? 1 : 0;
             appendNew(run.unknownTypes, stringsOf(line, "unknownTypes"));
         }
+        if (contained.wroteOnChannel) {
+            outcome.wroteOnChannel = true;
+            outcome.notes.emplace_back(kWroteOnChannel);
+            ++run.wroteOnChannel;
+        }
+        for (const std::string& each : contained.leftovers) {
+            outcome.notes.push_back("left a process that could not be ended: " + each);
+        }
         run.holders[members[i].holder].members.push_back(std::move(outcome));
     }
     keep(left);

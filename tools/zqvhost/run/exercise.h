@@ -30,6 +30,7 @@ struct MemberOutcome {
     std::string ended;              // "crashed", "hanging", or empty when it returned
     bool escaped = false;           // it let an exception into the host
     std::string skipped;            // why it was not called, or empty
+    bool wroteOnChannel = false;    // bytes on zqvhost's channel that made no frame
 };
 
 struct HolderExercise {
@@ -69,9 +70,10 @@ struct ExerciseRun {
     // Names pluginObjectType was asked for by the members and knew no class
     // by, each once, in the order first asked.
     std::vector<std::string> unknownTypes;
-    std::size_t crashed = 0; // members whose process crashed
-    std::size_t hanging = 0; // members stopped at the time limit
-    std::size_t escaped = 0; // members that let an exception into the host
+    std::size_t crashed = 0;        // members whose process crashed
+    std::size_t hanging = 0;        // members stopped at the time limit
+    std::size_t escaped = 0;        // members that let an exception into the host
+    std::size_t wroteOnChannel = 0; // members that wrote on zqvhost's channel
 };
 
 // Appends each of `lines` that `to` does not hold yet, in order.

@@ -274,6 +274,8 @@ std::vector<CaseResult> runCasesContained(
     for (std::size_t i = 0; i < cases.size(); ++i) {
         results[i] = contained[i].ended() ? endedCaseResult(contained[i], setup.caseTimeout)
                                           : caseResultFromJson(contained[i].result);
+        results[i].wroteOnChannel = contained[i].wroteOnChannel;
+        results[i].leftovers = contained[i].leftovers;
     }
     if (!caseFile.empty()) {
         removeFile(caseFile);
@@ -311,6 +313,10 @@ nlohmann::json toJson(const CaseResult& r) {
     list("asked", r.asked);
     list("notOffered", notOffered(r.asked));
     list("unknownTypes", r.unknownTypes);
+    if (r.wroteOnChannel) {
+        out["wroteOnChannel"] = true;
+    }
+    list("leftovers", r.leftovers);
     return out;
 }
 
@@ -327,6 +333,8 @@ CaseResult caseResultFromJson(const nlohmann::json& j) {
     r.usedAfterRelease = strings(j, "usedAfterRelease");
     r.unknownHandles = strings(j, "unknownObjects");
     r.databaseFaults = strings(j, "databaseFaults");
+    r.wroteOnChannel = j.value("wroteOnChannel", false);
+    r.leftovers = strings(j, "leftovers");
     r.called = strings(j, "called");
     r.lookedUp = strings(j, "lookedUp");
     r.asked = strings(j, "asked");
@@ -355,7 +363,7 @@ const char* faultKindName(FaultKind kind) {
 bool CaseResult::failed() const {
     return !crashed.empty() || !hung.empty() || !escaped.empty() || !leaked.empty() ||
            !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty() ||
-           !databaseFaults.empty();
+           !databaseFaults.empty() || wroteOnChannel || !leftovers.empty();
 }
 
 std::string CaseResult::failureText() const {
@@ -369,6 +377,9 @@ std::string CaseResult::failureText() const {
     if (!escaped.empty()) {
         parts.push_back("exception escaped into the host: " + escaped);
     }
+    if (wroteOnChannel) {
+        parts.emplace_back(kWroteOnChannel);
+    }
     const auto add = [&](const char* what, const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             parts.push_back(what + line);
@@ -378,6 +389,7 @@ std::string CaseResult::failureText() const {
     add("released twice: ", releasedTwice);
     add("used after release: ", usedAfterRelease);
     add("unknown object handed to the host: ", unknownHandles);
+    add("left a process that could not be ended: ", leftovers);
     add("", databaseFaults);
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -76,6 +76,10 @@ struct CaseResult {
     // Names pluginObjectType was asked for during the member and knew no
     // class by.
     std::vector<std::string> unknownTypes;
+    // Bytes on zqvhost's channel that made no frame, while the case ran.
+    bool wroteOnChannel = false;
+    // Processes the case left that could not be ended.
+    std::vector<std::string> leftovers;
 
     bool failed() const;
     // The failure as one line, "crashed (signal 11)", "leaked string#1 ...; ...".
