@@ -167,8 +167,12 @@ int runTool(const Options& options) {
                          options.missing,
                          options.jobs};
     if (options.workerChannel) {
+        receiveChannelToken();
         stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);
+        if (options.superviseTimeout) {
+            return superviseWorker(options.command, *options.superviseTimeout, channel);
+        }
         if (options.workerCases) {
             return runFaultWorker(setup, *options.workerCases, options.workerFrom, channel);
         }

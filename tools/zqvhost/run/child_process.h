@@ -152,6 +152,8 @@ class ContainedWriter {
     void result(std::size_t item, nlohmann::json result);
     // A look-up hook for HostConfig that writes here.
     std::function<void(const std::string&)> lookupHook();
+    // Any message of zqvhost's own, as a supervisor passes one on.
+    void send(const nlohmann::json& message) { write(message); }
 
   private:
     void write(const nlohmann::json& message);
@@ -221,6 +223,18 @@ std::string askedForText(const std::vector<std::string>& names, const HostConfig
 
 // The channel named on a worker's command line.
 Channel channelNamed(const std::string& text);
+
+// In a worker process, before anything else: the run's token, from the
+// process that started it (Windows: on standard input; POSIX: nothing to do,
+// a forked child has it).
+void receiveChannelToken();
+
+// Windows: the supervisor's side, in a process started with --supervise.
+// Starts the worker `arguments` describe (this program's command line
+// without --supervise and --channel), passes each of its messages on to
+// `channel`, and says how it ended. Returns the exit status.
+int superviseWorker(const std::vector<std::string>& arguments, double timeoutSeconds,
+                    Channel channel);
 
 // In a worker process: a crash ends the process at once with its code,
 // without a debugger or a dialog.

@@ -651,6 +651,12 @@ bool childRunsCommand() {
     return false;
 }
 
+void receiveChannelToken() {}
+
+int superviseWorker(const std::vector<std::string>&, double, Channel) {
+    return 2; // children are forked here, each with its supervisor
+}
+
 void endProcessOnCrash() {}
 
 } // namespace zqvhost
