@@ -1,6 +1,7 @@
 #include "tools/zqvhost/run.h"
 
 #include "host/platform_support.h"
+#include "tools/zqvhost/read/library_file.h"
 #include "tools/zqvhost/read/lint.h"
 #include "tools/zqvhost/report/help_page.h"
 #include "tools/zqvhost/report/json_report.h"
@@ -191,6 +192,13 @@ int runTool(const Options& options) {
         if (options.workerJob == "exercise") {
             return runExerciseWorker(setup, options.workerFrom, channel);
         }
+    }
+    // A file no loader could take is refused before any process loads it.
+    if (const std::optional<std::string> fault = libraryFileFault(options.library)) {
+        if (options.junit) {
+            writeJunit(*options.junit, junitLoadFailure(options, "zqvhost: " + *fault));
+        }
+        return badInput(*fault);
     }
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);
