@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -151,6 +152,50 @@ std::vector<std::string> endDescendants(bool group) {
         pauseMilliseconds(std::min(round + 1, 20));
     }
     return refused;
+}
+
+// Ends every other process that holds the pipe whose read end `end` is,
+// while one does. Returns those that could not be ended.
+std::vector<std::string> endHoldersOf(int end) {
+    struct stat pipe {};
+    if (fstat(end, &pipe) != 0) {
+        return {};
+    }
+    const std::string link = "pipe:[" + std::to_string(pipe.st_ino) + "]";
+    const auto held = [&] {
+        pollfd ready{end, POLLIN, 0};
+        return poll(&ready, 1, 0) >= 0 && (ready.revents & POLLHUP) == 0;
+    };
+    std::vector<std::string> refused;
+    for (int round = 0; round < 50 && held(); ++round) {
+        refused.clear();
+        for (const ProcessEntry& each : processes()) {
+            if (each.pid == getpid() || each.state == 'Z' || each.state == 'X') {
+                continue;
+            }
+            const std::string folder = "/proc/" + std::to_string(each.pid) + "/fd";
+            DIR* descriptors = opendir(folder.c_str());
+            if (descriptors == nullptr) {
+                continue;
+            }
+            bool holds = false;
+            while (const dirent* entry = readdir(descriptors)) {
+                char target[64];
+                const ssize_t length =
+                    readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+                holds = holds || (length > 0 &&
+                                  std::string(target, static_cast<std::size_t>(length)) == link);
+            }
+            closedir(descriptors);
+            if (holds && kill(static_cast<pid_t>(each.pid), SIGKILL) != 0 && errno == EPERM) {
+                refused.push_back("pid " + std::to_string(each.pid) + " (" + each.name + ")");
+            }
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        pauseMilliseconds(std::min(round + 1, 20));
+    }
+    return held() ? refused : std::vector<std::string>{};
 }
 
 // Standard input, output and error on /dev/null.
@@ -371,14 +416,19 @@ std::string endedHow(int status) {
         feed(bytes);
     }
     reader.finish(pass);
-    close(pipeEnds[0]);
     if (ended >= 0) {
         close(ended);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    const std::vector<std::string> leftovers = endDescendants(false);
+    std::vector<std::string> leftovers = endDescendants(false);
+    // Where the system keeps no sub-reaper (an emulator may not), a process
+    // that left the child's session is found by the channel it still holds.
+    for (std::string& each : endHoldersOf(pipeEnds[0])) {
+        leftovers.push_back(std::move(each));
+    }
+    close(pipeEnds[0]);
     nlohmann::json end = {{"hung", hung}, {"leftovers", leftovers}};
     end["crashed"] = hung          ? std::string()
                      : closedEarly ? std::string(kChannelClosed)
