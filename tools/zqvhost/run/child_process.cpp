@@ -67,9 +67,20 @@ void appendLeftovers(ContainedResult& result, const std::vector<std::string>& le
     }
 }
 
+// What the child about to be started, and so the child, may do when it
+// cannot start: set in the parent before each start, inherited by the child.
+enum class ChildStart { Plain, MayAskAgain, Again };
+ChildStart childStart = ChildStart::Plain;
+
+// The channel a forked child writes to, once it is one.
+Channel ownChannel = -1;
+
+int childSettle = kDefaultSettle;
+
 // Runs items `first` to `count`-1 of `results` in child processes.
 void runContainedPart(const ChildWork& work, std::size_t first, std::size_t count,
                       double timeoutSeconds, std::vector<ContainedResult>& results) {
+    bool restarting = false;
     for (std::size_t next = first; next < count;) {
         const std::size_t from = next;
         std::size_t current = from;
@@ -77,6 +88,8 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
         bool called = false; // the current item's call began
         std::vector<std::string> asked;
         bool returned = false;
+        bool askedAgain = false;
+        childStart = restarting ? ChildStart::Again : ChildStart::MayAskAgain;
         const ChildEnd end =
             runInChild(work, from, timeoutSeconds, [&](const nlohmann::json& line) {
                 if (!line.is_object()) {
@@ -89,6 +102,8 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
                     if (called) {
                         results[std::min(current, count - 1)].wroteOnChannel = true;
                     }
+                } else if (line.contains("again")) {
+                    askedAgain = true;
                 } else if (line.contains("begin") || line.contains("call")) {
                     current = line.contains("begin") ? line["begin"].get<std::size_t>()
                                                      : line["call"].get<std::size_t>();
@@ -116,6 +131,12 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
                     returned = false;
                 }
             });
+        childStart = ChildStart::Plain;
+        if (askedAgain && end.crashed.empty() && !end.hung && !restarting) {
+            restarting = true;
+            continue;
+        }
+        restarting = false;
         // The first item without a result ended its process.
         if (next < count && (!end.crashed.empty() || end.hung || next == from)) {
             ContainedResult& ended = results[next];
@@ -194,6 +215,22 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
 
 void stopBeforeItem(std::size_t until) {
     itemLimit = until;
+}
+
+void writesTo(Channel channel) {
+    ownChannel = channel;
+}
+
+int childSettleMilliseconds() {
+    return childSettle;
+}
+
+void startAgain() {
+    if (childStart != ChildStart::MayAskAgain || ownChannel < 0) {
+        return;
+    }
+    ContainedWriter(ownChannel).write({{"again", true}});
+    std::_Exit(0);
 }
 
 namespace {
@@ -373,6 +410,11 @@ void MessageReader::finish(const std::function<void(const nlohmann::json&)>& onM
     }
     pending_.clear();
     skipping_ = false;
+}
+
+ContainedWriter::ContainedWriter(Channel channel, int settleMilliseconds)
+    : channel_(channel), settle_(settleMilliseconds) {
+    childSettle = settleMilliseconds;
 }
 
 void ContainedWriter::begin(std::size_t item) {

@@ -325,6 +325,7 @@ std::string endedHow(int status) {
     closeDescriptorsBut(channel);
     int status = 0;
     stopBeforeItem(work.until);
+    writesTo(channel);
     try {
         work.inChild(from, channel);
     } catch (...) {
