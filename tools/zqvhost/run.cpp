@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -166,6 +167,7 @@ int runTool(const Options& options) {
                          options.settleMilliseconds,
                          options.missing,
                          options.jobs};
+    setSnapshotFolder(options.snapshots);
     if (options.workerChannel) {
         stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);
@@ -186,6 +188,11 @@ int runTool(const Options& options) {
         if (options.workerJob == "exercise") {
             return runExerciseWorker(setup, options.workerFrom, channel);
         }
+    }
+    if (std::error_code failed; !options.snapshots.empty() &&
+                                !std::filesystem::is_directory(options.snapshots) &&
+                                !std::filesystem::create_directories(options.snapshots, failed)) {
+        return badInput("cannot make the folder " + options.snapshots + ": " + failed.message());
     }
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);
