@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -177,6 +178,7 @@ int runTool(const Options& options) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
     const RunSetup setup = setupOf(options);
+    setSnapshotFolder(options.snapshots);
     if (options.workerChannel) {
         receiveChannelToken();
         stopBeforeItem(options.workerUntil);
@@ -246,6 +248,11 @@ int runHosted(const Options& options) {
             writeJunit(*options.junit, junitLoadFailure(options, "zqvhost: " + *fault));
         }
         return badInput(*fault);
+    }
+    if (std::error_code failed; !options.snapshots.empty() &&
+                                !std::filesystem::is_directory(options.snapshots) &&
+                                !std::filesystem::create_directories(options.snapshots, failed)) {
+        return badInput("cannot make the folder " + options.snapshots + ": " + failed.message());
     }
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);
