@@ -1,7 +1,7 @@
 // The entry points of strings, objects and exceptions: building, converting,
 // locking and releasing strings; making, finding, locking and releasing
 // objects and instances of registered classes; raising exceptions; arrays;
-// and the look-ups of Xojo code, which this host has none of.
+// and the look-ups of the framework functions the host answers.
 #include "host/substitute_host.h"
 #include "host/utf8_transcoder.h"
 #include "host/value_entry_points.h"
@@ -283,9 +283,19 @@ HostObject CreateInstance(HostClassRef classRef) {
             name = each.snapshot.name;
         }
     }
+    const std::optional<std::size_t> framework = frameworkClassRow(classRef);
+    if (!name && framework) {
+        name = std::string(xojo_types::kFrameworkClasses[*framework].name);
+    }
     h().enter("CreateInstance", name ? *name : std::string(classRef ? "class?" : "nil"));
     if (h().nilResult("CreateInstance")) {
         return nullptr;
+    }
+    // A framework class's object: the host's own, held by the plug-in.
+    if (framework) {
+        HostObject object = h().newObject(*name, 0);
+        h().findObject(object)->pluginReferences = 1;
+        return object;
     }
     if (!name) {
         h().fault("CreateInstance of a class the host does not know", Misuse::UnknownHandle);
@@ -294,18 +304,18 @@ HostObject CreateInstance(HostClassRef classRef) {
     return h().handOver(h().construct(*name));
 }
 
-// There is no Xojo code behind this host: no method to load.
+// The framework functions this host answers, by declaration.
 void* REALLoadObjectMethod(HostObject object, const char* declaration) {
     const auto held = h().lock();
     h().enter("REALLoadObjectMethod", h().describe(object) + ", " + nameText(declaration));
     h().checkUse("REALLoadObjectMethod", object);
-    return nullptr;
+    return frameworkFunction(declaration);
 }
 
 void* REALLoadGlobalMethod(const char* module, const char* declaration) {
     const auto held = h().lock();
     h().enter("REALLoadGlobalMethod", nameText(module) + ", " + nameText(declaration));
-    return nullptr;
+    return frameworkFunction(declaration);
 }
 
 } // namespace entry
