@@ -69,6 +69,9 @@ REALdbEngineDefinition engine{};
 void closeCursor(dbCursor* c) {
     called("closeCursor", c);
 }
+void countRun(void* data) {
+    called("backgroundTask", data);
+}
 int columnCount(dbCursor* c) {
     called("cursorColumnCount", c);
     return scenario.row >= 2 ? scenario.columnsFromRow2 : scenario.columns;
@@ -415,13 +418,14 @@ TEST(DatabaseEntryPoints, BindAnswerSettingsAndKeepTrackOfTasks) {
               fakeCursor());
     entry<void (*)(HostObject)>("REALUnlockObject")(cursor);
 
-    auto task = reinterpret_cast<void*>(&closeCursor);
-    entry<void (*)(void*, std::uint32_t, void*)>("REALRegisterBackgroundTask")(task, 50, nullptr);
-    entry<void (*)(void*)>("REALUnregisterBackgroundTask")(task);
+    const std::int32_t task = entry<std::int32_t (*)(BackgroundTaskProc, std::uint32_t, void*)>(
+        "PluginRegisterBackgroundTask")(&countRun, 50, nullptr);
+    EXPECT_NE(task, 0);
+    entry<void (*)(std::int32_t)>("PluginUnregisterBackgroundTask")(task);
     EXPECT_EQ(zqvhost::databaseRegistry().taskLines,
-              (std::vector<std::string>{"registered a background task every 50 ms (not run)",
-                                        "unregistered a background task"}));
-    entry<void (*)(void*)>("REALUnregisterBackgroundTask")(task);
+              (std::vector<std::string>{"registered background task 1 every 50 ticks",
+                                        "unregistered background task 1"}));
+    entry<void (*)(std::int32_t)>("PluginUnregisterBackgroundTask")(task);
     EXPECT_EQ(host().faults().size(), 1u);
     EXPECT_TRUE(host().unreleased().empty());
     host().destroy(object);
