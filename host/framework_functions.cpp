@@ -127,7 +127,7 @@ std::string declarationKey(std::string_view declaration) {
     return key;
 }
 
-void* frameworkFunction(const char* declaration) {
+void* frameworkFunction(const char* declaration, bool noteUnknown) {
     if (declaration == nullptr) {
         h().fault("a framework function asked for with no declaration");
         return nullptr;
@@ -140,7 +140,9 @@ void* frameworkFunction(const char* declaration) {
             return functions[i].function;
         }
     }
-    h().askedUnknownFrameworkFunction(declaration);
+    if (noteUnknown) {
+        h().askedUnknownFrameworkFunction(declaration);
+    }
     return nullptr;
 }
 

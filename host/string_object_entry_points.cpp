@@ -304,18 +304,25 @@ HostObject CreateInstance(HostClassRef classRef) {
     return h().handOver(h().construct(*name));
 }
 
-// The framework functions this host answers, by declaration.
+// The framework functions this host answers, by declaration. A method of
+// the project's own Xojo code (one of a module, or of an object of a class
+// the plug-in registered, which the project may subclass) is nil, as a
+// project without it answers: no Xojo code is behind this host.
 void* REALLoadObjectMethod(HostObject object, const char* declaration) {
     const auto held = h().lock();
     h().enter("REALLoadObjectMethod", h().describe(object) + ", " + nameText(declaration));
     h().checkUse("REALLoadObjectMethod", object);
-    return frameworkFunction(declaration);
+    const ObjectRecord* record = object != nullptr ? h().findObject(object) : nullptr;
+    const bool ownClass =
+        record != nullptr && (h().registeredClass(record->className) != nullptr ||
+                              h().registeredControl(record->className) != nullptr);
+    return frameworkFunction(declaration, !ownClass);
 }
 
 void* REALLoadGlobalMethod(const char* module, const char* declaration) {
     const auto held = h().lock();
     h().enter("REALLoadGlobalMethod", nameText(module) + ", " + nameText(declaration));
-    return frameworkFunction(declaration);
+    return frameworkFunction(declaration, module == nullptr || *module == 0);
 }
 
 } // namespace entry

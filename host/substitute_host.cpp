@@ -461,6 +461,13 @@ void SubstituteHost::askedUnknownFrameworkFunction(const std::string& declaratio
         unknownFunctions_.end()) {
         unknownFunctions_.push_back(declaration);
     }
+    // Told as a look-up the host could not answer, so that it reaches the
+    // report from every process that asked it.
+    const std::string ask = frameworkFunctionAsk(declaration);
+    ++lookups_[ask];
+    if (config_.onLookup) {
+        config_.onLookup(ask);
+    }
 }
 
 namespace {

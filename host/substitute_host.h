@@ -53,8 +53,22 @@ const std::vector<std::string>& entryPointNames();
 bool offersEntryPoint(const std::string& name);
 
 // Of the names looked up, those the substitute does not provide, each once,
-// in the order first asked.
+// in the order first asked; the macOS-only entry points are not among them.
 std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp);
+
+// Whether `name` is an entry point the glue asks for on macOS and iOS alone.
+bool macOnlyEntryPoint(const std::string& name);
+
+// A framework function asked for by a declaration the host does not offer,
+// as a look-up: "framework function `Left(s as String) as String`"; and the
+// declaration of such a look-up, or empty for an entry point's name.
+std::string frameworkFunctionAsk(const std::string& declaration);
+std::string frameworkFunctionAsked(const std::string& ask);
+
+// The note or warning text of a name not offered: "asked for X, a
+// macOS-only entry point", "asked for the framework function `D`, which this
+// host does not offer", "asked for X, which this host does not offer".
+std::string notOfferedText(const std::string& name);
 
 // The entry points the host offers that hand the plug-in a new reference
 // (strings, objects, arrays, instances, variants), which a host may answer

@@ -22,10 +22,10 @@ std::optional<std::size_t> frameworkClassRow(HostClassRef classRef);
 std::string nameText(const char* name);
 
 // The framework function a declaration names, matched ignoring case, spaces
-// and parameter names, or null (and the declaration noted) for one this host
-// does not offer; the declarations it offers, as the platform writes them;
-// a declaration's key for matching.
-void* frameworkFunction(const char* declaration);
+// and parameter names, or null (and, with `noteUnknown`, the declaration
+// noted) for one this host does not offer; the declarations it offers, as
+// the platform writes them; a declaration's key for matching.
+void* frameworkFunction(const char* declaration, bool noteUnknown);
 std::vector<std::string> frameworkFunctionDeclarations();
 std::string declarationKey(std::string_view declaration);
 

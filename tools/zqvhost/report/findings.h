@@ -60,6 +60,15 @@ struct RunRequest {
 };
 
 // Everything one run found, for the text report and the JSON document.
+// A name the library asked for that this host does not offer: how often,
+// and where (start-up, a member, a database session, a fault case), each
+// place once.
+struct NotOfferedName {
+    std::string name;
+    int lookups = 0;
+    std::vector<std::string> where;
+};
+
 struct Findings {
     std::vector<std::int32_t> levels;
     std::vector<ClassSnapshot> classes;
@@ -70,10 +79,13 @@ struct Findings {
     ExerciseRun exercise;
     LintReport lint;
     FaultMatrix matrix;
-    DatabaseListing database;                            // engines, cursors, database classes
-    std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
-    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
-    std::vector<std::string> warnings;                   // of hosting, one line each
+    DatabaseListing database;              // engines, cursors, database classes
+    std::vector<DatabaseSession> sessions; // with --sql, --sql-execute, --db-setting
+    std::vector<NotOfferedName> notOffered;
+    std::vector<std::string> warnings; // of hosting, one line each
+    // Of hosting, not counted against it: the macOS-only entry points asked
+    // for, one "Note: " line each.
+    std::vector<std::string> hostingNotes;
     std::vector<std::string> unreleased;
     std::vector<std::string> misuse;
     std::vector<std::string> problems;

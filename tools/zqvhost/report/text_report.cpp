@@ -119,6 +119,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                                : counted(f.warnings.size(), "warning", "warnings")) +
            "\n";
     appendLines(out, "  ", f.warnings);
+    appendLines(out, "  ", f.hostingNotes);
 
     if (options.exercise) {
         out += "\nExercise:\n";

@@ -73,6 +73,7 @@ struct DatabaseSession {
     std::vector<std::string> misuse;     // host misuse, with the hook it happened in
     std::vector<Misuse> misuseKinds;     // the kind of each of misuse
     std::string ended;                   // how the session's process ended, or empty
+    std::vector<std::string> asked;      // entry points its process looked up, each once
     // A host exception of a throwing fault case that came back through a
     // hook: the host's own, not the plug-in's fault.
     std::string passedBack;

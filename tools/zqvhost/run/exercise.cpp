@@ -139,8 +139,13 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
         call.lines.push_back(std::move(line));
     }
     std::vector<std::string> notes;
-    for (const std::string& name : notOffered(asked)) {
-        notes.push_back("asked for " + name + ", which this host does not offer");
+    for (const std::string& name : asked) {
+        if (!offersEntryPoint(name)) {
+            const std::string text = notOfferedText(name);
+            if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
+                notes.push_back(text);
+            }
+        }
     }
     for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
         notes.push_back(raisedText(h.raised()[i]));
