@@ -187,9 +187,11 @@ HostString REALConvertString(HostString string, EncodingCode encoding) {
         h().fault("REALConvertString of an unknown string", Misuse::UnknownHandle);
         return nullptr;
     }
+    // Characters the encoding cannot hold become '?'; to or from an encoding
+    // the host does not know, the bytes stay as they are.
     std::string converted = record->bytes;
-    if (encoding == kREALTextEncodingUTF8 && record->encoding != kREALTextEncodingUTF8) {
-        converted = convertToUTF8(record->bytes, record->encoding);
+    if (record->encoding != encoding) {
+        converted = convertText(record->bytes, record->encoding, encoding).value_or(record->bytes);
     }
     return h().newString(std::move(converted), encoding);
 }

@@ -127,8 +127,8 @@ struct StringRecord {
     std::string bytes;
     EncodingCode encoding = 0;
     int pluginReferences = 0;
-    bool released = false; // the plug-in let go of its last reference
-    std::string pascal;    // its bytes as a Pascal string, once asked for
+    bool released = false;   // the plug-in let go of its last reference
+    std::string pascalBytes; // its bytes as a Pascal string, once asked for
 };
 
 // A value the host keeps: a property's set on one of its objects by name,
@@ -158,7 +158,7 @@ struct PropertyValue {
     // The bytes as a wide and as a Pascal string, made when a plug-in reads
     // them so; they live as long as the value.
     mutable std::wstring wide;
-    mutable std::string pascal;
+    mutable std::string pascalBytes;
 };
 
 struct ObjectRecord {

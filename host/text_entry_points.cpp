@@ -217,9 +217,9 @@ unsigned char* StringGetPString(HostString string) {
         return nullptr;
     }
     const std::size_t length = std::min<std::size_t>(record->bytes.size(), 255);
-    record->pascal.assign(1, static_cast<char>(length));
-    record->pascal.append(record->bytes, 0, length);
-    return reinterpret_cast<unsigned char*>(record->pascal.data());
+    record->pascalBytes.assign(1, static_cast<char>(length));
+    record->pascalBytes.append(record->bytes, 0, length);
+    return reinterpret_cast<unsigned char*>(record->pascalBytes.data());
 }
 
 // Text.

@@ -132,7 +132,16 @@ bool knownEncoding(EncodingCode encoding) {
 std::u32string decodeText(std::string_view bytes, EncodingCode from) {
     std::u32string out;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const Form form = formOf(from).value_or(Form::Latin1);
+    Form form = formOf(from).value_or(Form::Latin1);
+    // Code 0 is also what a string built with no encoding carries: its bytes
+    // are read as UTF-8 when they are that.
+    if (form == Form::MacRoman) {
+        std::u32string probe;
+        decodeUTF8(bytes, probe);
+        if (probe.find(U'\xFFFD') == std::u32string::npos) {
+            return probe;
+        }
+    }
     switch (form) {
     case Form::UTF8:
         decodeUTF8(bytes, out);

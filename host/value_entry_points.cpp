@@ -548,9 +548,9 @@ struct PStringValues {
             return false;
         }
         const std::size_t length = std::min<std::size_t>(value.bytes.size(), 255);
-        value.pascal.assign(1, static_cast<char>(length));
-        value.pascal.append(value.bytes, 0, length);
-        out = reinterpret_cast<const unsigned char*>(value.pascal.data());
+        value.pascalBytes.assign(1, static_cast<char>(length));
+        value.pascalBytes.append(value.bytes, 0, length);
+        out = reinterpret_cast<const unsigned char*>(value.pascalBytes.data());
         return true;
     }
 };

@@ -241,10 +241,11 @@ TEST(GlueStrings, CompareJoinAndStripAsXojoDoes) {
     EXPECT_EQ(zqvhost::stringBytes(marked), "Save & Quit");
     HostString type = build("TEXT");
     EXPECT_EQ(entry<std::uint32_t (*)(HostString)>("StringToOSType")(type), 0x54455854u);
-    const unsigned char* pascal = entry<unsigned char* (*)(HostString)>("StringGetPString")(type);
-    ASSERT_NE(pascal, nullptr);
-    EXPECT_EQ(pascal[0], 4);
-    EXPECT_EQ(std::memcmp(pascal + 1, "TEXT", 4), 0);
+    const unsigned char* pascalBytes =
+        entry<unsigned char* (*)(HostString)>("StringGetPString")(type);
+    ASSERT_NE(pascalBytes, nullptr);
+    EXPECT_EQ(pascalBytes[0], 4);
+    EXPECT_EQ(std::memcmp(pascalBytes + 1, "TEXT", 4), 0);
     for (HostString each : {a, b, c, joined, marked, type}) {
         unlock(each);
     }
@@ -325,9 +326,9 @@ TEST(GlueValues, PropertyValuesOfEveryTypeReadBack) {
     EXPECT_EQ(
         std::wstring(setGet("REALSetPropValueWString", "REALGetPropValueWString", "l", L"w\u00e9")),
         L"w\u00e9");
-    const unsigned char pascal[] = {2, 'p', 's'};
+    const unsigned char pascalBytes[] = {2, 'p', 's'};
     const unsigned char* read =
-        setGet("REALSetPropValuePString", "REALGetPropValuePString", "m", +pascal);
+        setGet("REALSetPropValuePString", "REALGetPropValuePString", "m", +pascalBytes);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), 3), "\x02ps");
     HostText text = entry<HostText (*)(const void*, std::size_t, const char*)>("PluginBuildText")(
         "tx", 2, "UTF-8");

@@ -129,6 +129,8 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     };
     try {
         call = callMember(hosted, member);
+        // The event loop turns once after the call: each background task runs.
+        h.runBackgroundTasks(true);
     } catch (const std::exception& thrown) {
         escaped = thrown.what();
     } catch (...) {

@@ -76,6 +76,7 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
         };
         try {
             result.skipped = callMember(hosted, members[fault.member]).skipped;
+            host().runBackgroundTasks(true);
         } catch (const HostFault& thrown) {
             result.passedBack = thrown.what();
         } catch (const std::exception& thrown) {
