@@ -40,6 +40,7 @@ void SubstituteHost::reset(HostConfig config) {
     eventHandlers_.clear();
     dataSources_.clear();
     dialogs_.clear();
+    nextRecordId_ = 1;
     stringIndex_.clear();
     objectIndex_.clear();
     registered_.clear();
@@ -400,7 +401,7 @@ const void* SubstituteHost::keepStringData(std::string bytes) {
     // the buffer where it is until it is disposed of.
     auto buffer = std::make_unique<std::string>(std::move(bytes));
     const void* data = buffer->c_str();
-    stringData_.emplace(data, std::move(buffer));
+    stringData_.emplace(data, std::make_pair(nextRecordId_++, std::move(buffer)));
     return data;
 }
 
@@ -416,7 +417,7 @@ HostTextDataRecord* SubstituteHost::keepTextData(std::string bytes) {
     kept->first.data = kept->second.c_str();
     kept->first.length = kept->second.size();
     HostTextDataRecord* record = &kept->first;
-    textData_.emplace(record, std::move(kept));
+    textData_.emplace(record, std::make_pair(nextRecordId_++, std::move(kept)));
     return record;
 }
 
@@ -439,7 +440,7 @@ HostDialog SubstituteHost::newDialog() {
     const auto held = lock();
     auto dialog = std::make_unique<char>();
     auto handle = reinterpret_cast<HostDialog>(dialog.get());
-    dialogs_.emplace(handle, std::move(dialog));
+    dialogs_.emplace(handle, std::make_pair(nextRecordId_++, std::move(dialog)));
     return handle;
 }
 
@@ -525,6 +526,26 @@ std::size_t SubstituteHost::runBackgroundTasks(bool all) {
     return ran;
 }
 
+std::vector<SubstituteHost::HeldRecord> SubstituteHost::heldRecords() const {
+    const auto held = lock();
+    std::vector<HeldRecord> records;
+    for (const auto& [data, kept] : stringData_) {
+        records.push_back({kept.first, "string data of " + std::to_string(kept.second->size()) +
+                                           " byte(s) from PluginGetStringData"});
+    }
+    for (const auto& [record, kept] : textData_) {
+        records.push_back({kept.first, "Text data of " +
+                                           std::to_string(kept.second->second.size()) +
+                                           " byte(s) from PluginGetTextData"});
+    }
+    for (const auto& [dialog, kept] : dialogs_) {
+        records.push_back({kept.first, "a database connection dialog"});
+    }
+    std::sort(records.begin(), records.end(),
+              [](const HeldRecord& a, const HeldRecord& b) { return a.id < b.id; });
+    return records;
+}
+
 std::vector<std::string> SubstituteHost::unreleased() const {
     const auto held = lock();
     std::vector<std::string> lines;
@@ -535,16 +556,8 @@ std::vector<std::string> SubstituteHost::unreleased() const {
                             std::to_string(text->pluginReferences) + " unreleased reference(s)");
         }
     }
-    for (std::size_t i = 0; i < dialogs_.size(); ++i) {
-        lines.push_back("a database connection dialog not deleted");
-    }
-    for (const auto& [data, bytes] : stringData_) {
-        lines.push_back("string data of " + std::to_string(bytes->size()) +
-                        " byte(s) from PluginGetStringData not disposed of");
-    }
-    for (const auto& [record, kept] : textData_) {
-        lines.push_back("Text data of " + std::to_string(kept->second.size()) +
-                        " byte(s) from PluginGetTextData not disposed of");
+    for (const HeldRecord& record : heldRecords()) {
+        lines.push_back(record.what + " not disposed of");
     }
     for (const auto& string : strings_) {
         if (string->pluginReferences != 0) {

@@ -346,6 +346,15 @@ class SubstituteHost {
     HostTextDataRecord* keepTextData(std::string bytes);
     bool disposeTextData(HostTextDataRecord* record);
 
+    // The records the plug-in holds and must give back: string data, Text
+    // data and connection dialogs, each with an id of its own and a
+    // description ("string data of 5 byte(s) from PluginGetStringData").
+    struct HeldRecord {
+        int id = 0;
+        std::string what;
+    };
+    std::vector<HeldRecord> heldRecords() const;
+
     // Framework functions asked for by a declaration this host does not
     // offer, each once, in the order first asked.
     const std::vector<std::string>& unknownFrameworkFunctions() const { return unknownFunctions_; }
@@ -454,9 +463,11 @@ class SubstituteHost {
     std::vector<std::unique_ptr<ObjectRecord>> objects_;
     std::vector<std::unique_ptr<StringRecord>> texts_;
     std::map<const void*, StringRecord*> textIndex_;
-    std::map<const void*, std::unique_ptr<std::string>> stringData_;
-    std::map<const HostTextDataRecord*, std::unique_ptr<std::pair<HostTextDataRecord, std::string>>>
+    std::map<const void*, std::pair<int, std::unique_ptr<std::string>>> stringData_;
+    std::map<const HostTextDataRecord*,
+             std::pair<int, std::unique_ptr<std::pair<HostTextDataRecord, std::string>>>>
         textData_;
+    int nextRecordId_ = 1;
     std::vector<std::string> unknownFunctions_;
     std::vector<std::string> messages_;
     std::vector<BackgroundTask> tasks_;
@@ -465,7 +476,7 @@ class SubstituteHost {
     std::multimap<std::pair<HostObject, std::string>, void*> eventHandlers_;
     std::filesystem::path projectFolder_;
     std::vector<std::string> dataSources_;
-    std::map<HostDialog, std::unique_ptr<char>> dialogs_;
+    std::map<HostDialog, std::pair<int, std::unique_ptr<char>>> dialogs_;
     std::int32_t nextTaskId_ = 1;
     std::map<const void*, StringRecord*> stringIndex_;
     std::map<const void*, ObjectRecord*> objectIndex_;

@@ -70,24 +70,20 @@ struct NotOfferedName {
 };
 
 struct Findings {
-    std::vector<std::int32_t> levels;
-    std::vector<ClassSnapshot> classes;
-    RegisteredTopLevel topLevel; // modules, and top-level interfaces, structures, enums
-    std::vector<ControlSnapshot> controls;
+    Registered registered; // as start-up left it
     std::vector<std::string> startLines;
     ContainedResult startUp; // start-up as it ran in a child process
     ExerciseRun exercise;
     LintReport lint;
     FaultMatrix matrix;
-    DatabaseListing database;              // engines, cursors, database classes
     std::vector<DatabaseSession> sessions; // with --sql, --sql-execute, --db-setting
     std::vector<NotOfferedName> notOffered;
     std::vector<std::string> warnings; // of hosting, one line each
     // Of hosting, not counted against it: the macOS-only entry points asked
     // for, one "Note: " line each.
     std::vector<std::string> hostingNotes;
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
+    std::vector<ReferenceCount> unreleased;
+    std::vector<MisuseSeen> misuse;
     std::vector<std::string> problems;
     int status = kStatusOk;
 };
