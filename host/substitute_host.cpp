@@ -36,7 +36,6 @@ void SubstituteHost::reset(HostConfig config) {
     tasks_.clear();
     nextTaskId_ = 1;
     globalMethods_.clear();
-    classExtensions_.clear();
     eventHandlers_.clear();
     dataSources_.clear();
     dialogs_.clear();
@@ -429,11 +428,22 @@ bool SubstituteHost::disposeTextData(HostTextDataRecord* record) {
 void SubstituteHost::recordGlobalMethod(const MethodDefinition* method) {
     const auto held = lock();
     globalMethods_.push_back(methodSnapshot(*method));
+    // Listed, linted and called as the members of a module of their own.
+    auto global =
+        std::find_if(topLevel_.modules.begin(), topLevel_.modules.end(),
+                     [](const ModuleSnapshot& m) { return m.name == kGlobalMethodsModule; });
+    if (global == topLevel_.modules.end()) {
+        ModuleSnapshot module;
+        module.name = kGlobalMethodsModule;
+        topLevel_.modules.push_back(std::move(module));
+        global = topLevel_.modules.end() - 1;
+    }
+    global->members.methods.push_back(globalMethods_.back());
 }
 
 void SubstituteHost::recordClassExtension(const ClassDefinition* definition) {
     const auto held = lock();
-    classExtensions_.push_back(snapshotClass(*definition));
+    topLevel_.extensions.push_back(snapshotClass(*definition));
 }
 
 HostDialog SubstituteHost::newDialog() {

@@ -228,6 +228,10 @@ struct ClassSnapshot {
 // table past CheckLimit (kConstantCheckLimit for constants) and no null one.
 ClassSnapshot snapshotClass(const ClassDefinition& record);
 
+// The module the global methods a plug-in registers with PluginRegisterMethod
+// are listed, linted and called in.
+inline constexpr const char* kGlobalMethodsModule = "(global methods)";
+
 // What the plug-in registered beside its classes: modules, and interfaces,
 // structures and enums of its own at the top level.
 struct RegisteredTopLevel {
@@ -235,6 +239,9 @@ struct RegisteredTopLevel {
     std::vector<InterfaceSnapshot> interfaces;
     std::vector<StructureSnapshot> structures;
     std::vector<EnumSnapshot> enums;
+    // Members added to a framework class (PluginRegisterClassExtension),
+    // each record as a class of the extended class's name.
+    std::vector<ClassSnapshot> extensions;
     // Tables of top-level structures and enums the host did not follow.
     std::vector<std::string> recordFaults;
 };
@@ -371,7 +378,7 @@ class SubstituteHost {
     void recordGlobalMethod(const MethodDefinition* method);
     void recordClassExtension(const ClassDefinition* definition);
     const std::vector<MethodSnapshot>& globalMethods() const { return globalMethods_; }
-    const std::vector<ClassSnapshot>& classExtensions() const { return classExtensions_; }
+    const std::vector<ClassSnapshot>& classExtensions() const { return topLevel_.extensions; }
     // Handlers attached to an object's events by name.
     std::multimap<std::pair<HostObject, std::string>, void*>& eventHandlers() {
         return eventHandlers_;
@@ -472,7 +479,6 @@ class SubstituteHost {
     std::vector<std::string> messages_;
     std::vector<BackgroundTask> tasks_;
     std::vector<MethodSnapshot> globalMethods_;
-    std::vector<ClassSnapshot> classExtensions_;
     std::multimap<std::pair<HostObject, std::string>, void*> eventHandlers_;
     std::filesystem::path projectFolder_;
     std::vector<std::string> dataSources_;
