@@ -86,7 +86,7 @@ TEST(GlueEntryPoints, TheCheckFindsADroppedRowAndAChangedSignature) {
     std::erase_if(table, [](const Row& row) { return row.name == "PluginGetStringData"; });
     for (Row& row : table) {
         if (row.name == "RuntimeStringCompare") {
-            row.signature = std::type_index(typeid(std::int32_t(HostString, HostString)));
+            row.signature = std::type_index(typeid(std::int64_t(HostString, HostText)));
         }
     }
     table.push_back(Row{"REALRegisterBackgroundTask",
