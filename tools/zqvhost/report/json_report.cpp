@@ -126,11 +126,10 @@ json toJson(const FaultMatrix& matrix) {
         item["failed"] = matrix.results[i].failed();
         cases.push_back(std::move(item));
     }
-    return {{"members", matrix.members.size()},
-            {"cases", std::move(cases)},
-            {"failures", matrix.failures()},
-            {"throwing", matrix.throwing},
-            {"missing", missingEntryPointsName(matrix.missing)}};
+    return {
+        {"members", matrix.members.size()}, {"cases", std::move(cases)},
+        {"failures", matrix.failures()},    {"skipped", matrix.skipped()},
+        {"throwing", matrix.throwing},      {"missing", missingEntryPointsName(matrix.missing)}};
 }
 
 std::string jsonReport(const RunRequest& options, const Findings& f) {
@@ -147,7 +146,8 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
           {"runtime", options.host.inRuntime},
           {"environment", environment},
           {"without", options.host.missing},
-          {"systemUse", options.host.systemUse}}},
+          {"systemUse", options.host.systemUse},
+          {"events", options.host.eventHandlers ? "all" : "none"}}},
         {"interfaceLevels", f.registered.levels},
         {"diagnostics", f.startLines},
         {"unreleased", referenceLines(f.unreleased)},

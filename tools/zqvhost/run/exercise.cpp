@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/run/call_shape.h"
+#include "tools/zqvhost/run/event_handlers.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/raw_call.h"
 #include "tools/zqvhost/run/result_adoption.h"
@@ -33,9 +34,8 @@ void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instanc
 CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     CallOutcome outcome;
     const MemberHolder& holder = hosted.holders[member.holder];
-    if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
-        !guiPlan().unavailable.empty()) {
-        outcome.skipped = guiPlan().unavailable;
+    if (std::string problem = controlHostingProblem(holder); !problem.empty()) {
+        outcome.skipped = std::move(problem);
         return outcome;
     }
     const CallShape shape = memberShape(hosted, member);
@@ -77,9 +77,11 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
             if (opened) {
                 callSlot(holder, BehaviourSlot::open, self);
             }
+            window.pump();
             if (!hook) {
                 value = callWithWords(shape.function, words.data(), shape.words);
             }
+            window.pump();
             if (opened) {
                 callSlot(holder, BehaviourSlot::close, self);
             }
@@ -219,7 +221,9 @@ std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostC
                                             std::string& error) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
     if (library != nullptr) {
-        host().reset(config);
+        HostConfig handled = config;
+        offerEventHandlers(handled);
+        host().reset(handled);
         initialiseGuiHere();
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
