@@ -13,6 +13,15 @@ namespace zqvhost {
 
 // Collects the lines the plug-in writes to the debugger output while alive:
 // standard error on POSIX, OutputDebugStringA on Windows.
+// How many diagnostic lines a capture hands back, at most, before the line
+// that counts the rest.
+inline constexpr std::size_t kDiagnosticLineCap = 1000;
+
+// "(and 12 more lines)"
+inline std::string moreLinesText(std::size_t count) {
+    return "(and " + std::to_string(count) + (count == 1 ? " more line)" : " more lines)");
+}
+
 class DiagnosticCapture {
   public:
     DiagnosticCapture();
@@ -21,6 +30,8 @@ class DiagnosticCapture {
     DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
 
     // Lines written so far; each call to the debugger output is one line.
+    // The first kDiagnosticLineCap of them, then one that counts the rest:
+    // "(and 12 more lines)".
     std::vector<std::string> lines();
 
   private:

@@ -1,5 +1,6 @@
 #include "host/platform_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,14 @@ std::vector<std::string> DiagnosticCapture::lines() {
     std::size_t start = 0;
     while (start < content.size()) {
         const std::size_t end = content.find('\n', start);
+        if (result.size() == kDiagnosticLineCap) {
+            const std::size_t more =
+                static_cast<std::size_t>(std::count(
+                    content.begin() + static_cast<std::ptrdiff_t>(start), content.end(), '\n')) +
+                (content.back() != '\n' ? 1 : 0);
+            result.push_back(moreLinesText(more));
+            break;
+        }
         if (end == std::string::npos) {
             result.push_back(content.substr(start));
             break;

@@ -66,7 +66,13 @@ DiagnosticCapture::~DiagnosticCapture() {
 
 std::vector<std::string> DiagnosticCapture::lines() {
     const CaptureGuard guard;
-    return state_->lines;
+    if (state_->lines.size() <= kDiagnosticLineCap) {
+        return state_->lines;
+    }
+    std::vector<std::string> capped(state_->lines.begin(),
+                                    state_->lines.begin() + kDiagnosticLineCap);
+    capped.push_back(moreLinesText(state_->lines.size() - kDiagnosticLineCap));
+    return capped;
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {

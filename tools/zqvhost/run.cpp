@@ -240,6 +240,10 @@ int runTool(const Options& options) {
     if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
         f.sessions = runDatabaseSessions(setup, registered.database.classes, options.sql);
     }
+    if (!options.sql.empty() && registered.database.classes.empty() && !f.startUp.ended()) {
+        f.warnings.emplace_back("Warning: --sql was given, but the library registered no "
+                                "database class: no statement ran");
+    }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
         if (options.helpNotes) {
