@@ -54,11 +54,13 @@ class PluginLibrary {
     // The exported REALPluginMain, or null.
     PluginEntry entry() const { return entry_; }
 
-    // Unloads `library` as a process that ends does: its static destructors
-    // and finalisers run, also where the system keeps it mapped (on Linux a
-    // library with unique symbols stays loaded after dlclose, and its
-    // finalisers would wait for the process's exit).
-    static void unload(std::unique_ptr<PluginLibrary> library);
+    // Ends `library` as the end of a process does, for a process that ends
+    // right after without exit handlers: its static destructors and
+    // finalisers run while its code stays mapped under any thread it left
+    // running (Linux: its finalisers are called; Windows: the process ends
+    // as ExitProcess ends it, its other threads first, and this returns
+    // only where that failed).
+    static void finish(std::unique_ptr<PluginLibrary> library);
 
   private:
     PluginLibrary(void* handle, PluginEntry function) : handle_(handle), entry_(function) {}

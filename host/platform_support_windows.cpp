@@ -104,8 +104,11 @@ PluginLibrary::~PluginLibrary() {
     FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-void PluginLibrary::unload(std::unique_ptr<PluginLibrary> library) {
-    library.reset(); // its detach notification runs its static destructors
+void PluginLibrary::finish(std::unique_ptr<PluginLibrary> library) {
+    if (library != nullptr) {
+        std::fflush(nullptr);
+        ExitProcess(0); // its detach notification runs its static destructors
+    }
 }
 
 std::string temporaryPath(const std::string& extension) {
