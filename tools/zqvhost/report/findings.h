@@ -36,10 +36,19 @@ inline HostConfig ideHost() {
     return config;
 }
 
+// The package LIBRARY was taken from, when one was given: its path, every
+// target it holds a library for, and the one hosted.
+struct PackageInput {
+    std::string path;
+    std::vector<std::string> targets;
+    std::string target;
+};
+
 // What a run is asked to do, as the command line says it and the reports
 // repeat it.
 struct RunRequest {
     std::string library;
+    std::optional<PackageInput> package;
     HostConfig host = ideHost();
     std::vector<std::pair<std::string, std::string>> environment; // --env
     bool exercise = false;
@@ -60,6 +69,15 @@ struct RunRequest {
 };
 
 // Everything one run found, for the text report and the JSON document.
+// A name the library asked for that this host does not offer: how often,
+// and where (start-up, a member, a database session, a fault case), each
+// place once.
+struct NotOfferedName {
+    std::string name;
+    int lookups = 0;
+    std::vector<std::string> where;
+};
+
 struct Findings {
     Registered registered; // as start-up left it
     std::vector<std::string> startLines;
@@ -67,9 +85,12 @@ struct Findings {
     ExerciseRun exercise;
     LintReport lint;
     FaultMatrix matrix;
-    std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
-    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
-    std::vector<std::string> warnings;                   // of hosting, one line each
+    std::vector<DatabaseSession> sessions; // with --sql, --sql-execute, --db-setting
+    std::vector<NotOfferedName> notOffered;
+    std::vector<std::string> warnings; // of hosting, one line each
+    // Of hosting, not counted against it: the macOS-only entry points asked
+    // for, one "Note: " line each.
+    std::vector<std::string> hostingNotes;
     std::vector<ReferenceCount> unreleased;
     std::vector<MisuseSeen> misuse;
     std::vector<std::string> problems;
