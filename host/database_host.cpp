@@ -223,7 +223,8 @@ HostString REALGetDBDatabaseName(REALdbDatabase database) {
 }
 
 // A task runs at its period while the host turns its event loop
-// (REALYieldToRB) and after each member the host calls.
+// (REALYieldToRB, the wait after a member) and once after each member the
+// host calls.
 std::int32_t PluginRegisterBackgroundTask(BackgroundTaskProc task, std::uint32_t period,
                                           void* data) {
     const auto held = h().lock();

@@ -509,6 +509,19 @@ bool SubstituteHost::removeBackgroundTask(std::int32_t id) {
     return std::erase_if(tasks_, [&](const BackgroundTask& task) { return task.id == id; }) != 0;
 }
 
+std::int32_t SubstituteHost::lastTaskId() const {
+    const auto held = lock();
+    return nextTaskId_ - 1;
+}
+
+std::vector<BackgroundTask> SubstituteHost::tasksAfter(std::int32_t after) const {
+    const auto held = lock();
+    std::vector<BackgroundTask> later;
+    std::copy_if(tasks_.begin(), tasks_.end(), std::back_inserter(later),
+                 [&](const BackgroundTask& task) { return task.id > after; });
+    return later;
+}
+
 std::size_t SubstituteHost::runBackgroundTasks(bool all) {
     const auto held = lock();
     const std::uint64_t now = monotonicMilliseconds();

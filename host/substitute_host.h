@@ -418,6 +418,11 @@ class SubstituteHost {
     // Calls each task that is due (every task with `all`) once; answers how
     // many ran. A task may register or unregister tasks as it runs.
     std::size_t runBackgroundTasks(bool all);
+    // The id the last task registered was given (0 before the first): the
+    // tasks registered after a point are those with a higher id.
+    std::int32_t lastTaskId() const;
+    // The tasks registered after the task `after` and registered still.
+    std::vector<BackgroundTask> tasksAfter(std::int32_t after) const;
     ObjectRecord* findObject(HostObject object);
     const std::vector<std::unique_ptr<StringRecord>>& strings() const { return strings_; }
     const std::vector<std::unique_ptr<ObjectRecord>>& objects() const { return objects_; }

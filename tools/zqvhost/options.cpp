@@ -197,8 +197,10 @@ const OptionRow kOptions[] = {
      }},
     {"--settle", "MS", nullptr,
      "after a member returns, wait while a thread it started is\n"
-     "still alive, up to MS milliseconds (default 500), so that\n"
-     "a crash in it is reported on that member",
+     "still alive or a background task it registered is still\n"
+     "registered (running the tasks), up to MS milliseconds\n"
+     "(default 500), so that a crash in it is reported on that\n"
+     "member",
      [](Options& o, const Value& text) -> Fault {
          char* end = nullptr;
          const long milliseconds = text ? std::strtol(text->c_str(), &end, 10) : -1;

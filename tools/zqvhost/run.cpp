@@ -355,6 +355,19 @@ int runHosted(const Options& options) {
         f.hostingNotes.push_back("Note: " + task +
                                  " was still registered when the library unloaded");
     }
+    std::vector<std::string> tasksLeft = f.exercise.tasksLeft;
+    for (std::size_t i = 0; i < f.matrix.results.size(); ++i) {
+        const std::size_t member = f.matrix.cases[i].member;
+        for (const std::string& task : f.matrix.results[i].tasksLeft) {
+            if (member >= f.matrix.members.size()) {
+                break;
+            }
+            appendNew(tasksLeft, {taskLeftText(task, f.matrix.members[member].label)});
+        }
+    }
+    for (const std::string& task : tasksLeft) {
+        f.hostingNotes.push_back("Note: " + task);
+    }
     appendNew(f.warnings, display.warnings());
     // A display that refused the children (each started again once), or no
     // window to be had: one warning.

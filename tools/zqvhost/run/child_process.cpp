@@ -1,6 +1,7 @@
 #include "tools/zqvhost/run/child_process.h"
 
 #include "host/platform_support.h"
+#include "host/substitute_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -442,6 +443,7 @@ void ContainedWriter::phase(const std::string& phase) {
 }
 
 void ContainedWriter::call(std::size_t item) {
+    tasksBefore_ = host().lastTaskId();
     write({{"call", item}});
 }
 
@@ -452,12 +454,26 @@ void ContainedWriter::lookup(const std::string& name) {
 std::vector<std::string> ContainedWriter::returned(std::size_t item, std::size_t threadsBefore) {
     write({{"returned", item}});
     std::vector<std::string> lines;
-    if (threadCount() > threadsBefore) {
-        // What the threads write meanwhile is the call's too.
+    // The call started work that goes on: threads, or background tasks the
+    // event loop turns at their period on this thread, as the IDE's main
+    // thread does.
+    const auto going = [&] {
+        return threadCount() > threadsBefore || !host().tasksAfter(tasksBefore_).empty();
+    };
+    if (going()) {
+        // What the threads and tasks write meanwhile is the call's too.
         DiagnosticCapture capture;
         using Clock = std::chrono::steady_clock;
         const Clock::time_point until = Clock::now() + std::chrono::milliseconds(settle_);
-        while (threadCount() > threadsBefore && Clock::now() < until) {
+        while (going() && Clock::now() < until) {
+            try {
+                host().runBackgroundTasks(false);
+            } catch (const std::exception& thrown) {
+                std::fprintf(stderr, "a background task let an exception into the host: %s\n",
+                             thrown.what());
+            } catch (...) {
+                std::fputs("a background task let an exception into the host\n", stderr);
+            }
             pauseMilliseconds(2);
         }
         lines = capture.lines();
@@ -472,6 +488,23 @@ void ContainedWriter::result(std::size_t item, nlohmann::json result) {
 
 std::function<void(const std::string&)> ContainedWriter::lookupHook() {
     return [this](const std::string& name) { lookup(name); };
+}
+
+std::vector<std::string> tasksLeftSince(std::int32_t after) {
+    std::vector<std::string> texts;
+    for (const BackgroundTask& task : host().tasksAfter(after)) {
+        texts.push_back("a background task (every " + std::to_string(task.period) + " ticks)");
+    }
+    return texts;
+}
+
+std::string taskLeftText(const std::string& task, const std::string& member) {
+    return task + ", registered by " + member + ", was still registered when the library unloaded";
+}
+
+std::string backgroundTaskText(const BackgroundTask& task) {
+    return "background task " + std::to_string(task.id) + " (every " + std::to_string(task.period) +
+           " ticks)";
 }
 
 std::string askedForText(const std::vector<std::string>& names, const HostConfig& host) {

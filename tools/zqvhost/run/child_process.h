@@ -189,7 +189,17 @@ class ContainedWriter {
     void write(const nlohmann::json& message);
     Channel channel_;
     int settle_;
+    std::int32_t tasksBefore_ = 0; // the last task registered before the call
 };
+
+// The background tasks registered after the task `after` and registered
+// still, each "a background task (every PERIOD ticks)" (their ids depend on
+// what ran before in the child).
+std::vector<std::string> tasksLeftSince(std::int32_t after);
+// The sentence for `task` of tasksLeftSince, left registered by `member`.
+std::string taskLeftText(const std::string& task, const std::string& member);
+// "background task ID (every PERIOD ticks)".
+std::string backgroundTaskText(const BackgroundTask& task);
 
 // The parent's side of the channel: bytes as read in, the messages of the
 // process `pid` out; those of any other process are dropped. Bytes that make

@@ -127,6 +127,7 @@ namespace {
 nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member,
                               std::size_t item, ContainedWriter& writer) {
     const std::size_t threadsBefore = threadCount();
+    const std::int32_t tasksBefore = host().lastTaskId();
     std::string escaped;
     CallOutcome call;
     CallWatch watch;
@@ -148,7 +149,8 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
             {"escaped", escaped},
             {"wrote", call.lines},
             {"record", toJson(record)},
-            {"held", heldReferences()}};
+            {"held", heldReferences()},
+            {"tasks", tasksLeftSince(tasksBefore)}};
 }
 
 // Exercises the members from `from` on, one result each to `channel`.
@@ -221,6 +223,9 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
             outcome.lines = message.at("wrote").get<std::vector<std::string>>();
             outcome.record = callRecordFromJson(message.at("record"));
             left = message.at("held").get<std::vector<ReferenceCount>>();
+            for (const std::string& task : message.at("tasks").get<std::vector<std::string>>()) {
+                appendNew(run.tasksLeft, {taskLeftText(task, outcome.member)});
+            }
             run.misuse.insert(run.misuse.end(), outcome.record.misuse.begin(),
                               outcome.record.misuse.end());
             for (const auto& [name, count] : outcome.record.lookups()) {

@@ -75,6 +75,9 @@ struct ExerciseRun {
     std::map<std::string, int> lookups;     // look-ups the members made
     std::vector<ReferenceCount> unreleased; // references the members left unreleased
     std::vector<MisuseSeen> misuse;         // host misuse seen during the calls
+    // The background tasks a member registered and left registered, each
+    // as a sentence naming the member.
+    std::vector<std::string> tasksLeft;
     // Names pluginObjectType was asked for by the members and knew no class
     // by, each once, in the order first asked.
     std::vector<std::string> unknownTypes;

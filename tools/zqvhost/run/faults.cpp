@@ -43,6 +43,7 @@ CaseResult runCase(const RunSetup& setup, const FaultCase& fault, std::size_t it
     }
     applyFault(host().config(), fault);
     const std::size_t threadsBefore = threadCount();
+    const std::int32_t tasksBefore = host().lastTaskId();
     writer.call(item);
     CallWatch watch;
     try {
@@ -57,6 +58,7 @@ CaseResult runCase(const RunSetup& setup, const FaultCase& fault, std::size_t it
     }
     writer.returned(item, threadsBefore);
     result.record = watch.finish();
+    result.tasksLeft = tasksLeftSince(tasksBefore);
     result.releaseMissing =
         fault.kind == FaultKind::Missing && isReleaseEntryPoint(fault.entryPoint);
     return result;
@@ -226,7 +228,8 @@ nlohmann::json toJson(const CaseResult& r) {
             {"record", toJson(r.record)},
             {"releaseMissing", r.releaseMissing},
             {"everyMisuseFails", r.everyMisuseFails},
-            {"databaseFaults", r.databaseFaults}};
+            {"databaseFaults", r.databaseFaults},
+            {"tasksLeft", r.tasksLeft}};
 }
 
 CaseResult caseResultFromJson(const nlohmann::json& j) {
@@ -241,6 +244,7 @@ CaseResult caseResultFromJson(const nlohmann::json& j) {
     r.releaseMissing = j.at("releaseMissing").get<bool>();
     r.everyMisuseFails = j.at("everyMisuseFails").get<bool>();
     r.databaseFaults = j.at("databaseFaults").get<std::vector<std::string>>();
+    r.tasksLeft = j.at("tasksLeft").get<std::vector<std::string>>();
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/zqvhost/run/snapshot_json.h"
 
+#include "tools/zqvhost/run/child_process.h"
+
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -134,8 +136,7 @@ HostSnapshot takeHostSnapshot(std::vector<std::string> lines) {
     snapshot.unreleased = heldReferences();
     snapshot.misuse = misuseSeen();
     for (const BackgroundTask& task : h.backgroundTasks()) {
-        snapshot.backgroundTasks.push_back("background task " + std::to_string(task.id) +
-                                           " (every " + std::to_string(task.period) + " ticks)");
+        snapshot.backgroundTasks.push_back(backgroundTaskText(task));
     }
     return snapshot;
 }
