@@ -8,6 +8,7 @@
 
 #include "host/database_host.h"
 #include "host/substitute_host.h"
+#include "tools/zqvhost/run/database_calls.h"
 #include "tools/zqvhost/run/exercise.h"
 
 #include <nlohmann/json.hpp>
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace zqvhost {
-
-// A statement of --sql (a query) or --sql-execute.
-struct SqlStatement {
-    bool execute = false;
-    std::string text;
-};
 
 // A registered class whose superclass chain ends in Database.
 struct DatabaseClass {
@@ -54,10 +49,18 @@ struct StatementOutcome {
     std::vector<std::string> columnNames;
     std::vector<std::string> columnTypes;                      // field type names, "?" when unknown
     std::vector<std::vector<std::optional<std::string>>> rows; // nullopt: nil
-    std::optional<std::string> error; // the database's error, when it rejected it
-    bool walked = false;              // a query whose cursor was walked
-    std::size_t rowsNotKept = 0;      // rows walked past kRowsKept
-    std::vector<std::string> errors;  // faults judged while it ran: "Error: ..." lines
+    // The database's error, when it rejected it: "error N, \"TEXT\"", and the
+    // Xojo call that raised it ("SelectSQL raised a DatabaseException").
+    std::optional<std::string> error;
+    std::string raised;
+    bool walked = false; // a query whose cursor was walked
+    // What the call answered or where it landed, one line each.
+    std::vector<std::string> answers;
+    // The forms the plug-in used where real plug-ins differ, and other
+    // remarks that judge nothing.
+    std::vector<std::string> notes;
+    std::size_t rowsNotKept = 0;     // rows walked past kRowsKept
+    std::vector<std::string> errors; // faults judged while it ran: "Error: ..." lines
 };
 
 struct DatabaseSession {
@@ -81,7 +84,12 @@ struct DatabaseSession {
 nlohmann::json toJson(const DatabaseSession& session);
 DatabaseSession databaseSessionFromJson(const nlohmann::json& json);
 
-// One class's session, in this process.
+// The engine's supported types, as getSupportedTypes answered them: "19
+// Integer", one a type.
+std::vector<std::string> supportedTypes(const REALdbEngineDefinition& engine);
+
+// One class's session, in this process, on a fresh copy of the file
+// DatabaseName names when it names one.
 DatabaseSession runDatabaseSession(const std::string& className,
                                    const std::vector<SqlStatement>& statements);
 
@@ -100,11 +108,20 @@ int runDatabaseWorker(const RunSetup& setup, const std::vector<SqlStatement>& st
 // connected.
 std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& sessions);
 
-// A value as cursorColumnValue handed it over, as text; nullopt for nil. A
-// string the host made is read as one for any type of text or bytes; a blob
-// may also be raw bytes. `fault` is set when the value cannot be read as its
-// type says: no field type, a length that does not fit, a string released.
-std::optional<std::string> decodeFieldValue(void* value, int type, int length, std::string& fault);
+// A value as cursorColumnValue handed it over: *value points at it, for type
+// 18 at a variable holding a string (*(REALstring*)value), for type 14 at
+// *length raw bytes or, with *length a pointer's size, at a variable holding
+// a string. Dates and times are 16-bit big-endian fields.
+struct DecodedValue {
+    std::optional<std::string> text; // nullopt: nil
+    // Set when the value cannot be read as its type says: no field type, a
+    // length that does not fit, a string released.
+    std::string fault;
+    std::string form; // for the forms real plug-ins disagree on: which one
+};
+inline constexpr const char* kBinaryAsBytes = "Binary values as raw bytes";
+inline constexpr const char* kBinaryAsString = "Binary values as a variable holding a string";
+DecodedValue decodeFieldValue(void* value, int type, int length);
 
 // The field type's name ("Text", "Int64"), or its number.
 std::string fieldTypeName(int type);
