@@ -3,13 +3,17 @@
 #include "host/platform_support.h"
 #include "tools/zqvhost/read/declaration.h"
 #include "tools/zqvhost/run/faults.h"
+#include "tools/zqvhost/run/field_codec.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
@@ -17,12 +21,6 @@
 namespace zqvhost {
 
 namespace {
-
-constexpr const char* kFieldTypeNames[] = {
-    "Null",   "Byte",     "Short",      "Long",      "Char",       "Text",    "Float",
-    "Double", "Date",     "Time",       "TimeStamp", "Currency",   "Boolean", "Decimal",
-    "Binary", "LongText", "LongBinary", "MacPICT",   "REALstring", "Int64",   "UInt64",
-    "Int8",   "UInt16",   "Int32",      "UInt32"};
 
 // The registered classes of a class, its own first, then each superclass the
 // plug-in registered; and whether the chain ends in Database.
@@ -88,25 +86,11 @@ struct Abandoned {};
 // exception out of it into the session's fault.
 class Hooks {
   public:
-    explicit Hooks(DatabaseSession& session) : session_(session) {}
+    Hooks(DatabaseSession& session, CallWatch& watch) : session_(session), watch_(watch) {}
 
     template <typename F> auto run(const std::string& hook, F&& work) {
-        SubstituteHost& h = host();
-        const std::size_t faults = h.faults().size();
-        const std::size_t strings = h.strings().size();
-        const std::size_t objects = h.objects().size();
-        const auto after = [&] {
-            for (std::size_t i = faults; i < h.faults().size(); ++i) {
-                session_.misuse.push_back("in " + hook + ": " + h.faults()[i]);
-                session_.misuseKinds.push_back(h.misuses()[i]);
-            }
-            for (std::size_t i = strings; i < h.strings().size(); ++i) {
-                stringMakers_[h.strings()[i]->id] = hook;
-            }
-            for (std::size_t i = objects; i < h.objects().size(); ++i) {
-                objectMakers_[h.objects()[i]->id] = hook;
-            }
-        };
+        watch_.markHook({});
+        const auto after = [&] { watch_.markHook(hook); };
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
@@ -128,7 +112,7 @@ class Hooks {
             escaped(hook, thrown.what());
         } catch (...) {
             after();
-            escaped(hook, "an exception of a type the host does not know");
+            escaped(hook, kUnknownException);
         }
         throw Abandoned{};
     }
@@ -140,269 +124,15 @@ class Hooks {
     // The statement whose faults are judged from now on, or null.
     void during(StatementOutcome* statement) { statement_ = statement; }
 
-    std::string maker(bool string, int id) const {
-        const auto& makers = string ? stringMakers_ : objectMakers_;
-        const auto found = makers.find(id);
-        return found != makers.end() ? found->second : std::string();
-    }
-
   private:
     void escaped(const std::string& hook, const std::string& what) {
         error(hook + " let an exception into the host: " + what);
     }
 
     DatabaseSession& session_;
+    CallWatch& watch_;
     StatementOutcome* statement_ = nullptr;
-    std::map<int, std::string> stringMakers_;
-    std::map<int, std::string> objectMakers_;
 };
-
-std::string integerText(const void* value, int length, bool isSigned) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, value, static_cast<std::size_t>(length));
-    if (isSigned && length < 8 && (bits >> (8 * length - 1)) != 0) {
-        bits |= ~std::uint64_t{0} << (8 * length);
-    }
-    return isSigned ? std::to_string(static_cast<std::int64_t>(bits)) : std::to_string(bits);
-}
-
-template <typename Float> std::string floatText(const void* value) {
-    Float number;
-    std::memcpy(&number, value, sizeof number);
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, number);
-    return std::string(text, end.ptr);
-}
-
-enum class DateShape { Date, Time, TimeStamp };
-
-// A date or time: 16-bit fields, read big-endian as the framework does.
-std::string dateText(const void* value, DateShape shape) {
-    const int fields = shape == DateShape::TimeStamp ? kTimeStampFields : kDateFields;
-    const auto* bytes = static_cast<const unsigned char*>(value);
-    unsigned part[6] = {};
-    for (int i = 0; i < fields; ++i) {
-        part[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-    }
-    char text[64];
-    if (shape == DateShape::Date) {
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u", part[0], part[1], part[2]);
-    } else if (shape == DateShape::TimeStamp) {
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", part[0], part[1], part[2],
-                      part[3], part[4], part[5]);
-    } else {
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u", part[0], part[1], part[2]);
-    }
-    return text;
-}
-
-// Raw bytes: as text when every byte prints, else as x'hex'.
-std::string bytesText(const void* value, int length) {
-    const std::string bytes(static_cast<const char*>(value), static_cast<std::size_t>(length));
-    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20; })) {
-        return bytes;
-    }
-    std::string text = "x'";
-    for (unsigned char c : bytes) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        text += hex;
-    }
-    return text + "'";
-}
-
-// The fixed length of a field type's value, 0 for types of any length, -1
-// for a number that is no field type.
-int fixedLength(int type) {
-    switch (type) {
-    case kFieldByte:
-    case kFieldBoolean:
-    case kFieldInt8:
-        return 1;
-    case kFieldShort:
-    case kFieldUInt16:
-        return 2;
-    case kFieldLong:
-    case kFieldFloat:
-    case kFieldInt32:
-    case kFieldUInt32:
-        return 4;
-    case kFieldDouble:
-    case kFieldCurrency:
-    case kFieldInt64:
-    case kFieldUInt64:
-        return 8;
-    case kFieldDate:
-    case kFieldTime:
-        return 6;
-    case kFieldTimeStamp:
-        return 12;
-    case kFieldNull:
-    case kFieldChar:
-    case kFieldText:
-    case kFieldDecimal:
-    case kFieldBinary:
-    case kFieldLongText:
-    case kFieldLongBinary:
-    case kFieldMacPICT:
-    case kFieldREALstring:
-    case kFieldUnknown:
-        return 0;
-    default:
-        return -1;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// The string a variable the plug-in handed over holds, or null when it holds
-// none the host made.
-StringRecord* heldString(const void* variable) {
-    HostString string = nullptr;
-    std::memcpy(&string, variable, sizeof string);
-    return string != nullptr ? host().findString(string) : nullptr;
-}
-
-std::string hexText(const std::string& bytes) {
-    std::string text = "x'";
-    for (unsigned char c : bytes) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        text += hex;
-    }
-    return text + "'";
-}
-
-// A string read from a variable: its bytes, and a fault when the plug-in had
-// let go of it already.
-std::string heldText(const StringRecord& string, const void* variable, DecodedValue& out) {
-    if (string.released && string.pluginReferences == 0) {
-        HostString handle = nullptr;
-        std::memcpy(&handle, variable, sizeof handle);
-        out.fault = "handed over " + host().describe(handle) + " after the plug-in released it";
-    }
-    return string.bytes;
-}
-
-} // namespace
-
-DecodedValue decodeFieldValue(void* value, int type, int length) {
-    DecodedValue out;
-    const int fixed = fixedLength(type);
-    if (fixed < 0) {
-        out.fault = "a value of type " + std::to_string(type) + ", which is no field type";
-        out.text = "?";
-        return out;
-    }
-    if (type == kFieldNull || value == nullptr) {
-        return out;
-    }
-    // *(REALstring*)value is the string; *length says nothing.
-    if (type == kFieldREALstring) {
-        const StringRecord* string = heldString(value);
-        HostString handle = nullptr;
-        std::memcpy(&handle, value, sizeof handle);
-        if (handle == nullptr) {
-            return out;
-        }
-        if (string == nullptr) {
-            out.fault = "a value of type 18 whose variable holds no string the host made";
-            out.text = "?";
-            return out;
-        }
-        out.text = heldText(*string, value, out);
-        return out;
-    }
-    // Binary: *length bytes at value, or a variable holding a string when
-    // *length is a pointer's size and it holds one.
-    if (type == kFieldBinary || type == kFieldLongBinary) {
-        if (length == static_cast<int>(sizeof(HostString))) {
-            if (const StringRecord* string = heldString(value)) {
-                out.form = kBinaryAsString;
-                out.text = hexText(heldText(*string, value, out));
-                return out;
-            }
-        }
-        if (length < 0) {
-            out.fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length);
-            out.text = "?";
-            return out;
-        }
-        out.form = kBinaryAsBytes;
-        out.text =
-            hexText(std::string(static_cast<const char*>(value), static_cast<std::size_t>(length)));
-        return out;
-    }
-    if (fixed == 0 && host().findString(static_cast<HostString>(value)) != nullptr) {
-        out.fault =
-            "a " + fieldTypeName(type) + " value that is a string itself, where its bytes are read";
-        out.text = host().findString(static_cast<HostString>(value))->bytes;
-        return out;
-    }
-    if ((fixed != 0 && length != fixed) || length < 0) {
-        out.fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length) +
-                    (fixed != 0 ? ", which does not fit it (" + std::to_string(fixed) + ")" : "");
-        out.text = "?";
-        return out;
-    }
-    switch (type) {
-    case kFieldByte:
-    case kFieldUInt16:
-    case kFieldUInt32:
-    case kFieldUInt64:
-        out.text = integerText(value, length, false);
-        return out;
-    case kFieldShort:
-    case kFieldLong:
-    case kFieldInt8:
-    case kFieldInt32:
-    case kFieldInt64:
-        out.text = integerText(value, length, true);
-        return out;
-    case kFieldCurrency: {
-        std::int64_t units = 0;
-        std::memcpy(&units, value, sizeof units);
-        char text[40];
-        const std::uint64_t magnitude =
-            units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-        std::snprintf(text, sizeof text, "%s%llu.%04llu", units < 0 ? "-" : "",
-                      static_cast<unsigned long long>(magnitude / 10000),
-                      static_cast<unsigned long long>(magnitude % 10000));
-        out.text = text;
-        return out;
-    }
-    case kFieldFloat:
-        out.text = floatText<float>(value);
-        return out;
-    case kFieldDouble:
-        out.text = floatText<double>(value);
-        return out;
-    case kFieldBoolean:
-        out.text = *static_cast<const unsigned char*>(value) != 0 ? "true" : "false";
-        return out;
-    case kFieldDate:
-        out.text = dateText(value, DateShape::Date);
-        return out;
-    case kFieldTime:
-        out.text = dateText(value, DateShape::Time);
-        return out;
-    case kFieldTimeStamp:
-        out.text = dateText(value, DateShape::TimeStamp);
-        return out;
-    case kFieldDecimal:
-    case kFieldMacPICT:
-    case kFieldUnknown:
-        out.text = "<" + std::to_string(length) + " bytes>";
-        return out;
-    default:
-        out.text = bytesText(value, length);
-        return out;
-    }
-}
-
-namespace {
 
 // A string the plug-in handed over as a new reference: its bytes, and the
 // host takes the reference over.
@@ -568,6 +298,19 @@ void letGo(MadeValues& made, StatementOutcome& outcome) {
     made = MadeValues{};
 }
 
+// The values let go of when the call ends, whichever way it ends.
+class LetGoAtEnd {
+  public:
+    LetGoAtEnd(MadeValues& made, StatementOutcome& outcome) : made_(made), outcome_(outcome) {}
+    ~LetGoAtEnd() { letGo(made_, outcome_); }
+    LetGoAtEnd(const LetGoAtEnd&) = delete;
+    LetGoAtEnd& operator=(const LetGoAtEnd&) = delete;
+
+  private:
+    MadeValues& made_;
+    StatementOutcome& outcome_;
+};
+
 // The field type a value of an added or edited row has, as text travels.
 std::int32_t valueFieldType(const CallValue& value) {
     static const std::pair<const char*, std::int32_t> kinds[] = {
@@ -657,10 +400,14 @@ class SessionRunner {
     StatementOutcome& out() { return *now_; }
 
     // After a hook that can fail: the error, as the framework raises it.
-    bool failed(const std::string& xojoCall) {
+    // After a nil answer, the error is kept with code 0 too.
+    bool failed(const std::string& xojoCall, bool nilAnswer = false) {
         long code = 0;
-        const std::string error = lastError(hooks_, engine_, &code, false);
+        const std::string error = lastError(hooks_, engine_, &code, nilAnswer);
         if (code == 0) {
+            if (nilAnswer) {
+                out().error = error;
+            }
             return false;
         }
         out().error = error;
@@ -678,6 +425,7 @@ class SessionRunner {
         HostString sql = h.makeString(call.text);
         const bool newer = rowSetHost();
         MadeValues made;
+        const LetGoAtEnd letGoAtEnd(made, out());
         if (execute) {
             if (newer && e_.ExecuteSQL != nullptr) {
                 out().via = "ExecuteSQL";
@@ -717,7 +465,7 @@ class SessionRunner {
     void answered(HostObject cursorObject, const std::string& xojoCall) {
         SubstituteHost& h = host();
         if (cursorObject == nullptr) {
-            if (!failed(xojoCall) && !cursorMakersFaulted()) {
+            if (!failed(xojoCall, true) && !cursorMakersFaulted()) {
                 hooks_.error(out().via + " answered a nil cursor with error code 0");
             }
             return;
@@ -1210,6 +958,7 @@ class SessionRunner {
         const std::string hook = statementClass_ + "." + name;
         void* code = method->function;
         MadeValues made;
+        const LetGoAtEnd letGoAtEnd(made, out());
         if (name == "Bind") {
             HostObject variant =
                 call.params.at(0).kind == "null" ? nullptr : makeVariant(call.params.at(0));
@@ -1274,23 +1023,90 @@ class SessionRunner {
 // declares a property of the name, else on the database object.
 void applySettings(Hooks& hooks, DatabaseSession& session, HostObject self) {
     for (const auto& [name, value] : host().config().databaseSettings) {
+        // The Database object's own property, which REALGetDB... answers.
+        databaseRegistry().settings[self][name] = value;
         const PropertySnapshot* property = declaredProperty(session.className, name);
+        if (property == nullptr || property->setter == nullptr) {
+            session.notes.push_back(name + " set on the database object");
+            continue;
+        }
         HostString text = host().makeString(value);
-        if (property != nullptr && property->setter != nullptr &&
-            property->setter != StandardAccessor) {
+        if (property->setter != StandardAccessor) {
             using Setter = void (*)(HostObject, HostInteger, HostString);
             hooks.run("the " + name + " setter",
                       [&] { reinterpret_cast<Setter>(property->setter)(self, 0, text); });
-            session.notes.push_back(name + " set through the class's own setter");
-        } else if (property != nullptr && property->setter == StandardAccessor) {
-            host().storeField(self, property->dataOffset, text);
-            session.notes.push_back(name + " set in the class's stored property");
-        } else {
-            databaseRegistry().settings[self][name] = value;
-            session.notes.push_back(name + " set on the database object");
+            session.notes.push_back(name + " set on the database object and through the class's "
+                                           "own setter");
+            continue;
         }
+        // The stored slot holds a reference of its own, as when Xojo code
+        // assigns the property: the object's to release.
+        SubstituteHost& h = host();
+        if (StringRecord* record = h.findString(text)) {
+            ++record->pluginReferences;
+            record->released = false;
+        }
+        if (StringRecord* old = h.findString(h.loadField<HostString>(self, property->dataOffset));
+            old != nullptr && old->pluginReferences > 0) {
+            --old->pluginReferences;
+            old->released = old->pluginReferences == 0;
+        }
+        h.storeField(self, property->dataOffset, text);
+        session.notes.push_back(name + " set on the database object and in the class's stored "
+                                       "property");
     }
 }
+
+// A copy of the file DatabaseName names, made for one session and removed
+// with it, so that every session and fault case starts from the file as it
+// was; nothing when DatabaseName names no file.
+class FreshCopy {
+  public:
+    FreshCopy() {
+        auto& settings = host().config().databaseSettings;
+        const auto found = settings.find("DatabaseName");
+        if (found == settings.end() || found->second.empty() || found->second == ":memory:") {
+            return;
+        }
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path original(found->second);
+        const bool exists = fs::is_regular_file(original, error);
+        const bool aFile = exists || (original.has_parent_path() &&
+                                      fs::is_directory(original.parent_path(), error));
+        if (!aFile) {
+            return;
+        }
+        static unsigned counter = 0;
+        std::random_device random;
+        const fs::path copy = fs::temp_directory_path(error) /
+                              ("zqvhost-db-" + std::to_string(random()) + "-" +
+                               std::to_string(++counter) + "-" + original.filename().string());
+        if (exists && !fs::copy_file(original, copy, fs::copy_options::overwrite_existing, error)) {
+            return;
+        }
+        original_ = found->second;
+        copy_ = copy;
+        found->second = copy.string();
+    }
+    ~FreshCopy() {
+        if (copy_.empty()) {
+            return;
+        }
+        host().config().databaseSettings["DatabaseName"] = original_;
+        std::error_code error;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            std::filesystem::remove(copy_.string() + suffix, error);
+        }
+    }
+    FreshCopy(const FreshCopy&) = delete;
+    FreshCopy& operator=(const FreshCopy&) = delete;
+    bool made() const { return !copy_.empty(); }
+
+  private:
+    std::string original_;
+    std::filesystem::path copy_;
+};
 
 void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
                    const std::vector<SqlStatement>& statements, Engine& engine) {
@@ -1364,40 +1180,6 @@ void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
 
 } // namespace
 
-std::string fieldTypeName(int type) {
-    if (type >= 0 && static_cast<std::size_t>(type) < std::size(kFieldTypeNames)) {
-        return kFieldTypeNames[type];
-    }
-    return type == kFieldUnknown ? "Unknown" : "type " + std::to_string(type);
-}
-
-std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& sessions) {
-    std::size_t ended = 0;
-    std::size_t errors = 0;
-    std::size_t rejected = 0;
-    std::size_t unconnected = 0;
-    for (const DatabaseSession& s : sessions) {
-        ended += s.ended.empty() ? 0 : 1;
-        unconnected += s.ended.empty() && !s.connected ? 1 : 0;
-        errors += s.errors.size();
-        for (const StatementOutcome& o : s.statements) {
-            errors += o.errors.size();
-            rejected += o.error && !o.statement.reset ? 1 : 0;
-        }
-    }
-    std::vector<std::string> problems;
-    const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
-        if (count != 0) {
-            problems.push_back(std::to_string(count) + " " + (count == 1 ? singular : plural));
-        }
-    };
-    problem(ended, "database session ended early", "database sessions ended early");
-    problem(unconnected, "database not connected", "databases not connected");
-    problem(errors, "database fault", "database faults");
-    problem(rejected, "statement rejected", "statements rejected");
-    return problems;
-}
-
 DatabaseListing databaseListing(const std::vector<ClassSnapshot>& classes) {
     DatabaseListing listing;
     const DatabaseRegistry& registry = databaseRegistry();
@@ -1426,9 +1208,13 @@ DatabaseSession runDatabaseSession(const std::string& className,
     SubstituteHost& h = host();
     DatabaseSession session;
     session.className = className;
-    const std::vector<std::string> unreleasedBefore = h.unreleased();
     const std::size_t taskLinesBefore = databaseRegistry().taskLines.size();
-    Hooks hooks(session);
+    const FreshCopy fresh;
+    if (fresh.made()) {
+        session.notes.push_back("on a fresh copy of the file DatabaseName names");
+    }
+    CallWatch watch;
+    Hooks hooks(session, watch);
     DiagnosticCapture quiet;
     HostObject self = nullptr;
     Engine engine;
@@ -1457,135 +1243,8 @@ DatabaseSession runDatabaseSession(const std::string& className,
     const auto& lines = databaseRegistry().taskLines;
     session.notes.insert(session.notes.end(),
                          lines.begin() + static_cast<std::ptrdiff_t>(taskLinesBefore), lines.end());
-    const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
-    // Each reference left, named by the hook it was made in: "string#12 ..."
-    // and "object#3 ..." alike.
-    for (const std::string& line : h.unreleased()) {
-        if (before.count(line) == 0) {
-            const std::string made = hooks.maker(
-                line.rfind("string#", 0) == 0, std::atoi(line.c_str() + std::size("string#") - 1));
-            session.unreleased.push_back(line + (made.empty() ? "" : ", made in " + made));
-        }
-    }
+    session.record = watch.finish();
     return session;
-}
-
-nlohmann::json toJson(const DatabaseSession& s) {
-    nlohmann::json statements = nlohmann::json::array();
-    for (const StatementOutcome& o : s.statements) {
-        nlohmann::json rows = nlohmann::json::array();
-        for (const auto& row : o.rows) {
-            nlohmann::json values = nlohmann::json::array();
-            for (const auto& value : row) {
-                values.push_back(value ? nlohmann::json(*value) : nlohmann::json());
-            }
-            rows.push_back(values);
-        }
-        nlohmann::json columns = nlohmann::json::array();
-        for (std::size_t i = 0; i < o.columnNames.size(); ++i) {
-            columns.push_back({{"name", o.columnNames[i]},
-                               {"type", i < o.columnTypes.size() ? o.columnTypes[i] : "?"}});
-        }
-        nlohmann::json params = nlohmann::json::array();
-        for (const CallValue& value : o.statement.params) {
-            params.push_back(valueText(value));
-        }
-        nlohmann::json addColumns = nlohmann::json::array();
-        for (const auto& [name, value] : o.statement.columns) {
-            addColumns.push_back({{"name", name}, {"value", valueText(value)}});
-        }
-        nlohmann::json out = {{"sql", o.statement.text},
-                              {"execute", o.statement.execute},
-                              {"call", verbOf(o.statement)},
-                              {"line", o.statement.line},
-                              {"params", params},
-                              {"addColumns", addColumns},
-                              {"argument", o.statement.argument},
-                              {"reset", o.statement.reset},
-                              {"via", o.via},
-                              {"walked", o.walked},
-                              {"columns", columns},
-                              {"rows", rows},
-                              {"rowsNotKept", o.rowsNotKept},
-                              {"answers", o.answers},
-                              {"notes", o.notes},
-                              {"raised", o.raised},
-                              {"errors", o.errors}};
-        out["error"] = o.error ? nlohmann::json(*o.error) : nlohmann::json();
-        statements.push_back(out);
-    }
-    return {
-        {"class", s.className},       {"connection", s.connection}, {"connected", s.connected},
-        {"notes", s.notes},           {"statements", statements},   {"errors", s.errors},
-        {"unreleased", s.unreleased}, {"misuse", s.misuse},         {"misuseKinds", s.misuseKinds},
-        {"ended", s.ended},           {"passedBack", s.passedBack}};
-}
-
-DatabaseSession databaseSessionFromJson(const nlohmann::json& json) {
-    DatabaseSession s;
-    const auto strings = [&](const char* key) {
-        return json.contains(key) ? json[key].get<std::vector<std::string>>()
-                                  : std::vector<std::string>{};
-    };
-    s.className = json.value("class", "");
-    s.connection = json.value("connection", "");
-    s.connected = json.value("connected", false);
-    s.notes = strings("notes");
-    s.errors = strings("errors");
-    s.unreleased = strings("unreleased");
-    s.misuse = strings("misuse");
-    s.misuseKinds = json.value("misuseKinds", std::vector<Misuse>{});
-    s.ended = json.value("ended", "");
-    s.passedBack = json.value("passedBack", "");
-    if (json.contains("statements")) {
-        for (const nlohmann::json& item : json["statements"]) {
-            StatementOutcome o;
-            o.statement.text = item.value("sql", "");
-            o.statement.execute = item.value("execute", false);
-            o.statement.verb = item.value("call", "");
-            o.statement.line = item.value("line", std::size_t{0});
-            o.statement.argument = item.value("argument", "");
-            o.statement.reset = item.value("reset", false);
-            std::string ignored;
-            for (const std::string& text : item.value("params", std::vector<std::string>{})) {
-                if (std::optional<CallValue> value = parseCallValue(text, ignored)) {
-                    o.statement.params.push_back(*value);
-                }
-            }
-            if (item.contains("addColumns")) {
-                for (const nlohmann::json& column : item["addColumns"]) {
-                    if (std::optional<CallValue> value =
-                            parseCallValue(column.value("value", ""), ignored)) {
-                        o.statement.columns.emplace_back(column.value("name", ""), *value);
-                    }
-                }
-            }
-            o.answers = item.value("answers", std::vector<std::string>{});
-            o.notes = item.value("notes", std::vector<std::string>{});
-            o.raised = item.value("raised", "");
-            o.via = item.value("via", "");
-            o.walked = item.value("walked", false);
-            o.rowsNotKept = item.value("rowsNotKept", std::size_t{0});
-            o.errors = item.value("errors", std::vector<std::string>{});
-            for (const nlohmann::json& column : item["columns"]) {
-                o.columnNames.push_back(column.value("name", ""));
-                o.columnTypes.push_back(column.value("type", "?"));
-            }
-            for (const nlohmann::json& row : item["rows"]) {
-                std::vector<std::optional<std::string>> values;
-                for (const nlohmann::json& value : row) {
-                    values.push_back(value.is_null() ? std::nullopt
-                                                     : std::optional(value.get<std::string>()));
-                }
-                o.rows.push_back(std::move(values));
-            }
-            if (item.contains("error") && item["error"].is_string()) {
-                o.error = item["error"].get<std::string>();
-            }
-            s.statements.push_back(std::move(o));
-        }
-    }
-    return s;
 }
 
 namespace {
@@ -1636,11 +1295,7 @@ int runDatabaseWorker(const RunSetup& setup, const std::vector<SqlStatement>& st
     if (library == nullptr) {
         return 2;
     }
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : host().registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    sessionsFrom(databaseListing(classes).classes, statements, from, channel,
+    sessionsFrom(databaseListing(recordsInHost().classes).classes, statements, from, channel,
                  setup.settleMilliseconds);
     return 0;
 }
