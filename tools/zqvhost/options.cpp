@@ -2,6 +2,7 @@
 
 #include "tools/zqvhost/run/faults.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -272,7 +273,8 @@ const OptionRow kOptions[] = {
          std::string error;
          const std::optional<std::vector<SqlStatement>> calls = parseSessionText(text, error);
          if (!calls) {
-             return "--db-session " + *file + ", " + error;
+             return "--db-session " + std::filesystem::path(*file).filename().string() + ", " +
+                    error;
          }
          o.sql.insert(o.sql.end(), calls->begin(), calls->end());
          return std::nullopt;

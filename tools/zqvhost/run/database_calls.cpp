@@ -304,6 +304,11 @@ std::string callText(const SqlStatement& call) {
     return text;
 }
 
+std::string callLabel(const SqlStatement& call) {
+    return (call.line != 0 ? "line " + std::to_string(call.line) + ": " : std::string()) +
+           callText(call);
+}
+
 std::optional<CallValue> parseCallValue(const std::string& text, std::string& error) {
     if (text == "null") {
         return CallValue{"null", ""};

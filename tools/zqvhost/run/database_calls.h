@@ -44,6 +44,8 @@ std::string verbOf(const SqlStatement& call);
 
 // The call as a line of a session file.
 std::string callText(const SqlStatement& call);
+// "line 3: ExecuteSQL ...", or the call alone when it came from no file.
+std::string callLabel(const SqlStatement& call);
 std::string valueText(const CallValue& value);
 
 // A value as written ("int:1"); nullopt with `error` set when it is none.

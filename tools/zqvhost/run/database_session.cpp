@@ -117,9 +117,13 @@ class Hooks {
         throw Abandoned{};
     }
 
+    // A fault, once: the same value read again walking back says nothing new.
     void error(std::string text) {
-        (statement_ != nullptr ? statement_->errors : session_.errors)
-            .push_back("Error: " + std::move(text));
+        auto& errors = statement_ != nullptr ? statement_->errors : session_.errors;
+        text = "Error: " + std::move(text);
+        if (std::find(errors.begin(), errors.end(), text) == errors.end()) {
+            errors.push_back(std::move(text));
+        }
     }
     // The statement whose faults are judged from now on, or null.
     void during(StatementOutcome* statement) { statement_ = statement; }
@@ -1108,6 +1112,49 @@ class FreshCopy {
     std::filesystem::path copy_;
 };
 
+// The engine's supported types as getSupportedTypes answers them: an array
+// of field types and one C string of their names, comma-separated, in the
+// same order; the plug-in's static data, copied here.
+std::string supportedTypesText(Hooks& hooks, const REALdbEngineDefinition& e) {
+    std::int32_t* types = nullptr;
+    char* names = nullptr;
+    std::size_t count = 0;
+    hooks.run("getSupportedTypes", [&] { e.getSupportedTypes(&types, &names, &count); });
+    if (count > 256 || (count != 0 && types == nullptr)) {
+        hooks.error("getSupportedTypes answered " + std::to_string(count) +
+                    (types == nullptr ? " types and no array of them" : " types"));
+        return "supported types: none read";
+    }
+    std::vector<std::string> named;
+    if (names != nullptr) {
+        std::size_t length = 0;
+        while (length < 4096 && names[length] != '\0') {
+            ++length;
+        }
+        const std::string all(names, length);
+        std::size_t start = 0;
+        while (start <= all.size()) {
+            const std::size_t comma = all.find(',', start);
+            named.push_back(
+                all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+    }
+    std::string text = "supported types:";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? " " : ", ") + std::to_string(types[i]) + " " +
+                (i < named.size() ? named[i] : std::string("(no name)"));
+    }
+    if (named.size() != count && names != nullptr) {
+        hooks.error("getSupportedTypes answered " + std::to_string(count) + " types and " +
+                    std::to_string(named.size()) + " names");
+    }
+    return count == 0 ? "supported types: none" : text;
+}
+
 void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
                    const std::vector<SqlStatement>& statements, Engine& engine) {
     applySettings(hooks, session, self);
@@ -1145,6 +1192,9 @@ void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
         connect != nullptr ? "Connect answered true" : "bound to its engine (no Connect method)";
     if (databaseRegistry().databases[self].connected) {
         session.connection += ", connected flag set";
+    }
+    if (engine.hooks->getSupportedTypes != nullptr) {
+        session.notes.push_back(supportedTypesText(hooks, *engine.hooks));
     }
     // The --sql-reset statements first, then the calls in order.
     std::vector<SqlStatement> ordered;

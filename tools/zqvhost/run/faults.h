@@ -73,6 +73,9 @@ struct CaseResult {
     // What a database session's judge found: values of no field type, a
     // nil cursor with error code 0, an exception out of a hook.
     std::vector<std::string> databaseFaults;
+    // The statements the database rejected in a database case, with its
+    // error: shown, not charged.
+    std::vector<std::string> statementErrors;
 
     // References taken and not released, but for a case without a release.
     std::vector<ReferenceCount> leaked() const;

@@ -144,7 +144,7 @@ std::string heldText(const StringRecord& string, const void* variable, DecodedVa
     if (string.released && string.pluginReferences == 0) {
         HostString handle = nullptr;
         std::memcpy(&handle, variable, sizeof handle);
-        out.fault = "handed over " + host().describe(handle) + " after the plug-in released it";
+        out.fault = host().describe(handle) + " after the plug-in released it";
     }
     return string.bytes;
 }
