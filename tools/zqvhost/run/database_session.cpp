@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,8 @@ std::vector<std::string> columnNames(Hooks& hooks, const REALdbCursorDefinition&
 struct MadeValues {
     HostObject array = nullptr;
     std::vector<HostObject> variants;
+    std::vector<std::string> texts;       // each value as its StringValue reads
+    std::size_t stringsBefore = SIZE_MAX; // the host's strings when the first was made
 };
 
 // A value as the host holds it for a Variant: numbers as numbers, the rest
@@ -247,6 +250,18 @@ HostObject makeVariant(const CallValue& value) {
     return variant;
 }
 
+// A Variant the host holds for a call, let go of with the call's values.
+HostObject addVariant(MadeValues& made, const CallValue& value) {
+    if (made.stringsBefore == SIZE_MAX) {
+        made.stringsBefore = host().strings().size();
+    }
+    made.texts.push_back(value.kind == "bool" ? (value.text == "true" ? "True" : "False")
+                                              : value.text);
+    HostObject variant = makeVariant(value);
+    made.variants.push_back(variant);
+    return variant;
+}
+
 // A ParamArray of Variants, a nil element for null.
 HostObject makeParams(const std::vector<CallValue>& values, MadeValues& made) {
     SubstituteHost& h = host();
@@ -258,8 +273,7 @@ HostObject makeParams(const std::vector<CallValue>& values, MadeValues& made) {
         if (values[i].kind == "null") {
             element.isNil = true;
         } else {
-            element.object = makeVariant(values[i]);
-            made.variants.push_back(element.object);
+            element.object = addVariant(made, values[i]);
         }
         if (i < array->elements.size()) {
             array->elements[i] = element;
@@ -289,6 +303,23 @@ void letGo(MadeValues& made, StatementOutcome& outcome) {
     if (made.array != nullptr) {
         h.destroy(made.array);
     }
+    // The strings the Variants' StringValue answered: kept by a plug-in that
+    // reads them as borrowed, released by one that reads them as new.
+    bool keptStrings = false;
+    bool releasedStrings = false;
+    for (std::size_t i = made.stringsBefore; i < h.strings().size(); ++i) {
+        StringRecord& string = *h.strings()[i];
+        if (std::find(made.texts.begin(), made.texts.end(), string.bytes) == made.texts.end()) {
+            continue;
+        }
+        if (string.pluginReferences > 0) {
+            keptStrings = true;
+            string.pluginReferences = 0;
+            string.released = false;
+        } else if (string.released) {
+            releasedStrings = true;
+        }
+    }
     const auto note = [&](const std::string& text) {
         if (std::find(outcome.notes.begin(), outcome.notes.end(), text) == outcome.notes.end()) {
             outcome.notes.push_back(text);
@@ -298,6 +329,11 @@ void letGo(MadeValues& made, StatementOutcome& outcome) {
         note("the parameters' elements were read as borrowed references (kept, not released)");
     } else if (released) {
         note("the parameters' elements were read as new references (each released)");
+    }
+    if (keptStrings) {
+        note("the Variants' StringValue strings were read as borrowed (kept, not released)");
+    } else if (releasedStrings) {
+        note("the Variants' StringValue strings were read as new references (each released)");
     }
     made = MadeValues{};
 }
@@ -965,10 +1001,7 @@ class SessionRunner {
         const LetGoAtEnd letGoAtEnd(made, out());
         if (name == "Bind") {
             HostObject variant =
-                call.params.at(0).kind == "null" ? nullptr : makeVariant(call.params.at(0));
-            if (variant != nullptr) {
-                made.variants.push_back(variant);
-            }
+                call.params.at(0).kind == "null" ? nullptr : addVariant(made, call.params.at(0));
             const auto index =
                 static_cast<HostInteger>(std::strtoll(call.argument.c_str(), nullptr, 10));
             hooks_.run(hook, [&] {
