@@ -59,12 +59,8 @@ std::string dateText(const void* value, DateShape shape) {
     return text;
 }
 
-// Raw bytes: as text when every byte prints, else as x'hex'.
-std::string bytesText(const void* value, int length) {
-    const std::string bytes(static_cast<const char*>(value), static_cast<std::size_t>(length));
-    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20; })) {
-        return bytes;
-    }
+// Bytes as x'hex'.
+std::string hexText(const std::string& bytes) {
     std::string text = "x'";
     for (unsigned char c : bytes) {
         char hex[8];
@@ -72,6 +68,15 @@ std::string bytesText(const void* value, int length) {
         text += hex;
     }
     return text + "'";
+}
+
+// Raw bytes: as text when every byte prints, else as x'hex'.
+std::string bytesText(const void* value, int length) {
+    const std::string bytes(static_cast<const char*>(value), static_cast<std::size_t>(length));
+    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20; })) {
+        return bytes;
+    }
+    return hexText(bytes);
 }
 
 // The fixed length of a field type's value, 0 for types of any length, -1
@@ -126,16 +131,6 @@ StringRecord* heldString(const void* variable) {
     HostString string = nullptr;
     std::memcpy(&string, variable, sizeof string);
     return string != nullptr ? host().findString(string) : nullptr;
-}
-
-std::string hexText(const std::string& bytes) {
-    std::string text = "x'";
-    for (unsigned char c : bytes) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        text += hex;
-    }
-    return text + "'";
 }
 
 // A string read from a variable: its bytes, and a fault when the plug-in had
