@@ -403,8 +403,8 @@ std::string rowText(const Row& row) {
 // The calls of a session on one connection.
 class SessionRunner {
   public:
-    SessionRunner(Hooks& hooks, const Engine& engine, DatabaseSession& session)
-        : hooks_(hooks), engine_(engine), e_(*engine.hooks), session_(session) {}
+    SessionRunner(Hooks& hooks, const Engine& engine)
+        : hooks_(hooks), engine_(engine), e_(*engine.hooks) {}
 
     void run(const SqlStatement& call, StatementOutcome& outcome) {
         now_ = &outcome;
@@ -974,7 +974,6 @@ class SessionRunner {
     }
 
     void prepared(const SqlStatement& call, const std::string& verb) {
-        SubstituteHost& h = host();
         if (statement_ == nullptr) {
             out().error = "there is no prepared statement: no Prepare before it answered one";
             out().raised = verb + " raised a NilObjectException";
@@ -1043,13 +1042,11 @@ class SessionRunner {
         if (!failed(name)) {
             out().answers.push_back("done");
         }
-        static_cast<void>(h);
     }
 
     Hooks& hooks_;
     const Engine& engine_;
     const REALdbEngineDefinition& e_;
-    DatabaseSession& session_;
     StatementOutcome* now_ = nullptr;
     CurrentRowSet rows_;
     HostObject statement_ = nullptr;
@@ -1236,7 +1233,7 @@ void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
     std::copy_if(statements.begin(), statements.end(), std::back_inserter(ordered),
                  [](const SqlStatement& call) { return !call.reset; });
     session.statements.reserve(ordered.size());
-    SessionRunner runner(hooks, engine, session);
+    SessionRunner runner(hooks, engine);
     std::optional<Abandoned> abandoned;
     try {
         for (const SqlStatement& statement : ordered) {
