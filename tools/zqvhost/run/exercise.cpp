@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/run/call_shape.h"
+#include "tools/zqvhost/run/event_handlers.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/raw_call.h"
 #include "tools/zqvhost/run/result_adoption.h"
@@ -218,7 +219,9 @@ std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostC
                                             std::string& error) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
     if (library != nullptr) {
-        host().reset(config);
+        HostConfig handled = config;
+        offerEventHandlers(handled);
+        host().reset(handled);
         initialiseGuiHere();
         DiagnosticCapture quiet;
         library->entry()(&SubstituteHost::resolve);
