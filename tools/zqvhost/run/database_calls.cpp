@@ -80,34 +80,45 @@ bool isInteger(const std::string& text) {
     return *end == '\0' && errno == 0;
 }
 
-// Splits "SQL | P | P" from the right, taking each tail that is a value.
+bool looksLikeValue(const std::string& text) {
+    static const char* const kinds[] = {
+        "int:", "double:", "text:", "bool:", "blob:", "date:", "time:", "datetime:"};
+    return text == "null" || std::any_of(std::begin(kinds), std::end(kinds), [&](const char* kind) {
+               return text.rfind(kind, 0) == 0;
+           });
+}
+
+// Splits "SQL | PARAM | PARAM" at each " | ": a part that reads as a value
+// starts a parameter, any other part goes on the one before (the SQL, or a
+// text value holding " | ").
 void splitParams(const std::string& rest, std::string& head, std::vector<CallValue>& params,
                  std::string& error) {
-    head = rest;
-    std::vector<CallValue> found;
-    for (;;) {
-        const std::size_t bar = head.rfind('|');
-        if (bar == std::string::npos) {
-            break;
-        }
-        const bool spaced =
-            (bar == 0 || head[bar - 1] == ' ') && (bar + 1 >= head.size() || head[bar + 1] == ' ');
-        if (!spaced) {
-            break;
-        }
-        std::string ignored;
-        std::optional<CallValue> value = parseCallValue(trimmed(head.substr(bar + 1)), ignored);
-        if (!value) {
-            if (bar == 0 || trimmed(head.substr(0, bar)).empty()) {
-                error = ignored;
-                return;
-            }
-            break;
-        }
-        found.insert(found.begin(), *value);
-        head = trimmed(head.substr(0, bar));
+    std::vector<std::string> parts;
+    std::string text = rest.rfind("| ", 0) == 0 || rest == "|" ? " " + rest : rest;
+    for (std::size_t at = text.find(" | "); at != std::string::npos; at = text.find(" | ")) {
+        parts.push_back(text.substr(0, at));
+        text = text.substr(at + 3);
     }
-    params = std::move(found);
+    parts.push_back(text);
+    head = trimmed(parts[0]);
+    std::vector<std::string> values;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string part = trimmed(parts[i]);
+        if (looksLikeValue(part)) {
+            values.push_back(part);
+        } else if (values.empty()) {
+            head += " | " + parts[i];
+        } else {
+            values.back() += " | " + parts[i];
+        }
+    }
+    for (const std::string& value : values) {
+        std::optional<CallValue> parsed = parseCallValue(value, error);
+        if (!parsed) {
+            return;
+        }
+        params.push_back(*parsed);
+    }
 }
 
 std::string hexOf(const std::string& bytes) {
