@@ -63,6 +63,13 @@ void judge(const RunRequest& options, Findings& f) {
     problem(f.exercise.hanging, "hanging member", "hanging members");
     problem(f.exercise.escaped, "member let an exception into the host",
             "members let an exception into the host");
+    problem(f.exercise.wroteOnChannel, "member wrote on zqvhost's channel",
+            "members wrote on zqvhost's channel");
+    if (f.startUp.wroteOnChannel) {
+        f.problems.emplace_back("start-up wrote on zqvhost's channel");
+    }
+    problem(f.startUp.leftovers.size(), "process left by start-up that could not be ended",
+            "processes left by start-up that could not be ended");
     for (const std::string& each : databaseProblems(f.sessions)) {
         f.problems.push_back(each);
     }

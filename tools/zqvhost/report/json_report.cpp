@@ -175,6 +175,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                                       : !f.startUp.escaped.empty() ? "exceptionEscaped"
                                                                    : "crashed"},
                            {"askedFor", f.startUp.askedFor}};
+    if (f.startUp.wroteOnChannel) {
+        document["startUp"]["wroteOnChannel"] = true;
+    }
+    if (!f.startUp.leftovers.empty()) {
+        document["startUp"]["leftovers"] = f.startUp.leftovers;
+    }
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
     }
@@ -196,6 +202,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                                    {"notOffered", zqvhost::notOffered(member.record.asked)}});
                 if (member.ended) {
                     members.back()["ended"] = memberEnd(member);
+                }
+                if (member.wroteOnChannel) {
+                    members.back()["wroteOnChannel"] = true;
                 }
             }
             exercised.push_back(

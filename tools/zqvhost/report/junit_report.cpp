@@ -214,7 +214,7 @@ TestSuite exerciseSuite(const RunRequest& options, const ExerciseRun& run) {
             for (const std::string& written : member.lines) {
                 errorLine = errorLine || startsWith(written, "Error: ");
             }
-            if (member.ended || !member.escaped.empty() || errorLine) {
+            if (member.ended || !member.escaped.empty() || errorLine || member.wroteOnChannel) {
                 test.verdict = Verdict::Failure;
                 test.message = line;
                 test.lines = {line};

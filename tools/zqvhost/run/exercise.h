@@ -34,6 +34,8 @@ struct MemberOutcome {
     CallRecord record;
     // How its process ended (crashed or stopped at the time limit), when it did.
     std::optional<ContainedResult> ended;
+    bool wroteOnChannel = false;        // bytes on zqvhost's channel that made no frame
+    std::vector<std::string> leftovers; // processes it left that could not be ended
 
     bool crashed() const { return ended && !ended->hung; }
     bool hanging() const { return ended && ended->hung; }
@@ -76,9 +78,10 @@ struct ExerciseRun {
     // Names pluginObjectType was asked for by the members and knew no class
     // by, each once, in the order first asked.
     std::vector<std::string> unknownTypes;
-    std::size_t crashed = 0; // members whose process crashed
-    std::size_t hanging = 0; // members stopped at the time limit
-    std::size_t escaped = 0; // members that let an exception into the host
+    std::size_t crashed = 0;        // members whose process crashed
+    std::size_t hanging = 0;        // members stopped at the time limit
+    std::size_t escaped = 0;        // members that let an exception into the host
+    std::size_t wroteOnChannel = 0; // members that wrote on zqvhost's channel
 };
 
 // Appends each of `items` that `to` does not hold yet, in order.

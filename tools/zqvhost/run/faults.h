@@ -76,6 +76,10 @@ struct CaseResult {
     // The statements the database rejected in a database case, with its
     // error: shown, not charged.
     std::vector<std::string> statementErrors;
+    // Bytes on zqvhost's channel that made no frame, while the case ran.
+    bool wroteOnChannel = false;
+    // Processes the case left that could not be ended.
+    std::vector<std::string> leftovers;
 
     // References taken and not released, but for a case without a release.
     std::vector<ReferenceCount> leaked() const;
