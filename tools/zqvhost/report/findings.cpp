@@ -63,6 +63,9 @@ void judge(const RunRequest& options, Findings& f) {
     problem(f.exercise.hanging, "hanging member", "hanging members");
     problem(f.exercise.escaped, "member let an exception into the host",
             "members let an exception into the host");
+    if (!f.startUp.unloadCrashed.empty()) {
+        f.problems.emplace_back("unloading the library crashed");
+    }
     problem(f.exercise.wroteOnChannel, "member wrote on zqvhost's channel",
             "members wrote on zqvhost's channel");
     if (f.startUp.wroteOnChannel) {
@@ -115,6 +118,17 @@ std::string libraryTitle(const std::string& path) {
         name.erase(0, 3);
     }
     return name;
+}
+
+std::string startUpEnd(const ContainedResult& startUp, double timeoutSeconds) {
+    return (startUp.phase.empty() ? std::string("REALPluginMain") : startUp.phase) + " " +
+           startUp.endText(timeoutSeconds);
+}
+
+std::string unloadEnd(const ContainedResult& startUp) {
+    return startUp.unloadCrashed.empty()
+               ? std::string()
+               : "the library " + crashedText(startUp.unloadCrashed, false);
 }
 
 } // namespace zqvhost
