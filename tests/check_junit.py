@@ -114,8 +114,12 @@ def main():
         else:
             expect(kind != "error", "start-up ran, the report has an error")
     wanted = set()
+    # A session's heading: "Database CLASS: how it connected".
+    sessions = [line for line in text if re.match(r"Database [^ ]+: ", line)]
     if not ended:
         wanted = {mode for mode in ("lint", "exercise", "faults") if "--" + mode in options}
+        if sessions:
+            wanted.add("database")
     expect(set(suites) == {"start-up"} | wanted,
            "suites %s, for the modes %s" % (sorted(suites), sorted(wanted)))
 
@@ -152,6 +156,30 @@ def main():
                    if re.search(r"\[skipped: (.*)\]$", m)]
         expect(messages("exercise", "skipped") == skipped,
                "exercise: skips %s, the text's %s" % (messages("exercise", "skipped"), skipped))
+
+    if "database" in suites:
+        cases = suites["database"].findall("testcase")
+        verbs = ("ExecuteSQL|SelectSQL|Prepare|Bind|BindType|Prepared\\.SelectSQL|"
+                 "Prepared\\.ExecuteSQL|BeginTransaction|CommitTransaction|"
+                 "RollbackTransaction|Tables|TableColumns|TableIndexes|AddRow|RowCount|"
+                 "MoveToFirstRow|MoveToLastRow|MoveToPreviousRow|MoveToNextRow|BeforeFirstRow|"
+                 "AfterLastRow|EditRow|Column|SaveRow|RemoveRow|Close")
+        statements = [line.strip() for line in text
+                      if re.match(r"  (line \d+: |reset: )?(%s)( |$)" % verbs, line)]
+        expect(len(cases) == len(sessions) + len(statements),
+               "database: %d sessions and %d statements in the text, %d test cases" %
+               (len(sessions), len(statements), len(cases)))
+        # "rejected: ERROR", or the Xojo call that raised it: "X raised a ...: ERROR"
+        rejected = ["rejected: " + match.group(2) for match in
+                    (re.match(r"    (rejected|\S+ raised an? \w+): (.*)$", line) for line in text)
+                    if match]
+        failed = [m for m in messages("database", "failure") if ": rejected: " in m]
+        expect(len(failed) == len(rejected),
+               "database: %d statements rejected in the text, %d failures" %
+               (len(rejected), len(failed)))
+        for message in failed:
+            expect(any(message.endswith(line) for line in rejected),
+                   "database failure %r says no rejection of the text" % message)
 
     if "faults" in suites:
         cases = suites["faults"].findall("testcase")

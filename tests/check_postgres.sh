@@ -65,14 +65,16 @@ settings=(--db-setting "Host=127.0.0.1:$port" --db-setting UserName=zqv --db-set
 bash "$here/check_json.sh" 0 "$json_check" -- "$@" --json "${settings[@]}" \
     --db-setting Password=secret --sql-reset "DROP TABLE IF EXISTS pets" \
     --db-session "$here/sessions/portable.txt" "$fixture" -- \
-    /status=0 /unreleased[]=0 /sql/0/connected=true '/sql/0/statements/3/call="AddRow"' \
-    '/sql/0/statements/3/answers/0="AddRow answered 2"' /sql/0/statements/5/rows[]=3 \
-    '/sql/0/statements/5/rows/0/3="2024-02-29"' '/sql/0/statements/5/rows/0/4="13:45:56"' \
-    '/sql/0/statements/5/rows/0/5="2024-02-29 13:45:56"' '/sql/0/statements/5/rows/0/6="true"' \
-    '/sql/0/statements/5/columns/0/type="Long"' /sql/0/statements/5/rows/2/1=null || failed=1
+    /status=0 /unreleased[]=0 /sql/PostgreSQLZQV/connected=true \
+    '/sql/PostgreSQLZQV/statements[line=5]/call="AddRow"' \
+    '/sql/PostgreSQLZQV/statements[line=5]/answers[]+="AddRow answered 2"' \
+    '/sql/PostgreSQLZQV/statements[line=7]/rows[]=3' \
+    '/sql/PostgreSQLZQV/statements[line=7]/rows[]+=["1","Rex","12.5","2024-02-29","13:45:56","2024-02-29 13:45:56","true"]' \
+    '/sql/PostgreSQLZQV/statements[line=7]/rows[]+=["3",null,null,null,null,null,null]' \
+    '/sql/PostgreSQLZQV/statements[line=7]/columns/id/type="Long"' || failed=1
 bash "$here/check_json.sh" 1 "$json_check" -- "$@" --json "${settings[@]}" \
     --db-setting Password=wrong --sql "SELECT 1" "$fixture" -- \
-    /status=1 /sql/0/connected=false '/problems/0="1 database not connected"' || failed=1
+    /status=1 /sql/PostgreSQLZQV/connected=false '/problems[]+="1 database not connected"' || failed=1
 
 # The rows of the session's last query, as zqvhost read them and as psql
 # shows them (Booleans as true and false, NULL as nil).

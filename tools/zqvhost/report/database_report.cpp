@@ -121,6 +121,12 @@ std::string table(const StatementOutcome& o) {
 
 } // namespace
 
+std::string statementTitle(const StatementOutcome& o) {
+    return (o.statement.line != 0 ? "line " + std::to_string(o.statement.line) + ": "
+                                  : std::string(o.statement.reset ? "reset: " : "")) +
+           callLine(o.statement);
+}
+
 std::string databaseListingText(const DatabaseListing& listing) {
     // The classes that inherit Database are a database plug-in's: listed
     // with its engines and cursors.
@@ -164,10 +170,7 @@ std::string databaseSessionsText(const std::vector<DatabaseSession>& sessions) {
             text += "  " + note + "\n";
         }
         for (const StatementOutcome& o : s.statements) {
-            text += "  " +
-                    (o.statement.line != 0 ? "line " + std::to_string(o.statement.line) + ": "
-                                           : std::string(o.statement.reset ? "reset: " : "")) +
-                    callLine(o.statement) + (o.via.empty() ? "" : "  ' through " + o.via) + "\n";
+            text += "  " + statementTitle(o) + (o.via.empty() ? "" : "  ' through " + o.via) + "\n";
             if (o.error) {
                 text +=
                     "    " + (o.raised.empty() ? "rejected" : o.raised) + ": " + *o.error + "\n";
