@@ -12,7 +12,7 @@ namespace zqvhost {
 
 namespace {
 
-std::string versionText(double version) {
+std::string hostVersionText(double version) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", version);
     std::string result = text;
@@ -57,7 +57,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
         out += "Package: " + options.package->path + " holds " + targets + "; hosting " +
                options.package->target + "\n";
     }
-    out += "Host: Xojo " + versionText(options.host.version) + ", " +
+    out += "Host: Xojo " + hostVersionText(options.host.version) + ", " +
            (options.host.inRuntime ? "built application" : "development environment") + "\n";
     for (const auto& [name, value] : options.environment) {
         out += "Environment: " + name + "=" + value + "\n";
