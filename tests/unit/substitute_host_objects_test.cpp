@@ -298,8 +298,10 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
         EXPECT_FALSE(zqvhost::offersEntryPoint(name)) << name;
         EXPECT_EQ(SubstituteHost::resolve(name.c_str()), nullptr) << name;
     }
-    EXPECT_FALSE(zqvhost::offersEntryPoint("REALGetGraphicsOrigin"));
-    EXPECT_EQ(SubstituteHost::resolve("REALGetGraphicsOrigin"), nullptr);
+    for (const char* name : {"REALGetStringCFString", "REALGetGraphicsClip"}) {
+        EXPECT_FALSE(zqvhost::offersEntryPoint(name)) << name;
+        EXPECT_EQ(SubstituteHost::resolve(name), nullptr) << name;
+    }
 }
 
 } // namespace
@@ -330,13 +332,43 @@ TEST(SubstituteHostEntryPoints, EachOfferedOneHasOneRowOfFactsAndReleasesNeverFa
             offeredAndBrought.push_back(name);
         }
     }
-    EXPECT_EQ(offeredAndBrought,
-              (std::vector<std::string>{"RuntimeObjectIsa", "NewRowSetFromDBCursor"}));
-    EXPECT_EQ(zqvhost::releaseEntryPoints(),
-              (std::vector<std::string>{"REALUnlockObject", "REALUnlockString"}));
+    EXPECT_EQ(offeredAndBrought, (std::vector<std::string>{"PluginGetStringData",
+                                                           "PluginGetPluginData",
+                                                           "RuntimeObjectIsa",
+                                                           "PluginCallFunctionWithExceptionHandler",
+                                                           "RuntimeStringCompare",
+                                                           "RuntimeAddString",
+                                                           "PluginGetDelegateInvoker",
+                                                           "PluginRegisterMobileControl",
+                                                           "PluginLockText",
+                                                           "PluginNewVariantText",
+                                                           "PluginGetPropValueText",
+                                                           "NewRowSetFromDBCursor",
+                                                           "PluginNewInstanceOfClass",
+                                                           "PluginLoadSharedMethod",
+                                                           "PluginSetPropValueText",
+                                                           "PluginPictureGetType",
+                                                           "PluginAddEventHandler",
+                                                           "PluginRemoveEventHandler",
+                                                           "PluginIsEventHandled",
+                                                           "IsDarkMode",
+                                                           "IsXojoThread",
+                                                           "IsXojoMainThread"}));
+    std::vector<std::string> releases = {"PluginDisposeStringData",
+                                         "REALUnlockObject",
+                                         "REALUnlockString",
+                                         "PluginUnlockText",
+                                         "PluginDisposeTextData",
+                                         "unlockPictureDescription",
+                                         "REALDBConnectionDialogDelete"};
+#if defined(_WIN32)
+    releases.push_back("REALGraphicsReleaseDC");
+#endif
+    EXPECT_EQ(zqvhost::releaseEntryPoints(), releases);
     for (const char* never : {"REALLockString", "REALLockObject", "RuntimeUBound",
                               "RuntimeObjectIsa", "StringGetCString", "PluginStringArrayGetProc",
-                              "REALUnlockString", "PluginDisposeStringData"}) {
+                              "REALUnlockString", "PluginDisposeStringData", "GetEventInstance",
+                              "memoryBlockGetPtr", "PluginUnlockText", "RuntimeStringCompare"}) {
         EXPECT_FALSE(zqvhost::entryPointMayFail(never)) << never;
     }
 }

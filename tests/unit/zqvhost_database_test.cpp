@@ -66,6 +66,9 @@ REALdbEngineDefinition engine{};
 void closeCursor(dbCursor* c) {
     called("closeCursor", c);
 }
+void countRun(void* data) {
+    called("backgroundTask", data);
+}
 int columnCount(dbCursor* c) {
     called("cursorColumnCount", c);
     return scenario.row >= 2 ? scenario.columnsFromRow2 : scenario.columns;
@@ -425,13 +428,14 @@ TEST(DatabaseEntryPoints, BindAnswerSettingsAndKeepTrackOfTasks) {
               fakeCursor());
     callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, cursor);
 
-    auto task = reinterpret_cast<void*>(&closeCursor);
-    callEntry<entry_point::REALRegisterBackgroundTask>(&SubstituteHost::resolve, task, 50, nullptr);
-    callEntry<entry_point::REALUnregisterBackgroundTask>(&SubstituteHost::resolve, task);
+    const std::int32_t task = entry<entry_point::PluginRegisterBackgroundTask>(
+        &SubstituteHost::resolve)(&countRun, 50, nullptr);
+    EXPECT_NE(task, 0);
+    callEntry<entry_point::PluginUnregisterBackgroundTask>(&SubstituteHost::resolve, task);
     EXPECT_EQ(zqvhost::databaseRegistry().taskLines,
-              (std::vector<std::string>{"registered a background task every 50 ms (not run)",
-                                        "unregistered a background task"}));
-    callEntry<entry_point::REALUnregisterBackgroundTask>(&SubstituteHost::resolve, task);
+              (std::vector<std::string>{"registered background task 1 every 50 ticks",
+                                        "unregistered background task 1"}));
+    callEntry<entry_point::PluginUnregisterBackgroundTask>(&SubstituteHost::resolve, task);
     EXPECT_EQ(host().faults().size(), 1u);
     EXPECT_TRUE(host().unreleased().empty());
     host().destroy(object);

@@ -31,7 +31,7 @@ void appendLines(std::string& out, const char* indent, const std::vector<std::st
 // The modules and top-level records, when the library registered any.
 std::string modulesSection(const RunRequest& options, const RegisteredTopLevel& top) {
     if (top.modules.empty() && top.interfaces.empty() && top.structures.empty() &&
-        top.enums.empty() && top.recordFaults.empty()) {
+        top.enums.empty() && top.extensions.empty() && top.recordFaults.empty()) {
         return "";
     }
     std::string out = "\nModules registered: " + std::to_string(top.modules.size()) + "\n";
@@ -128,6 +128,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                                : counted(f.warnings.size(), "warning", "warnings")) +
            "\n";
     appendLines(out, "  ", f.warnings);
+    appendLines(out, "  ", f.hostingNotes);
 
     if (options.exercise) {
         out += "\nExercise:\n";

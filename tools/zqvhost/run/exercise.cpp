@@ -132,6 +132,8 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     CallWatch watch;
     try {
         call = callMember(hosted, member);
+        // The event loop turns once after the call: each background task runs.
+        host().runBackgroundTasks(true);
     } catch (const std::exception& thrown) {
         escaped = thrown.what();
     } catch (...) {
