@@ -246,6 +246,11 @@ HostObject makeVariant(const CallValue& value) {
     HostObject variant = h.newObject("Variant", 0);
     ObjectRecord* record = h.findObject(variant);
     record->variant = variantValue(value);
+    // VarType's codes: Int64, Double, Boolean, String.
+    record->variantType = value.kind == "int"      ? 3
+                          : value.kind == "double" ? 5
+                          : value.kind == "bool"   ? 11
+                                                   : 8;
     record->hostHolds = true;
     return variant;
 }
