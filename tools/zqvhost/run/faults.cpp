@@ -229,6 +229,7 @@ nlohmann::json toJson(const CaseResult& r) {
             {"releaseMissing", r.releaseMissing},
             {"everyMisuseFails", r.everyMisuseFails},
             {"databaseFaults", r.databaseFaults},
+            {"statementErrors", r.statementErrors},
             {"tasksLeft", r.tasksLeft}};
 }
 
@@ -244,7 +245,8 @@ CaseResult caseResultFromJson(const nlohmann::json& j) {
     r.releaseMissing = j.at("releaseMissing").get<bool>();
     r.everyMisuseFails = j.at("everyMisuseFails").get<bool>();
     r.databaseFaults = j.at("databaseFaults").get<std::vector<std::string>>();
-    r.tasksLeft = j.at("tasksLeft").get<std::vector<std::string>>();
+    r.statementErrors = j.value("statementErrors", std::vector<std::string>{});
+    r.tasksLeft = j.value("tasksLeft", std::vector<std::string>{});
     return r;
 }
 
