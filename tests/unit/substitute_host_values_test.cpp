@@ -270,6 +270,11 @@ TEST_F(SubstituteHostPropertyValues, AreReadAndWrittenThroughAccessorsAndStoredO
                   counter, "Stored", &stored),
               1);
     EXPECT_EQ(stored, 41);
+    std::int32_t narrow = 0;
+    EXPECT_EQ(entry<entry_point::REALGetPropValueInt>(&SubstituteHost::resolve)(counter, "Stored",
+                                                                                &narrow),
+              sizeof(void*) == 4 ? 1 : 0)
+        << "an Integer property reads as an Int32 only where Integer is 32 bits";
 
     EXPECT_EQ(
         entry<entry_point::REALSetPropValueInt>(&SubstituteHost::resolve)(counter, "Level", 3), 1);
@@ -422,6 +427,14 @@ INSTANTIATE_TEST_SUITE_P(
             "DoubleAsDouble",
             [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(2.5); },
             "DoubleValue", "2.500000"},
+        VariantRow{
+            "DoubleAsIntegerTruncates",
+            [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(2.5); },
+            "IntegerValue", "2"},
+        VariantRow{
+            "NegativeDoubleAsIntegerTruncates",
+            [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(-2.5); },
+            "IntegerValue", "-2"},
         VariantRow{"BooleanAsString",
                    [] { return entry<entry_point::BooleanToVariant>(&SubstituteHost::resolve)(1); },
                    "StringValue", "True"},
@@ -461,6 +474,7 @@ TEST_F(SubstituteHostPropertyValues, TheClassTestKnowsAnObjectsClassAndSuperclas
     EXPECT_EQ(isa(counter, type("SpecialCounterZQV")), 0);
     EXPECT_EQ(isa(exception, type("RuntimeException")), 1);
     EXPECT_EQ(isa(exception, type("CounterZQV")), 0);
+    EXPECT_EQ(isa(exception, type("OutOfBoundsException")), 0);
     EXPECT_EQ(isa(nullptr, type("CounterZQV")), 0);
     EXPECT_EQ(isa(counter, nullptr), 0);
     EXPECT_EQ(host().callsNamed("RuntimeObjectIsa").front(),
