@@ -398,9 +398,13 @@ TEST(DatabaseEntryPoints, BindAnswerSettingsAndKeepTrackOfTasks) {
     EXPECT_EQ(zqvhost::stringBytes(hostName), "db.example");
     HostString user = entry<entry_point::REALGetDBUserName>(&SubstituteHost::resolve)(object);
     EXPECT_EQ(zqvhost::stringBytes(user), "");
-    EXPECT_EQ(host().unreleased().size(), 2u);
+    zqvhost::databaseRegistry().settings[object]["Password"] = "s3cret";
+    HostString password = entry<entry_point::REALGetDBPassword>(&SubstituteHost::resolve)(object);
+    EXPECT_EQ(zqvhost::stringBytes(password), "s3cret");
+    EXPECT_EQ(host().unreleased().size(), 3u);
     callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, hostName);
     callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, user);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, password);
 
     REALdbDatabase made = entry<entry_point::REALdbDatabaseFromDBDatabase>(
         &SubstituteHost::resolve)(fakeDatabase(), &engine);
