@@ -102,16 +102,7 @@ std::vector<std::string> SubstituteHost::callsNamed(const std::string& name) con
 bool SubstituteHost::enter(const char* name, std::string arguments) {
     calls_.push_back(std::string(name) + "(" + arguments + ")");
     if (auto hook = config_.beforeCall.find(name); hook != config_.beforeCall.end()) {
-        const EntryPointFacts* facts = entryPointFacts(name);
-        if (facts != nullptr && (facts->kind & kReleasesReference) != 0) {
-            // A release never fails in a real host: a hook's failure stays here.
-            try {
-                hook->second();
-            } catch (...) {
-            }
-        } else {
-            hook->second();
-        }
+        hook->second();
     }
     return true;
 }

@@ -1,9 +1,11 @@
 // Every row of the entry-point table, called through the resolver with
 // arguments made from its signature: a row that hands out a new reference
 // answers nil when the host is told to answer it with nil, and a row that
-// releases one never throws, even when the host is told to fail it.
+// releases one never throws: no throwing case is planned on it, and it does
+// not throw while every row that may fail is failed.
 #include "host/substitute_host.h"
 #include "tests/entry_point.h"
+#include "tools/zqvhost/run/faults.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +89,20 @@ TEST_F(EntryPointTable, EveryRowHandingOutANewReferenceAnswersNilUnderTheNilFaul
 TEST_F(EntryPointTable, EveryRowReleasingAReferenceNeverThrows) {
     const std::vector<Row> rows = rowsWith(kReleasesReference);
     ASSERT_FALSE(rows.empty());
+    zqvhost::CaseResult plain;
+    zqvhost::HostConfig failing;
+    for (const Row& row : rowsWith(kMayFail)) {
+        zqvhost::applyFault(failing, {0, zqvhost::FaultKind::Throw, row.name});
+    }
     for (const Row& row : rows) {
         EXPECT_EQ(row.facts & kMayFail, 0u) << row.name << " is marked as one that may fail";
-        zqvhost::HostConfig config;
-        config.beforeCall[row.name] = [] { throw std::runtime_error("the host failed"); };
-        host().reset(config);
-        EXPECT_NO_THROW(row.call()) << row.name << " threw under the throw fault";
+        plain.record.called = {row.name};
+        for (const auto& [kind, name] :
+             zqvhost::faultsToTry(plain, zqvhost::MissingEntryPoints::All, true)) {
+            EXPECT_NE(kind, zqvhost::FaultKind::Throw) << "a throwing case planned on " << name;
+        }
+        host().reset(failing);
+        EXPECT_NO_THROW(row.call()) << row.name << " threw while the host failed";
     }
 }
 
