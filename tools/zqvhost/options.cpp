@@ -137,6 +137,55 @@ const OptionRow kOptions[] = {
          }
          return "--missing needs \"versioned\" or \"all\"" + notText(mode);
      }},
+    {"--explore", "N", nullptr,
+     "for each class, control and module, run N sequences of\n"
+     "calls on one instance, each in a child process: the\n"
+     "instance made (a control opened), 1 to --explore-length\n"
+     "calls drawn from its setters, methods, getters and shared\n"
+     "members with values of every kind, the instance ended;\n"
+     "each call judged as --exercise judges it, the references\n"
+     "audited at the end; each way a sequence fails is shrunk\n"
+     "to its shortest sequence and shown as Xojo code with the\n"
+     "command that replays it",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> count = itemNumber(text);
+         if (!count || *count < 1 || *count > 100000) {
+             return "--explore needs a number of sequences such as 50" + notText(text);
+         }
+         o.explore = *count;
+         return std::nullopt;
+     }},
+    {"--explore-length", "L", nullptr, "with --explore, at most L calls a sequence (default 20)",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> length = itemNumber(text);
+         if (!length || *length < 1 || *length > 1000) {
+             return "--explore-length needs a number of calls such as 20" + notText(text);
+         }
+         o.exploreLength = *length;
+         return std::nullopt;
+     }},
+    {"--seed", "S", nullptr,
+     "with --explore, the seed of every choice (default: one\n"
+     "picked and printed); the same seed, library and options\n"
+     "give the same report for any --jobs",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> seed = itemNumber(text);
+         if (!seed || text->size() > 19) {
+             return "--seed needs a whole number such as 1" + notText(text);
+         }
+         o.seed = *seed;
+         return std::nullopt;
+     }},
+    {"--replay", "SEED:SEQUENCE", nullptr,
+     "run the one sequence of calls that --explore printed,\n"
+     "and report each call of it",
+     [](Options& o, const Value& text) -> Fault {
+         if (!text || !replayForm(*text)) {
+             return "--replay needs SEED:SEQUENCE as --explore prints it" + notText(text);
+         }
+         o.replay = text;
+         return std::nullopt;
+     }},
     {"--gui", nullptr, nullptr,
      "host the controls on GTK 3 even when the library does not\n"
      "link it (GTK is loaded, on a display, for a library that\n"

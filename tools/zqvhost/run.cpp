@@ -11,11 +11,13 @@
 #include "tools/zqvhost/run/child_process.h"
 #include "tools/zqvhost/run/database_faults.h"
 #include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/explore.h"
 #include "tools/zqvhost/run/faults.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/snapshot_json.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -147,6 +149,20 @@ bool writeJunit(const std::string& path, const std::string& report) {
     return static_cast<bool>(file);
 }
 
+// The exploration the options ask for; without --seed, a seed picked from
+// the clock.
+ExploreRequest exploreRequest(const Options& options) {
+    ExploreRequest request;
+    request.sequences = options.explore;
+    request.length = options.exploreLength;
+    request.seedPicked = !options.seed;
+    request.seed = options.seed ? *options.seed
+                                : static_cast<std::uint64_t>(
+                                      std::chrono::steady_clock::now().time_since_epoch().count()) %
+                                      1000000;
+    return request;
+}
+
 int badInput(const std::string& message) {
     std::fprintf(stderr, "zqvhost: %s\n", message.c_str());
     return kStatusBadInput;
@@ -178,6 +194,10 @@ int runTool(const Options& options) {
             return runDatabaseFaultWorker(setup, options.sql,
                                           options.workerJob->substr(std::strlen(kDatabaseFaultJob)),
                                           options.workerFrom, channel);
+        }
+        if (options.workerJob && options.workerJob->rfind(kExploreJob, 0) == 0) {
+            return runExploreWorker(setup, options.workerJob->substr(std::strlen(kExploreJob)),
+                                    options.workerFrom, channel);
         }
         if (options.workerJob == "database") {
             return runDatabaseWorker(setup, options.sql, options.workerFrom, channel);
@@ -211,6 +231,15 @@ int runTool(const Options& options) {
     const HostedMembers hosted = hostedMembers(f.classes, f.controls, f.topLevel);
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredMembers(hosted, setup);
+    }
+    if (options.replay && !f.startUp.ended()) {
+        std::string fault;
+        f.explore = replaySequence(hosted, setup, *options.replay, fault);
+        if (!fault.empty()) {
+            return badInput(fault);
+        }
+    } else if (options.explore != 0 && !f.startUp.ended()) {
+        f.explore = exploreMembers(hosted, setup, exploreRequest(options));
     }
     if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
         f.sessions = runDatabaseSessions(setup, f.database.classes, options.sql);

@@ -1,6 +1,7 @@
 #include "tools/zqvhost/report/json_report.h"
 
 #include "tools/zqvhost/report/database_report.h"
+#include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/module_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
 
@@ -200,6 +201,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                 {{holderKindName(exercise.kind), exercise.name}, {"members", members}});
         }
         document["exercise"] = exercised;
+    }
+    if (f.explore.ran || f.explore.replayed) {
+        document[f.explore.replayed ? "replay" : "explore"] = exploreJson(options, f.explore);
     }
     if (options.lint) {
         json findings = json::array();
