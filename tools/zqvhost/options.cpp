@@ -395,7 +395,7 @@ host references it still holds.
 
 constexpr const char* kUsageTail =
     R"(Exit status: 0 when the library loaded, wrote no "Error: " line, released
-every host reference and, with --lint and --faults, showed no error and no
+every host reference and, with --lint, --faults and --explore, showed no error and no
 failure; 1 when it did not; 2 for bad arguments or a library that cannot be
 loaded; 3 when nothing failed but the library asked for entry points this
 host does not offer or registered no class, so it was hosted in part only.
