@@ -103,6 +103,19 @@ const OptionRow kOptions[] = {
          o.exercise = true;
          return std::nullopt;
      }},
+    {"--repeat", "K", nullptr,
+     "with --exercise, also call each member K times on one\n"
+     "instance (default 1) and name one whose every call after\n"
+     "the first few keeps more of the plug-in's own heap: \"leaks\n"
+     "about B bytes a call (its own memory)\"",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> times = itemNumber(text);
+         if (!times || *times < 1 || *times > 100000) {
+             return "--repeat needs a number of calls such as 20" + notText(text);
+         }
+         o.repeat = *times;
+         return std::nullopt;
+     }},
     {"--lint", nullptr, nullptr,
      "check every declaration and constant: that it parses,\n"
      "that each type is known, that no member is declared twice\n"
@@ -544,6 +557,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
     if ((options.workerJob || options.workerCases) && !sawFrom) {
         return std::string(options.workerJob ? "--worker" : "--fault-worker") +
                " needs --from N, the worker's first item";
+    }
+    if (options.repeat > 1 && !options.exercise) {
+        return "--repeat works with --exercise";
     }
     if (libraries.size() != 1) {
         return libraries.empty() ? "no LIBRARY given (see zqvhost --help)"

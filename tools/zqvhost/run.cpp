@@ -180,7 +180,8 @@ int runTool(const Options& options) {
                          options.caseTimeout,
                          options.settleMilliseconds,
                          options.missing,
-                         options.jobs};
+                         options.jobs,
+                         options.repeat};
     if (options.workerChannel) {
         stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);

@@ -62,6 +62,7 @@ struct RunRequest {
     std::size_t exploreLength = kDefaultExploreLength; // --explore-length
     std::optional<std::uint64_t> seed;                 // --seed
     std::optional<std::string> replay;                 // --replay SEED:SEQUENCE
+    std::size_t repeat = 1;                            // --repeat K
 };
 
 // Everything one run found, for the text report and the JSON document.

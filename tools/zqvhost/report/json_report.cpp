@@ -196,6 +196,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                 if (!member.ended.empty()) {
                     members.back()["ended"] = member.ended;
                 }
+                if (member.leaksPerCall != 0) {
+                    members.back()["leaksPerCall"] = member.leaksPerCall;
+                }
             }
             exercised.push_back(
                 {{holderKindName(exercise.kind), exercise.name}, {"members", members}});

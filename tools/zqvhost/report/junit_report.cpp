@@ -211,7 +211,7 @@ TestSuite exerciseSuite(const ExerciseRun& run) {
             for (const std::string& written : member.lines) {
                 errorLine = errorLine || startsWith(written, "Error: ");
             }
-            if (!member.ended.empty() || member.escaped || errorLine) {
+            if (!member.ended.empty() || member.escaped || errorLine || member.leaksPerCall != 0) {
                 test.verdict = Verdict::Failure;
                 test.message = line;
                 test.lines = {line};

@@ -3,8 +3,11 @@
 #include "host/platform_support.h"
 #include "tools/zqvhost/run/call_shape.h"
 #include "tools/zqvhost/run/gui_host.h"
+#include "tools/zqvhost/run/heap_use.h"
 #include "tools/zqvhost/run/raw_call.h"
+#include "tools/zqvhost/run/repeated_calls.h"
 #include "tools/zqvhost/run/result_adoption.h"
+#include "tools/zqvhost/run/round_trip.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,7 +112,7 @@ namespace {
 // host, as the line a child hands its parent once the threads the call
 // started have settled.
 nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member,
-                              std::size_t item, ContainedWriter& writer) {
+                              std::size_t item, ContainedWriter& writer, std::size_t repeat) {
     SubstituteHost& h = host();
     const std::size_t threadsBefore = threadCount();
     const std::size_t raisedBefore = h.raised().size();
@@ -127,8 +130,16 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
             passOn(name);
         }
     };
+    std::uint64_t leaks = 0;
+    std::string trip;
     try {
         call = callMember(hosted, member);
+        if (call.skipped.empty()) {
+            trip = roundTrip(hosted, member);
+        }
+        if (repeat > 1 && call.skipped.empty()) {
+            leaks = leakPerCall(hosted, member, repeat);
+        }
     } catch (const std::exception& thrown) {
         escaped = thrown.what();
     } catch (...) {
@@ -139,6 +150,9 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
         call.lines.push_back(std::move(line));
     }
     std::vector<std::string> notes;
+    if (!trip.empty()) {
+        notes.push_back(trip);
+    }
     for (const std::string& name : notOffered(asked)) {
         notes.push_back("asked for " + name + ", which this host does not offer");
     }
@@ -172,6 +186,9 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
                            {"wrote", call.lines}, {"unreleased", h.unreleased()},
                            {"misuse", misuse},    {"lookups", lookups},
                            {"asked", asked}};
+    if (leaks != 0) {
+        line["leaksPerCall"] = leaks;
+    }
     if (!escaped.empty()) {
         line["escaped"] = true;
     } else if (!call.skipped.empty()) {
@@ -185,14 +202,14 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
 
 // Exercises the members from `from` on, one result each to `channel`.
 void exerciseFrom(const HostedMembers& hosted, std::size_t from, Channel channel,
-                  int settleMilliseconds) {
+                  int settleMilliseconds, std::size_t repeat) {
     ContainedWriter writer(channel, settleMilliseconds);
     host().config().onLookup = writer.lookupHook();
     const std::vector<MemberRef> members = callableMembers(hosted, false);
     for (std::size_t i = from; i < members.size(); ++i) {
         writer.begin(i);
         writer.call(i);
-        writer.result(i, exerciseMember(hosted, members[i], i, writer));
+        writer.result(i, exerciseMember(hosted, members[i], i, writer, repeat));
     }
     host().config().onLookup = nullptr;
 }
@@ -283,6 +300,12 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
             }
             outcome.escaped = line.value("escaped", false);
             outcome.skipped = line.value("skipped", "");
+            outcome.leaksPerCall = line.value("leaksPerCall", std::uint64_t{0});
+            if (outcome.leaksPerCall != 0) {
+                outcome.notes.push_back("leaks about " + std::to_string(outcome.leaksPerCall) +
+                                        " bytes a call (its own memory)");
+                ++run.leaking;
+            }
             run.escaped += outcome.escaped ? 1 : 0;
             appendNew(run.unknownTypes, stringsOf(line, "unknownTypes"));
         }
@@ -293,13 +316,13 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
 }
 
 std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostConfig& config,
-                                            std::string& error) {
+                                            std::string& error, EntryResolver resolver) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
     if (library != nullptr) {
         host().reset(config);
         initialiseGuiHere();
         DiagnosticCapture quiet;
-        library->entry()(&SubstituteHost::resolve);
+        library->entry()(resolver);
     }
     return library;
 }
@@ -307,7 +330,9 @@ std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostC
 std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
     endProcessOnCrash();
     std::string error;
-    return loadAndStart(setup.library, setup.host, error);
+    // Measuring the plug-in's heap, the host's entry points count their own.
+    return loadAndStart(setup.library, setup.host, error,
+                        setup.repeat > 1 ? &watchedResolve : &SubstituteHost::resolve);
 }
 
 int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {
@@ -316,7 +341,7 @@ int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) 
         return 2;
     }
     // Registration may go on while members run; walk what is known now.
-    exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds);
+    exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds, setup.repeat);
     return 0;
 }
 

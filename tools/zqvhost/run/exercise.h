@@ -13,6 +13,7 @@
 #include "tools/zqvhost/run/member_catalogue.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +31,7 @@ struct MemberOutcome {
     std::string ended;              // "crashed", "hanging", or empty when it returned
     bool escaped = false;           // it let an exception into the host
     std::string skipped;            // why it was not called, or empty
+    std::uint64_t leaksPerCall = 0; // --repeat: bytes of its own memory a call keeps
 };
 
 struct HolderExercise {
@@ -56,7 +58,8 @@ struct RunSetup {
     // threads it started.
     int settleMilliseconds = kDefaultSettle;
     MissingEntryPoints missing = MissingEntryPoints::Versioned;
-    unsigned jobs = 1; // child processes at once
+    unsigned jobs = 1;      // child processes at once
+    std::size_t repeat = 1; // --repeat: calls of each exercised member on one instance
 };
 
 // An exercise: each holder's outcomes, and what the members did to the host,
@@ -72,6 +75,7 @@ struct ExerciseRun {
     std::size_t crashed = 0; // members whose process crashed
     std::size_t hanging = 0; // members stopped at the time limit
     std::size_t escaped = 0; // members that let an exception into the host
+    std::size_t leaking = 0; // members that leak their own memory (--repeat)
 };
 
 // Appends each of `lines` that `to` does not hold yet, in order.
@@ -88,7 +92,8 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
 // `config`, GTK initialised where it is hosted; null, with the loader's
 // message in `error`, when it cannot be loaded.
 std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostConfig& config,
-                                            std::string& error);
+                                            std::string& error,
+                                            EntryResolver resolver = &SubstituteHost::resolve);
 
 // In a child: ends the process on a crash, loads the library and starts it
 // on a fresh host as start-up's child did; null when it cannot be loaded.

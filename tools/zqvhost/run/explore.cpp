@@ -5,6 +5,7 @@
 #include "tools/zqvhost/run/explore_values.h"
 #include "tools/zqvhost/run/faults.h"
 #include "tools/zqvhost/run/gui_host.h"
+#include "tools/zqvhost/run/hosted_instance.h"
 #include "tools/zqvhost/run/result_adoption.h"
 #include "tools/zqvhost/run/type_resolution.h"
 
@@ -234,14 +235,6 @@ Sequence drawSequence(const HostedMembers& hosted, const HolderPlan& plan, std::
 
 // ---- In the child: one sequence, each step an item. ----
 
-using Hook = void (*)(HostObject);
-
-void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instance) {
-    if (auto hook = reinterpret_cast<Hook>(holder.behaviour[static_cast<std::size_t>(slot)])) {
-        hook(instance);
-    }
-}
-
 // Each string's and object's references, by the host's name of it.
 std::map<std::string, int> referenceCounts() {
     SubstituteHost& h = host();
@@ -288,24 +281,14 @@ class SequenceRun {
         steps_ = steps;
         counts_ = referenceCounts();
         baseline_ = counts_;
-        const bool instance = holder.kind != HolderKind::Module;
-        const bool control = holder.kind == HolderKind::Control;
-        HostObject self = nullptr;
-        // Goes after the instance: its widget is the framework's to end.
-        std::optional<ControlWindow> window;
-        window.emplace();
+        std::optional<HostedInstance> self;
+        HostObject object = nullptr;
         step(0, [&]() -> std::string {
-            if (control && guiPlan().toolkit != GuiToolkit::None &&
+            if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
                 !guiPlan().unavailable.empty()) {
                 return "[skipped: " + guiPlan().unavailable + "]";
             }
-            if (instance) {
-                self = host().construct(holder.name);
-                window->parent(holder, self);
-                if (control) {
-                    callSlot(holder, BehaviourSlot::open, self);
-                }
-            }
+            object = self.emplace(holder).object();
             return "-> done";
         });
         for (std::size_t i = 0; i < sequence->calls.size(); ++i) {
@@ -314,7 +297,7 @@ class SequenceRun {
             step(i + 1, [&]() -> std::string {
                 std::vector<Word> words(member.shape.words, 0);
                 if (member.firstArgument != 0) {
-                    words[0] = reinterpret_cast<Word>(self);
+                    words[0] = reinterpret_cast<Word>(object);
                 }
                 PassedValues passed;
                 for (std::size_t j = 0; j < call.values.size(); ++j) {
@@ -330,13 +313,10 @@ class SequenceRun {
         }
         const std::size_t last = sequence->calls.size() + 1;
         step(last, [&]() -> std::string {
-            if (self != nullptr) {
-                if (control) {
-                    callSlot(holder, BehaviourSlot::close, self);
-                }
-                host().destroy(self);
+            if (self) {
+                self->end();
+                self.reset();
             }
-            window.reset();
             return "-> done";
         });
     }
