@@ -526,10 +526,13 @@ std::vector<Outcome> runSequences(const HostedMembers& hosted, const RunSetup& s
         work.command = setup.command;
         work.command.insert(work.command.end(), {"--worker", std::string(kExploreJob) + file});
     }
-    // A few sequences a child, each on a fresh load.
-    constexpr std::size_t kSequencesAPart = 4;
+    // A few sequences a child, each on a fresh load; where a child is a
+    // worker to start (slow under Wine), one part a job.
+    const std::size_t jobs = std::max<std::size_t>(setup.jobs, 1);
+    const std::size_t perPart =
+        childRunsCommand() ? std::max<std::size_t>(4, (sequences.size() + jobs - 1) / jobs) : 4;
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < sequences.size(); i += kSequencesAPart) {
+    for (std::size_t i = 0; i < sequences.size(); i += perPart) {
         starts.push_back(firsts[i]);
     }
     const std::vector<ContainedResult> results =
