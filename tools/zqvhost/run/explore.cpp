@@ -700,27 +700,73 @@ bool sameFailure(const std::optional<Failure>& a, const std::string& aMember,
     return a && b && a->kind == b->kind && aMember == bMember;
 }
 
-// The candidates one round of shrinking tries, most shrunk first: the calls
-// after the failing one dropped, each call dropped; or, once no call can go,
-// each value made simpler.
-std::vector<Sequence> shrinkCandidates(const HostedMembers& hosted, const HolderPlan& plan,
-                                       const Sequence& sequence, std::size_t failingStep,
-                                       bool values) {
-    std::vector<Sequence> out;
+// One change shrinking tries: the calls but the failing one (and a
+// constructor the instance is made with) dropped, the calls after the
+// failing one dropped, one call dropped, or one value made simpler.
+struct Change {
+    enum class Kind { OnlyFailing, Cut, Drop, Value } kind = Kind::Drop;
+    std::size_t call = 0;
+    std::size_t value = 0;
+    std::string token = {};
+};
+
+Sequence applied(const HolderPlan& plan, const Sequence& sequence, std::size_t failingStep,
+                 const std::vector<Change>& changes) {
+    Sequence out = sequence;
+    std::vector<bool> dropped(sequence.calls.size(), false);
+    for (const Change& change : changes) {
+        switch (change.kind) {
+        case Change::Kind::OnlyFailing:
+            for (std::size_t i = 0; i < sequence.calls.size(); ++i) {
+                dropped[i] = dropped[i] || (i + 1 != failingStep &&
+                                            !plan.members[sequence.calls[i].member].constructor);
+            }
+            break;
+        case Change::Kind::Cut:
+            for (std::size_t i = failingStep; i < sequence.calls.size(); ++i) {
+                dropped[i] = true;
+            }
+            break;
+        case Change::Kind::Drop:
+            dropped[change.call] = true;
+            break;
+        case Change::Kind::Value:
+            out.calls[change.call].values[change.value] = change.token;
+            break;
+        }
+    }
+    std::vector<Call> kept;
+    for (std::size_t i = 0; i < out.calls.size(); ++i) {
+        if (!dropped[i]) {
+            kept.push_back(std::move(out.calls[i]));
+        }
+    }
+    out.calls = std::move(kept);
+    return out;
+}
+
+// The changes one round of shrinking tries, most shrunk first: while calls
+// can go, dropping them; then making each value simpler, simplest first.
+std::vector<Change> shrinkChanges(const HostedMembers& hosted, const HolderPlan& plan,
+                                  const Sequence& sequence, std::size_t failingStep, bool values) {
+    std::vector<Change> out;
+    const auto made = [&](std::size_t i) {
+        return plan.members[sequence.calls[i].member].constructor;
+    };
     if (!values) {
-        if (failingStep >= 1 && failingStep < sequence.calls.size() &&
-            !plan.members[sequence.calls[failingStep - 1].member].constructor) {
-            Sequence cut = sequence;
-            cut.calls.resize(failingStep);
-            out.push_back(std::move(cut));
+        // A failure on a call, or on the instance's end (a leak found then
+        // belongs to the call that took the reference).
+        const bool onCall = failingStep >= 1 && failingStep <= sequence.calls.size();
+        if (onCall && sequence.calls.size() > 1) {
+            out.push_back({Change::Kind::OnlyFailing});
+        }
+        if (onCall && failingStep < sequence.calls.size()) {
+            out.push_back({Change::Kind::Cut});
         }
         for (std::size_t i = 0; i < sequence.calls.size(); ++i) {
-            if (plan.members[sequence.calls[i].member].constructor) {
-                continue; // the instance is made with it
+            if (!made(i)) {
+                out.push_back({Change::Kind::Drop, i});
             }
-            Sequence dropped = sequence;
-            dropped.calls.erase(dropped.calls.begin() + static_cast<std::ptrdiff_t>(i));
-            out.push_back(std::move(dropped));
         }
         return out;
     }
@@ -730,9 +776,7 @@ std::vector<Sequence> shrinkCandidates(const HostedMembers& hosted, const Holder
         for (std::size_t j = 0; j < call.values.size(); ++j) {
             for (const std::string& simpler :
                  simplerValues(call.values[j], member.arguments[j], hosted)) {
-                Sequence candidate = sequence;
-                candidate.calls[i].values[j] = simpler;
-                out.push_back(std::move(candidate));
+                out.push_back({Change::Kind::Value, i, j, simpler});
             }
         }
     }
@@ -745,66 +789,106 @@ struct Shrinking {
     std::string member;
     bool values = false; // dropping calls is over
     bool done = false;
+    // The changes of this round that kept the failure, alone and together.
+    std::vector<std::pair<Sequence, Outcome>> kept = {};
+    std::vector<Change> keptChanges = {};
 };
 
-// Shrinks every failure side by side, a round of candidates at once.
+bool failsSameWay(const HostedMembers& hosted, const HolderPlan& plan, const Sequence& candidate,
+                  const Outcome& outcome, const Shrinking& each) {
+    return outcome.failure &&
+           sameFailure(outcome.failure, stepMember(hosted, plan, candidate, outcome.failure->step),
+                       each.outcome.failure, each.member);
+}
+
+// The changes that kept the failure, taken together: each call dropped,
+// and for each value its simplest replacement.
+std::vector<Change> together(const std::vector<Change>& changes) {
+    std::vector<Change> out;
+    for (const Change& change : changes) {
+        const bool taken = std::any_of(out.begin(), out.end(), [&](const Change& other) {
+            return change.kind == Change::Kind::Value && other.kind == Change::Kind::Value &&
+                   other.call == change.call && other.value == change.value;
+        });
+        if (change.kind == Change::Kind::Drop || (change.kind == Change::Kind::Value && !taken)) {
+            out.push_back(change);
+        }
+    }
+    return out;
+}
+
+// Shrinks every failure side by side. Each round tries every change of
+// every failure at once; of those that keep a failure, all of them together
+// are tried next (the most shrunk), else the first alone is taken.
 void shrink(const HostedMembers& hosted, const RunSetup& setup,
             const std::vector<HolderPlan>& plans, std::vector<Shrinking>& all, std::size_t& runs) {
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 100; ++round) {
         std::vector<Sequence> batch;
-        std::vector<std::pair<std::size_t, std::size_t>> ranges; // per failure: [begin, end)
-        for (Shrinking& each : all) {
-            const std::size_t begin = batch.size();
-            if (!each.done) {
-                const HolderPlan& plan = plans[each.sequence.holder];
-                for (Sequence& candidate : shrinkCandidates(
-                         hosted, plan, each.sequence, each.outcome.failure->step, each.values)) {
-                    batch.push_back(std::move(candidate));
-                }
+        std::vector<std::vector<Change>> changes(all.size());
+        std::vector<std::size_t> begins;
+        for (std::size_t f = 0; f < all.size(); ++f) {
+            Shrinking& each = all[f];
+            begins.push_back(batch.size());
+            if (each.done) {
+                continue;
             }
-            ranges.emplace_back(begin, batch.size());
+            const HolderPlan& plan = plans[each.sequence.holder];
+            changes[f] =
+                shrinkChanges(hosted, plan, each.sequence, each.outcome.failure->step, each.values);
+            for (const Change& change : changes[f]) {
+                batch.push_back(applied(plan, each.sequence, each.outcome.failure->step, {change}));
+            }
         }
-        if (batch.empty()) {
-            bool moved = false;
-            for (Shrinking& each : all) {
-                if (!each.done && !each.values) {
-                    each.values = true;
-                    moved = true;
-                } else {
-                    each.done = true;
-                }
-            }
-            if (!moved) {
-                return;
-            }
-            continue;
+        if (std::all_of(all.begin(), all.end(), [](const Shrinking& each) { return each.done; })) {
+            return;
         }
         runs += batch.size();
         const std::vector<Outcome> outcomes = runSequences(hosted, setup, batch);
+        std::vector<Sequence> combined;
+        std::vector<std::size_t> combinedOf;
         for (std::size_t f = 0; f < all.size(); ++f) {
             Shrinking& each = all[f];
             if (each.done) {
                 continue;
             }
-            bool found = false;
-            for (std::size_t c = ranges[f].first; c < ranges[f].second && !found; ++c) {
-                const HolderPlan& plan = plans[batch[c].holder];
-                const Outcome& outcome = outcomes[c];
-                if (outcome.failure &&
-                    sameFailure(outcome.failure,
-                                stepMember(hosted, plan, batch[c], outcome.failure->step),
-                                each.outcome.failure, each.member)) {
-                    each.sequence = batch[c];
-                    each.outcome = outcome;
-                    found = true;
+            const HolderPlan& plan = plans[each.sequence.holder];
+            each.kept.clear();
+            each.keptChanges.clear();
+            for (std::size_t c = 0; c < changes[f].size(); ++c) {
+                const std::size_t at = begins[f] + c;
+                if (failsSameWay(hosted, plan, batch[at], outcomes[at], each)) {
+                    each.kept.emplace_back(batch[at], outcomes[at]);
+                    each.keptChanges.push_back(changes[f][c]);
                 }
             }
-            if (!found) {
-                if (each.values) {
-                    each.done = true;
-                } else {
-                    each.values = true;
-                }
+            if (each.kept.empty()) {
+                each.done = each.values;
+                each.values = true;
+                continue;
+            }
+            const std::vector<Change> joined = together(each.keptChanges);
+            if (each.keptChanges.front().kind != Change::Kind::OnlyFailing && joined.size() > 1) {
+                combined.push_back(applied(plan, each.sequence, each.outcome.failure->step, joined));
+                combinedOf.push_back(f);
+            }
+        }
+        runs += combined.size();
+        const std::vector<Outcome> combinedOutcomes = runSequences(hosted, setup, combined);
+        std::vector<bool> tookCombined(all.size(), false);
+        for (std::size_t c = 0; c < combined.size(); ++c) {
+            Shrinking& each = all[combinedOf[c]];
+            if (failsSameWay(hosted, plans[each.sequence.holder], combined[c], combinedOutcomes[c],
+                             each)) {
+                each.sequence = combined[c];
+                each.outcome = combinedOutcomes[c];
+                tookCombined[combinedOf[c]] = true;
+            }
+        }
+        for (std::size_t f = 0; f < all.size(); ++f) {
+            Shrinking& each = all[f];
+            if (!each.done && !each.kept.empty() && !tookCombined[f]) {
+                each.sequence = each.kept.front().first;
+                each.outcome = each.kept.front().second;
             }
         }
     }
