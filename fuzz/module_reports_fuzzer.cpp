@@ -46,8 +46,9 @@ void report() {
     }
     static_cast<void>(zqvhost::topLevelListing(top));
     static_cast<void>(zqvhost::jsonText(zqvhost::topLevelJson(top)));
-    static_cast<void>(zqvhost::lintLibrary(classes, controls, top));
-    static_cast<void>(zqvhost::helpPage("Fuzzed", classes, {}, {}, top, controls));
+    const zqvhost::Registered registered{{}, classes, controls, top, {}};
+    static_cast<void>(zqvhost::lintLibrary(registered));
+    static_cast<void>(zqvhost::helpPage("Fuzzed", registered));
     static_cast<void>(zqvhost::callableMembers(zqvhost::hostedMembers(), true));
 }
 

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zqvhost::ClassSnapshot snapshot = zqvhost::snapshotClass(*hostRecord(&record));
     static_cast<void>(zqvhost::classListing(snapshot));
     static_cast<void>(zqvhost::jsonText(zqvhost::toJson(snapshot)));
-    static_cast<void>(zqvhost::helpPage("Fuzzed", {snapshot}));
+    static_cast<void>(zqvhost::helpPage("Fuzzed", {.classes = {snapshot}}));
     zqvhost::HostedMembers hosted;
     hosted.holders.push_back(zqvhost::classHolder(snapshot));
     static_cast<void>(zqvhost::callableMembers(hosted, true));

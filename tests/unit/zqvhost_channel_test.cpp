@@ -98,31 +98,33 @@ TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
     stored.getter = static_cast<void*>(StandardAccessor);
     record.members.properties.push_back(stored);
     record.members.recordFaults.push_back("Error: Caf\xE9ZQV.methods: not read");
-    snapshot.classes.push_back(record);
+    snapshot.registered.classes.push_back(record);
     zqvhost::ControlSnapshot control;
     control.name = "PadZQV";
     control.behaviour[3] = &record;
-    snapshot.controls.push_back(control);
-    snapshot.topLevel.modules.push_back({});
-    snapshot.topLevel.modules[0].name = "GeometryZQV";
+    snapshot.registered.controls.push_back(control);
+    snapshot.registered.topLevel.modules.push_back({});
+    snapshot.registered.topLevel.modules[0].name = "GeometryZQV";
     snapshot.lookups["REALBuildString"] = 2;
-    snapshot.levels = {13};
-    snapshot.unreleased = {"string#1 \"kept\""};
+    snapshot.registered.levels = {13};
+    snapshot.unreleased = {{zqvhost::ReferenceKind::String, 1, "kept\xE9", 0, 1, {}}};
 
     const zqvhost::HostSnapshot back = zqvhost::hostSnapshotFromJson(
         nlohmann::json::from_cbor(nlohmann::json::to_cbor(zqvhost::toJson(snapshot))));
-    ASSERT_EQ(back.classes.size(), 1u);
-    EXPECT_EQ(back.classes[0].name, record.name);
-    EXPECT_EQ(back.classes[0].superclassName, record.superclassName);
-    EXPECT_EQ(back.classes[0].constructor, record.constructor) << "the address as a value";
-    EXPECT_EQ(back.classes[0].members.properties[0].getter, static_cast<void*>(StandardAccessor));
-    EXPECT_EQ(back.classes[0].members.recordFaults, record.members.recordFaults);
-    ASSERT_EQ(back.controls.size(), 1u);
-    EXPECT_EQ(back.controls[0].behaviour, control.behaviour);
-    ASSERT_EQ(back.topLevel.modules.size(), 1u);
-    EXPECT_EQ(back.topLevel.modules[0].name, "GeometryZQV");
+    ASSERT_EQ(back.registered.classes.size(), 1u);
+    EXPECT_EQ(back.registered.classes[0].name, record.name);
+    EXPECT_EQ(back.registered.classes[0].superclassName, record.superclassName);
+    EXPECT_EQ(back.registered.classes[0].constructor, record.constructor)
+        << "the address as a value";
+    EXPECT_EQ(back.registered.classes[0].members.properties[0].getter,
+              static_cast<void*>(StandardAccessor));
+    EXPECT_EQ(back.registered.classes[0].members.recordFaults, record.members.recordFaults);
+    ASSERT_EQ(back.registered.controls.size(), 1u);
+    EXPECT_EQ(back.registered.controls[0].behaviour, control.behaviour);
+    ASSERT_EQ(back.registered.topLevel.modules.size(), 1u);
+    EXPECT_EQ(back.registered.topLevel.modules[0].name, "GeometryZQV");
     EXPECT_EQ(back.lookups, snapshot.lookups);
-    EXPECT_EQ(back.levels, snapshot.levels);
+    EXPECT_EQ(back.registered.levels, snapshot.registered.levels);
     EXPECT_EQ(back.unreleased, snapshot.unreleased);
 }
 

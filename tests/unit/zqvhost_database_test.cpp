@@ -213,8 +213,8 @@ TEST(DatabaseSession, WalksAsTheFrameworkDoesOnThePluginsOwnData) {
                   engineHook ? static_cast<const void*>(fakeDatabase()) : fakeCursor())
             << name;
     }
-    EXPECT_TRUE(session.errors.empty() && result.errors.empty() && session.misuse.empty() &&
-                session.unreleased.empty());
+    EXPECT_TRUE(session.errors.empty() && result.errors.empty() && session.record.misuse.empty() &&
+                session.record.leftUnreleased().empty());
 }
 
 // What a hook does wrong, and what the session says of it; the cursor and the

@@ -46,7 +46,7 @@ TEST_P(ZqvhostHelpControlKind, IsSaidInTheSummary) {
     zqvhost::ControlSnapshot snapshot = control("KindZQV", GetParam().flags);
     snapshot.defaultWidth = GetParam().width;
     snapshot.defaultHeight = GetParam().height;
-    const std::string page = zqvhost::helpPage("Kinds", {}, {}, {}, {}, {snapshot});
+    const std::string page = zqvhost::helpPage("Kinds", {.controls = {snapshot}});
     const std::string summary = "<p class=\"summary\">" + std::string(GetParam().summary) + "</p>";
     EXPECT_NE(page.find(summary, page.find("id=\"KindZQV\"")), std::string::npos)
         << summary << " is not in\n"
@@ -78,7 +78,7 @@ TEST(ZqvhostHelpControl, ShowsNoneOfTheRecordsInternals) {
     }
     snapshot.members.methods.push_back(
         {.function = codeAddress(member), .declaration = "Clear()", .hasDeclaration = true});
-    const std::string page = zqvhost::helpPage("Inside", {}, {}, {}, {}, {snapshot});
+    const std::string page = zqvhost::helpPage("Inside", {.controls = {snapshot}});
     const std::string body = page.substr(page.find("<body>"));
     for (const std::string_view slot : kBehaviourSlotNames) {
         EXPECT_EQ(body.find(std::string(slot)), std::string::npos) << "the page names " << slot;
@@ -128,7 +128,8 @@ TEST_P(ZqvhostHelpAdds, LeadAndInstallingNameThem) {
         modules[i].name = "Module" + std::to_string(i) + "ZQV";
         names.push_back(modules[i].name);
     }
-    const std::string page = zqvhost::helpPage("Adds", classes, {}, {}, top, controls);
+    const std::string page =
+        zqvhost::helpPage("Adds", {.classes = classes, .controls = controls, .topLevel = top});
     EXPECT_NE(page.find("<p class=\"lead\">" + std::string(row.lead) + "</p>"), std::string::npos)
         << page.substr(page.find("<main>"));
     EXPECT_NE(page.find(" again: " + std::string(row.installed) + " then there for every project"),

@@ -342,7 +342,8 @@ TEST(LintControls, AControlIsLintedAndKnownAsAType) {
     pad.name = "PadZQV";
     pad.members.methods = {method("Follow(other as PadZQV) as OwnerZQV"),
                            method("Lose(x as LostZQV)")};
-    const zqvhost::LintReport report = zqvhost::lintLibrary({owner}, {pad}, {});
+    const zqvhost::LintReport report =
+        zqvhost::lintLibrary({.classes = {owner}, .controls = {pad}});
     EXPECT_EQ(report.declarations, 3u);
     EXPECT_EQ(lines(report),
               (std::vector<std::string>{
@@ -361,7 +362,7 @@ TEST(LintControls, StoredPropertiesAreCheckedAgainstTheControlsDataBlock) {
                                           .setter = StandardAccessor,
                                           .dataOffset = static_cast<std::size_t>(offset)});
     }
-    EXPECT_EQ(lines(zqvhost::lintLibrary({}, {pad}, {})),
+    EXPECT_EQ(lines(zqvhost::lintLibrary({.controls = {pad}})),
               (std::vector<std::string>{"Error: PadZQV.past is stored at offset 8 in 4 bytes "
                                         "(Int32), past the data block of 8 bytes"}));
 }

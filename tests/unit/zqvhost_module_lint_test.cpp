@@ -34,7 +34,7 @@ TEST_P(ModuleLint, KnowsTheTypesRegisteredBesideClasses) {
     top.modules.push_back(module);
     top.structures.push_back({"SizeZQV", {"Width As Double"}});
     top.interfaces.push_back({13, "MeasurableZQV", {}, {}});
-    const zqvhost::LintReport report = zqvhost::lintLibrary({}, {}, top);
+    const zqvhost::LintReport report = zqvhost::lintLibrary({.topLevel = top});
     std::vector<std::string> lines;
     for (const zqvhost::LintFinding& finding : report.findings) {
         lines.push_back(zqvhost::findingLine(finding));
@@ -83,7 +83,7 @@ TEST(ModuleLint, AHeldClassThatIsAlsoRegisteredIsOneTypeByBothNames) {
     module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
-    const zqvhost::LintReport report = zqvhost::lintLibrary({ruler}, {}, top);
+    const zqvhost::LintReport report = zqvhost::lintLibrary({.classes = {ruler}, .topLevel = top});
     EXPECT_TRUE(report.findings.empty()) << zqvhost::findingLine(
         report.findings.empty() ? zqvhost::LintFinding{} : report.findings[0]);
     EXPECT_EQ(report.declarations, 2u);
@@ -98,7 +98,7 @@ TEST(ModuleLint, AModuleMethodThatDoesNotParseIsAnError) {
     module.members.methods.push_back(method);
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
-    const zqvhost::LintReport report = zqvhost::lintLibrary({}, {}, top);
+    const zqvhost::LintReport report = zqvhost::lintLibrary({.topLevel = top});
     ASSERT_EQ(report.findings.size(), 1u);
     EXPECT_EQ(report.findings[0].severity, zqvhost::Severity::Error);
     EXPECT_EQ(report.findings[0].className, "GeometryZQV");

@@ -24,7 +24,7 @@ TEST(ModuleHelpPage, AModuleHasASectionWithItsMembersTypesAndWhatItHolds) {
     module.controls.push_back("CanvasZQV");
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
-    const std::string page = zqvhost::helpPage("Geometry", {}, {}, {}, top);
+    const std::string page = zqvhost::helpPage("Geometry", {.topLevel = top});
     for (const char* expected :
          {"<li><a href=\"#GeometryZQV\">GeometryZQV</a></li>",
           "<section class=\"class\" id=\"GeometryZQV\">",
@@ -49,7 +49,7 @@ TEST(ModuleHelpPage, TopLevelTypesHaveASectionOfTheirOwnWhenThereAreAny) {
     top.interfaces.push_back({13, "Measurable<ZQV>", {"Area() As Double"}, {}});
     top.structures.push_back({"SizeZQV", {"Width As Double", "Height As Double"}});
     top.enums.push_back({"ShapeZQV", "", {"Round"}});
-    const std::string page = zqvhost::helpPage("Types", {}, {}, {}, top);
+    const std::string page = zqvhost::helpPage("Types", {.topLevel = top});
     const std::size_t section = page.find("<section class=\"class\" id=\"types\">");
     ASSERT_NE(section, std::string::npos);
     for (const char* expected :

@@ -31,7 +31,7 @@ TEST(ZqvhostReport, HelpPageEscapesTheRecordsTexts) {
                                         .declaration = "f(x as string = \"<&>'\")",
                                         .hasDeclaration = true});
     snapshot.members.events.push_back("Changed(<script>)");
-    const std::string page = zqvhost::helpPage("Title & <more>", {snapshot});
+    const std::string page = zqvhost::helpPage("Title & <more>", {.classes = {snapshot}});
     for (const char* raw : {"A<B>", "Base&Co", "\"<&>'\"", "<script>", "Title & <more>"}) {
         EXPECT_EQ(page.find(raw), std::string::npos) << raw << " appears unescaped";
     }
@@ -118,8 +118,8 @@ TEST_P(ZqvhostHelpSection, HoldsItsMembers) {
     control.members.events = snapshot.members.events;
     control.members.constants = snapshot.members.constants;
     const std::string page = std::string(record) == "Class"
-                                 ? zqvhost::helpPage("Sections", {snapshot})
-                                 : zqvhost::helpPage("Sections", {}, {}, {}, {}, {control});
+                                 ? zqvhost::helpPage("Sections", {.classes = {snapshot}})
+                                 : zqvhost::helpPage("Sections", {.controls = {control}});
     const std::size_t section =
         page.find("<span class=\"kw\">" + std::string(record) + "</span> SectionsZQV");
     ASSERT_NE(section, std::string::npos) << "no section for the " << record;
@@ -221,7 +221,7 @@ TEST(ZqvhostHelpNotes, EachNoteStandsInTheItemOfItsMemberAndClassOnly) {
                                       "install\tNot for \"Mac\".\n",
                                       notes),
               std::nullopt);
-    const std::string page = zqvhost::helpPage("Notes", {first, second}, {}, notes);
+    const std::string page = zqvhost::helpPage("Notes", {.classes = {first, second}}, {}, notes);
     EXPECT_NE(itemOf(page, "FirstZQV", "Constructor")
                   .find("<p class=\"does\">Raises &lt;this&gt; &amp; that.</p>"),
               std::string::npos);
@@ -233,7 +233,7 @@ TEST(ZqvhostHelpNotes, EachNoteStandsInTheItemOfItsMemberAndClassOnly) {
     EXPECT_NE(page.find("<p>Not for &quot;Mac&quot;.</p>", page.find("id=\"installing\"")),
               std::string::npos);
     EXPECT_NE(page.find("and what each of them does."), std::string::npos);
-    EXPECT_EQ(zqvhost::helpPage("Notes", {first}).find("what each of them does"),
+    EXPECT_EQ(zqvhost::helpPage("Notes", {.classes = {first}}).find("what each of them does"),
               std::string::npos);
 }
 
@@ -270,15 +270,15 @@ TEST_F(ZqvhostHelpNotesFile, NamesANoteOnAMemberTheLibraryDoesNotRegister) {
         {.function = codeAddress(member), .declaration = "run", .hasDeclaration = true});
     const std::string file = write("method\tOneZQV\trun\tRuns.\nmethod\tOneZQV\twalk\tWalks.\n");
     zqvhost::HelpNotes notes;
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, notes),
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {.classes = {snapshot}}, notes),
               "--help-notes " + file +
                   ": a note on OneZQV method \"walk\", which the library does not register");
     zqvhost::HelpNotes good;
     write("method\tOneZQV\trun\tRuns.\n");
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, good), std::nullopt);
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {.classes = {snapshot}}, good), std::nullopt);
     EXPECT_EQ(good.members.size(), 1u);
     std::filesystem::remove(path);
-    EXPECT_EQ(zqvhost::readHelpNotes(file, {snapshot}, {}, {}, good),
+    EXPECT_EQ(zqvhost::readHelpNotes(file, {.classes = {snapshot}}, good),
               "--help-notes: cannot read " + file);
 }
 
@@ -316,9 +316,10 @@ TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
     module.members.constants.push_back("Version = 3");
     module.structures.push_back({"Point", {"X As Integer"}});
     const std::string file = write(std::string(GetParam().note) + "\n");
+    zqvhost::Registered registered{.classes = {snapshot}, .controls = {control}};
+    registered.topLevel.modules.push_back(module);
     zqvhost::HelpNotes notes;
-    const std::optional<std::string> fault =
-        zqvhost::readHelpNotes(file, {snapshot}, {control}, {module}, notes);
+    const std::optional<std::string> fault = zqvhost::readHelpNotes(file, registered, notes);
     if (GetParam().refused != nullptr) {
         EXPECT_EQ(fault, "--help-notes " + file + ": a note on " + GetParam().refused +
                              ", which the library does not register");
@@ -331,7 +332,8 @@ TEST_P(ZqvhostRecordNotes, StandUnderTheirMemberOrAreRefused) {
     const std::size_t sentence = note.find('\t', declaration) + 1;
     zqvhost::RegisteredTopLevel top;
     top.modules.push_back(module);
-    const std::string page = zqvhost::helpPage("Notes", {snapshot}, {}, notes, top, {control});
+    const std::string page = zqvhost::helpPage(
+        "Notes", {.classes = {snapshot}, .controls = {control}, .topLevel = top}, {}, notes);
     const std::string item = itemOf(page, note.substr(record, declaration - record - 1),
                                     note.substr(declaration, sentence - declaration - 1));
     EXPECT_NE(item.find("<p class=\"does\">" + note.substr(sentence) + "</p>"), std::string::npos)
@@ -389,11 +391,11 @@ TEST_P(ZqvhostVerdict, CountsTheUnreadTablesOfEveryRecord) {
     const std::string fault = "Error: X.methods is null with methodCount 2; nothing is read";
     const auto faults = [&](bool has) { return has ? Lines{fault} : Lines{}; };
     zqvhost::Findings f;
-    f.classes.emplace_back().members.recordFaults = faults(row.ofClass);
-    f.controls.emplace_back().members.recordFaults = faults(row.ofControl);
-    f.topLevel.modules.emplace_back().members.recordFaults = faults(row.ofModule);
-    f.topLevel.interfaces.emplace_back().recordFaults = faults(row.ofInterface);
-    f.topLevel.recordFaults = faults(row.atTopLevel);
+    f.registered.classes.emplace_back().members.recordFaults = faults(row.ofClass);
+    f.registered.controls.emplace_back().members.recordFaults = faults(row.ofControl);
+    f.registered.topLevel.modules.emplace_back().members.recordFaults = faults(row.ofModule);
+    f.registered.topLevel.interfaces.emplace_back().recordFaults = faults(row.ofInterface);
+    f.registered.topLevel.recordFaults = faults(row.atTopLevel);
     zqvhost::judge(zqvhost::RunRequest{}, f);
     EXPECT_EQ(f.problems, Lines{row.problem});
     EXPECT_EQ(f.status, zqvhost::kStatusFailures);

@@ -38,14 +38,14 @@ std::map<std::string, int> lookupsNotOffered(const std::map<std::string, int>& a
     }
     for (const HolderExercise& exercise : f.exercise.holders) {
         for (const MemberOutcome& member : exercise.members) {
-            for (const std::string& name : member.asked) {
+            for (const std::string& name : member.record.asked) {
                 ++counts[name];
             }
         }
     }
     std::map<std::string, int> underFaults;
     for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
-        for (const std::string& name : f.matrix.results[i].asked) {
+        for (const std::string& name : f.matrix.results[i].record.asked) {
             ++(f.matrix.cases[i].kind == FaultKind::None ? counts : underFaults)[name];
         }
     }
@@ -65,8 +65,9 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
                              counted(static_cast<std::size_t>(count), "time", "times") +
                              "), which this host does not offer");
     }
-    if (f.classes.empty() && f.controls.empty() && f.topLevel.modules.empty() &&
-        !f.startUp.ended()) {
+    const Registered& registered = f.registered;
+    if (registered.classes.empty() && registered.controls.empty() &&
+        registered.topLevel.modules.empty() && !f.startUp.ended()) {
         f.warnings.push_back("Warning: the library registered no class");
     }
 }
@@ -96,7 +97,7 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     } catch (const std::exception& thrown) {
         result["escaped"] = thrown.what();
     } catch (...) {
-        result["escaped"] = "an exception of a type the host does not know";
+        result["escaped"] = kUnknownException;
     }
     host().config().onLookup = nullptr;
     if (!result.contains("escaped")) {
@@ -223,13 +224,10 @@ int runTool(const Options& options) {
     }
     f.startLines = std::move(snapshot.lines);
     const std::map<std::string, int>& startUpLookups = snapshot.lookups;
-    f.levels = snapshot.levels;
-    f.classes = snapshot.classes;
-    f.topLevel = snapshot.topLevel;
-    f.controls = snapshot.controls;
-    f.database = std::move(snapshot.database);
+    f.registered = std::move(snapshot.registered);
+    const Registered& registered = f.registered;
     std::vector<std::string> unknownTypes = snapshot.unknownTypes;
-    const HostedMembers hosted = hostedMembers(f.classes, f.controls, f.topLevel);
+    const HostedMembers hosted = hostedMembers(registered);
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredMembers(hosted, setup);
     }
@@ -243,31 +241,30 @@ int runTool(const Options& options) {
         f.explore = exploreMembers(hosted, setup, exploreRequest(options));
     }
     if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
-        f.sessions = runDatabaseSessions(setup, f.database.classes, options.sql);
+        f.sessions = runDatabaseSessions(setup, registered.database.classes, options.sql);
     }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;
         if (options.helpNotes) {
-            if (std::optional<std::string> fault = readHelpNotes(
-                    *options.helpNotes, f.classes, f.controls, f.topLevel.modules, notes)) {
+            if (std::optional<std::string> fault =
+                    readHelpNotes(*options.helpNotes, registered, notes)) {
                 return badInput(*fault);
             }
         }
         std::ofstream page(*options.helpPage, std::ios::binary | std::ios::trunc);
-        page << helpPage(libraryTitle(options.library), f.classes, options.helpTargets, notes,
-                         f.topLevel, f.controls);
+        page << helpPage(libraryTitle(options.library), registered, options.helpTargets, notes);
         page.close();
         if (!page) {
             return badInput("cannot write " + *options.helpPage);
         }
     }
     if (options.lint) {
-        f.lint = lintLibrary(f.classes, f.controls, f.topLevel);
+        f.lint = lintLibrary(registered);
     }
     if (options.faults) {
         f.matrix = runFaultMatrix(hosted, setup);
         if (!options.sql.empty()) {
-            addDatabaseCases(f.matrix, setup, f.database.classes, options.sql);
+            addDatabaseCases(f.matrix, setup, registered.database.classes, options.sql);
         }
     }
     hostingWarnings(startUpLookups, f);
@@ -277,7 +274,7 @@ int runTool(const Options& options) {
     appendNew(unknownTypes, f.exercise.unknownTypes);
     for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
         if (f.matrix.cases[i].kind == FaultKind::None) {
-            appendNew(unknownTypes, f.matrix.results[i].unknownTypes);
+            appendNew(unknownTypes, f.matrix.results[i].record.unknownTypes);
         }
     }
     for (const std::string& name : unknownTypes) {
@@ -289,8 +286,8 @@ int runTool(const Options& options) {
     f.misuse = snapshot.misuse;
     f.misuse.insert(f.misuse.end(), f.exercise.misuse.begin(), f.exercise.misuse.end());
     for (const DatabaseSession& session : f.sessions) {
-        appendNew(f.unreleased, session.unreleased);
-        f.misuse.insert(f.misuse.end(), session.misuse.begin(), session.misuse.end());
+        appendNew(f.unreleased, session.record.leftUnreleased());
+        f.misuse.insert(f.misuse.end(), session.record.misuse.begin(), session.record.misuse.end());
     }
     judge(options, f);
 

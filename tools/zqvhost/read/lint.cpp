@@ -339,22 +339,20 @@ std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top) {
     return types;
 }
 
-LintReport lintLibrary(const std::vector<ClassSnapshot>& classes,
-                       const std::vector<ControlSnapshot>& controls,
-                       const RegisteredTopLevel& top) {
+LintReport lintLibrary(const Registered& registered) {
     // A control's declarations are read as a class's are: its members, data
     // block and name as a type; a module's as members without an instance.
     std::vector<Linted> records;
-    for (const ClassSnapshot& snapshot : classes) {
+    for (const ClassSnapshot& snapshot : registered.classes) {
         records.push_back(linted(snapshot));
     }
-    for (const ControlSnapshot& snapshot : controls) {
+    for (const ControlSnapshot& snapshot : registered.controls) {
         records.push_back(linted(snapshot));
     }
-    for (const ModuleSnapshot& snapshot : top.modules) {
+    for (const ModuleSnapshot& snapshot : registered.topLevel.modules) {
         records.push_back(linted(snapshot));
     }
-    return Linter(std::move(records), typesBesideClasses(top)).run();
+    return Linter(std::move(records), typesBesideClasses(registered.topLevel)).run();
 }
 
 } // namespace zqvhost

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/substitute_host.h"
+#include "tools/zqvhost/read/registered.h"
 
 #include <cstddef>
 #include <string>
@@ -45,8 +46,7 @@ LintReport lintClasses(const std::vector<ClassSnapshot>& classes);
 // knowing the types registered beside the classes
 // (top-level interfaces, structures and enums; each module's structures,
 // enums and held classes, interfaces and controls, also by dotted name).
-LintReport lintLibrary(const std::vector<ClassSnapshot>& classes,
-                       const std::vector<ControlSnapshot>& controls, const RegisteredTopLevel& top);
+LintReport lintLibrary(const Registered& registered);
 
 // Every type name registered beside the classes, as declarations may use it.
 std::vector<std::string> typesBesideClasses(const RegisteredTopLevel& top);

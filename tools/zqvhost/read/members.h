@@ -25,21 +25,4 @@ std::string propertyDeclaration(const PropertySnapshot& property);
 // A method's declaration text, or "<no declaration>".
 std::string methodDeclaration(const MethodSnapshot& method);
 
-// Calls visit(kind, name, members) for every record that holds members: the
-// classes, then the controls, then the modules, each in registration order.
-template <typename Visit>
-void eachHolder(const std::vector<ClassSnapshot>& classes,
-                const std::vector<ControlSnapshot>& controls,
-                const std::vector<ModuleSnapshot>& modules, Visit&& visit) {
-    for (const ClassSnapshot& snapshot : classes) {
-        visit(HolderKind::Class, snapshot.name, snapshot.members);
-    }
-    for (const ControlSnapshot& snapshot : controls) {
-        visit(HolderKind::Control, snapshot.name, snapshot.members);
-    }
-    for (const ModuleSnapshot& snapshot : modules) {
-        visit(HolderKind::Module, snapshot.name, snapshot.members);
-    }
-}
-
 } // namespace zqvhost

@@ -1,5 +1,7 @@
 #include "tools/zqvhost/report/database_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -200,9 +202,45 @@ nlohmann::json toJson(const DatabaseListing& listing) {
 nlohmann::json toJson(const std::vector<DatabaseSession>& sessions) {
     nlohmann::json out = nlohmann::json::array();
     for (const DatabaseSession& session : sessions) {
-        out.push_back(toJson(session));
+        nlohmann::json item = toJson(session);
+        item.erase("record");
+        item["unreleased"] = referenceLines(session.record.leftUnreleased());
+        item["misuse"] = misuseLines(session.record.misuse);
+        nlohmann::json kinds = nlohmann::json::array();
+        for (const MisuseSeen& misuse : session.record.misuse) {
+            kinds.push_back(misuse.kind);
+        }
+        item["misuseKinds"] = kinds;
+        out.push_back(std::move(item));
     }
     return out;
+}
+
+std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& sessions) {
+    std::size_t ended = 0;
+    std::size_t errors = 0;
+    std::size_t rejected = 0;
+    std::size_t unconnected = 0;
+    for (const DatabaseSession& s : sessions) {
+        ended += s.ended.empty() ? 0 : 1;
+        unconnected += s.ended.empty() && !s.connected ? 1 : 0;
+        errors += s.errors.size();
+        for (const StatementOutcome& o : s.statements) {
+            errors += o.errors.size();
+            rejected += o.error ? 1 : 0;
+        }
+    }
+    std::vector<std::string> problems;
+    const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
+        if (count != 0) {
+            problems.push_back(std::to_string(count) + " " + (count == 1 ? singular : plural));
+        }
+    };
+    problem(ended, "database session ended early", "database sessions ended early");
+    problem(unconnected, "database not connected", "databases not connected");
+    problem(errors, "database fault", "database faults");
+    problem(rejected, "statement rejected", "statements rejected");
+    return problems;
 }
 
 } // namespace zqvhost

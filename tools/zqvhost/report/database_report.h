@@ -21,6 +21,11 @@ std::string databaseSessionsText(const std::vector<DatabaseSession>& sessions);
 nlohmann::json toJson(const DatabaseListing& listing);
 nlohmann::json toJson(const std::vector<DatabaseSession>& sessions);
 
+// What went wrong in the sessions, as the result lists problems: sessions
+// that crashed or hung, faults judged, statements rejected, databases not
+// connected.
+std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& sessions);
+
 // The widest a value is shown in a table; longer ones are cut.
 inline constexpr std::size_t kTableCellWidth = 24;
 

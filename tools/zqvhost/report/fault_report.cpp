@@ -1,5 +1,7 @@
 #include "tools/zqvhost/report/fault_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
+
 #include <algorithm>
 #include <array>
 
@@ -38,7 +40,7 @@ std::string faultReport(const FaultMatrix& matrix) {
         const CaseResult& result = matrix.results[i];
         Row& row = rows[fault.member];
         if (fault.kind == FaultKind::None) {
-            row.plain = !result.hung.empty()     ? "HANG"
+            row.plain = result.hung              ? "HANG"
                         : result.failed()        ? (result.crashed.empty() ? "FAIL" : "CRASH")
                         : result.skipped.empty() ? "ok"
                                                  : "skip";
@@ -85,7 +87,8 @@ std::string faultReport(const FaultMatrix& matrix) {
     std::vector<std::vector<std::string>> asked(matrix.members.size());
     for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
         std::vector<std::string>& names = asked[matrix.cases[i].member];
-        names.insert(names.end(), matrix.results[i].asked.begin(), matrix.results[i].asked.end());
+        const std::vector<std::string>& each = matrix.results[i].record.asked;
+        names.insert(names.end(), each.begin(), each.end());
     }
     std::string lacking;
     for (std::size_t m = 0; m < matrix.members.size(); ++m) {
@@ -114,7 +117,7 @@ std::string faultReport(const FaultMatrix& matrix) {
         out += "Fault failures:\n";
         for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
             if (matrix.results[i].failed()) {
-                out += caseLine(i, matrix.results[i].failureText());
+                out += caseLine(i, caseFailureText(matrix.results[i], matrix.timeout));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "tools/zqvhost/report/findings.h"
 
 #include "tools/zqvhost/read/members.h"
+#include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/module_report.h"
 
 namespace zqvhost {
@@ -53,11 +54,10 @@ void judge(const RunRequest& options, Findings& f) {
     // held by a module, and modules), and of the interfaces and top-level
     // structures and enums.
     std::size_t unread = 0;
-    eachHolder(f.classes, f.controls, f.topLevel.modules,
-               [&](HolderKind, const std::string&, const MemberTables& members) {
-                   unread += members.recordFaults.size();
-               });
-    unread += unreadTopLevelTables(f.topLevel);
+    eachHolder(f.registered, [&](HolderKind, const std::string&, const MemberTables& members) {
+        unread += members.recordFaults.size();
+    });
+    unread += unreadTopLevelTables(f.registered.topLevel);
     problem(unread, "record table not read", "record tables not read");
     problem(f.exercise.crashed, "crashed member", "crashed members");
     problem(f.exercise.hanging, "hanging member", "hanging members");

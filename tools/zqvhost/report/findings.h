@@ -67,22 +67,18 @@ struct RunRequest {
 
 // Everything one run found, for the text report and the JSON document.
 struct Findings {
-    std::vector<std::int32_t> levels;
-    std::vector<ClassSnapshot> classes;
-    RegisteredTopLevel topLevel; // modules, and top-level interfaces, structures, enums
-    std::vector<ControlSnapshot> controls;
+    Registered registered; // as start-up left it
     std::vector<std::string> startLines;
     ContainedResult startUp; // start-up as it ran in a child process
     ExerciseRun exercise;
     ExploreRun explore; // --explore or --replay
     LintReport lint;
     FaultMatrix matrix;
-    DatabaseListing database;                            // engines, cursors, database classes
     std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
     std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
     std::vector<std::string> warnings;                   // of hosting, one line each
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
+    std::vector<ReferenceCount> unreleased;
+    std::vector<MisuseSeen> misuse;
     std::vector<std::string> problems;
     int status = kStatusOk;
 };

@@ -1,14 +1,12 @@
 #include "tools/zqvhost/report/help_page.h"
 
 #include "tools/zqvhost/read/declaration.h"
+#include "tools/zqvhost/report/help_notes.h"
 #include "tools/zqvhost/report/plugin_report.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
 #include <utility>
 
 namespace zqvhost {
@@ -113,65 +111,38 @@ std::string summary(const std::vector<std::string>& parts) {
            ".</p>\n";
 }
 
-// The kinds of member, in the order the page lists them: the name a note
-// gives the kind, and the heading of its list.
-struct MemberKind {
-    const char* name;
-    const char* heading;
-};
+// The heading of each kind of member's list, in kNoteKinds' order.
+constexpr const char* kKindHeadings[] = {"Properties",     "Methods", "Shared properties",
+                                         "Shared methods", "Events",  "Constants"};
+static_assert(std::size(kKindHeadings) == std::size(kNoteKinds));
 
-constexpr MemberKind kMemberKinds[] = {
-    {"property", "Properties"},
-    {"method", "Methods"},
-    {"shared property", "Shared properties"},
-    {"shared method", "Shared methods"},
-    {"event", "Events"},
-    {"constant", "Constants"},
-};
-
-// Calls visit(kind, declaration, item) for every member in the tables, kind
-// by kind: its index in kMemberKinds, its declaration as a note names it and
-// its item on the page.
-template <typename Visit> void eachMemberItem(const MemberTables& tables, Visit visit) {
-    for (const PropertySnapshot& property : tables.properties) {
-        visit(0, propertyDeclaration(property), propertyItem("", property));
-    }
-    for (const MethodSnapshot& method : tables.methods) {
-        visit(1, methodDeclaration(method), methodItem("", method));
-    }
-    for (const PropertySnapshot& property : tables.sharedProperties) {
-        visit(2, propertyDeclaration(property), propertyItem("Shared ", property));
-    }
-    for (const MethodSnapshot& method : tables.sharedMethods) {
-        visit(3, methodDeclaration(method), methodItem("Shared ", method));
-    }
-    for (const std::string& event : tables.events) {
-        visit(4, event, "<code>" + keywordSpan("Event") + escapeHtml(event) + "</code>");
-    }
-    for (const std::string& constant : tables.constants) {
-        visit(5, constant, "<code>" + keywordSpan("Const") + escapeHtml(constant) + "</code>");
-    }
+// A member's item on the page.
+std::string memberItem(std::size_t kind, const PropertySnapshot& property) {
+    return propertyItem(kind == kSharedPropertyNote ? "Shared " : "", property);
 }
-
-std::string memberKey(std::string_view kind, std::string_view recordName,
-                      std::string_view declaration) {
-    return std::string(kind) + '\t' + std::string(recordName) + '\t' + std::string(declaration);
+std::string memberItem(std::size_t kind, const MethodSnapshot& method) {
+    return methodItem(kind == kSharedMethodNote ? "Shared " : "", method);
+}
+std::string memberItem(std::size_t kind, const std::string& eventOrConstant) {
+    return "<code>" + keywordSpan(kind == kEventNote ? "Event" : "Const") +
+           escapeHtml(eventOrConstant) + "</code>";
 }
 
 // The lists of a record's members, kind by kind, each member with its note.
 void memberSections(std::string& page, const std::string& recordName, const MemberTables& tables,
                     const HelpNotes& notes) {
-    std::vector<std::string> items[std::size(kMemberKinds)];
-    eachMemberItem(tables, [&](std::size_t kind, const std::string& declaration, std::string item) {
-        const auto note =
-            notes.members.find(memberKey(kMemberKinds[kind].name, recordName, declaration));
+    std::vector<std::string> items[std::size(kNoteKinds)];
+    eachNotedMember(tables, [&](std::size_t kind, const std::string& declaration,
+                                const auto& member) {
+        std::string item = memberItem(kind, member);
+        const auto note = notes.members.find(memberKey(kNoteKinds[kind], recordName, declaration));
         if (note != notes.members.end()) {
             item += "<p class=\"does\">" + escapeHtml(note->second) + "</p>";
         }
         items[kind].push_back(std::move(item));
     });
-    for (std::size_t kind = 0; kind < std::size(kMemberKinds); ++kind) {
-        memberSection(page, kMemberKinds[kind].heading, items[kind]);
+    for (std::size_t kind = 0; kind < std::size(kNoteKinds); ++kind) {
+        memberSection(page, kKindHeadings[kind], items[kind]);
     }
 }
 
@@ -303,90 +274,11 @@ std::string typesSection(const RegisteredTopLevel& top) {
 
 } // namespace
 
-std::optional<std::string> parseHelpNotes(std::string_view text, HelpNotes& notes) {
-    std::size_t number = 0;
-    while (!text.empty()) {
-        ++number;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        std::vector<std::string_view> fields;
-        for (std::size_t tab = line.find('\t');; tab = line.find('\t')) {
-            fields.push_back(line.substr(0, tab));
-            if (tab == std::string_view::npos) {
-                break;
-            }
-            line.remove_prefix(tab + 1);
-        }
-        const std::string where = "line " + std::to_string(number) + ": ";
-        if (fields.front() == "install") {
-            if (fields.size() != 2 || fields[1].empty()) {
-                return where + "an install note is \"install<TAB>SENTENCE\"";
-            }
-            notes.install.emplace_back(fields[1]);
-            continue;
-        }
-        if (std::none_of(std::begin(kMemberKinds), std::end(kMemberKinds),
-                         [&](const MemberKind& kind) { return fields.front() == kind.name; })) {
-            return where + "\"" + std::string(fields.front()) +
-                   "\" is no kind of note (property, method, shared property, shared method, "
-                   "event, constant or install)";
-        }
-        if (fields.size() != 4 || fields[1].empty() || fields[2].empty() || fields[3].empty()) {
-            return where + "a member's note is \"KIND<TAB>CLASS<TAB>DECLARATION<TAB>SENTENCE\"";
-        }
-        if (!notes.members.emplace(memberKey(fields[0], fields[1], fields[2]), fields[3]).second) {
-            return where + "a second note on " + std::string(fields[1]) + " " +
-                   std::string(fields[0]) + " \"" + std::string(fields[2]) + "\"";
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> readHelpNotes(const std::string& path,
-                                         const std::vector<ClassSnapshot>& classes,
-                                         const std::vector<ControlSnapshot>& controls,
-                                         const std::vector<ModuleSnapshot>& modules,
-                                         HelpNotes& notes) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        return "--help-notes: cannot read " + path;
-    }
-    if (std::optional<std::string> fault = parseHelpNotes(text.str(), notes)) {
-        return "--help-notes " + path + ", " + *fault;
-    }
-    std::set<std::string> members;
-    eachHolder(classes, controls, modules,
-               [&](HolderKind, const std::string& recordName, const MemberTables& tables) {
-                   eachMemberItem(tables, [&](std::size_t kind, const std::string& declaration,
-                                              const std::string&) {
-                       members.insert(memberKey(kMemberKinds[kind].name, recordName, declaration));
-                   });
-               });
-    for (const auto& [key, sentence] : notes.members) {
-        if (members.count(key) == 0) {
-            const std::size_t first = key.find('\t');
-            const std::size_t second = key.find('\t', first + 1);
-            return "--help-notes " + path + ": a note on " +
-                   key.substr(first + 1, second - first - 1) + " " + key.substr(0, first) + " \"" +
-                   key.substr(second + 1) + "\", which the library does not register";
-        }
-    }
-    return std::nullopt;
-}
-
-std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& classes,
-                     const std::vector<std::string>& targets, const HelpNotes& notes,
-                     const RegisteredTopLevel& topLevel,
-                     const std::vector<ControlSnapshot>& controls) {
+std::string helpPage(std::string_view title, const Registered& registered,
+                     const std::vector<std::string>& targets, const HelpNotes& notes) {
+    const std::vector<ClassSnapshot>& classes = registered.classes;
+    const std::vector<ControlSnapshot>& controls = registered.controls;
+    const RegisteredTopLevel& topLevel = registered.topLevel;
     const std::vector<ModuleSnapshot>& modules = topLevel.modules;
     // What the plug-in adds, kind by kind: "classes", "control", "class and modules".
     std::vector<std::string> kinds;
@@ -415,7 +307,7 @@ std::string helpPage(std::string_view title, const std::vector<ClassSnapshot>& c
     const auto link = [&](const std::string& name) {
         page += "<li><a href=\"#" + escapeHtml(name) + "\">" + escapeHtml(name) + "</a></li>\n";
     };
-    eachHolder(classes, controls, modules,
+    eachHolder(registered,
                [&](HolderKind, const std::string& name, const MemberTables&) { link(name); });
     const std::string types = typesSection(topLevel);
     if (!types.empty()) {

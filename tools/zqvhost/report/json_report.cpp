@@ -1,5 +1,6 @@
 #include "tools/zqvhost/report/json_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/module_report.h"
@@ -117,7 +118,7 @@ json toJson(const FaultMatrix& matrix) {
     for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
         const FaultCase& fault = matrix.cases[i];
         const MemberRef& member = matrix.members[fault.member];
-        json item = toJson(matrix.results[i]);
+        json item = caseJson(matrix.results[i], matrix.timeout);
         const MemberHolder& holder = matrix.holders[member.holder];
         item[holderKindName(holder.kind)] = holder.name;
         item["member"] = member.label;
@@ -148,21 +149,22 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
           {"environment", environment},
           {"without", options.host.missing},
           {"systemUse", options.host.systemUse}}},
-        {"interfaceLevels", f.levels},
+        {"interfaceLevels", f.registered.levels},
         {"diagnostics", f.startLines},
-        {"unreleased", f.unreleased},
-        {"misuse", f.misuse},
+        {"unreleased", referenceLines(f.unreleased)},
+        {"misuse", misuseLines(f.misuse)},
         {"status", f.status},
         {"result", resultText(f)},
         {"problems", f.problems},
     };
     json classes = json::array();
-    for (const ClassSnapshot& snapshot : f.classes) {
+    for (const ClassSnapshot& snapshot : f.registered.classes) {
         classes.push_back(toJson(snapshot));
     }
     document["classes"] = classes;
-    document.update(topLevelJson(f.topLevel));
-    document["controls"] = each(f.controls, [](const ControlSnapshot& c) { return toJson(c); });
+    document.update(topLevelJson(f.registered.topLevel));
+    document["controls"] =
+        each(f.registered.controls, [](const ControlSnapshot& c) { return toJson(c); });
     json notOffered = json::array();
     for (const auto& [name, count] : f.notOffered) {
         notOffered.push_back({{"name", name}, {"lookups", count}});
@@ -177,8 +179,8 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
     }
-    if (!f.database.empty()) {
-        document["database"] = toJson(f.database);
+    if (!f.registered.database.empty()) {
+        document["database"] = toJson(f.registered.database);
     }
     if (!f.sessions.empty()) {
         document["sql"] = toJson(f.sessions);
@@ -189,12 +191,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
             json members = json::array();
             for (const MemberOutcome& member : exercise.members) {
                 members.push_back({{"member", member.member},
-                                   {"result", member.result},
-                                   {"notes", member.notes},
+                                   {"result", memberResult(member, options.caseTimeout)},
+                                   {"notes", memberNotes(member, options.host)},
                                    {"wrote", member.lines},
-                                   {"notOffered", zqvhost::notOffered(member.asked)}});
-                if (!member.ended.empty()) {
-                    members.back()["ended"] = member.ended;
+                                   {"notOffered", zqvhost::notOffered(member.record.asked)}});
+                if (member.ended) {
+                    members.back()["ended"] = memberEnd(member);
                 }
                 if (member.leaksPerCall != 0) {
                     members.back()["leaksPerCall"] = member.leaksPerCall;

@@ -1,5 +1,7 @@
 #include "tools/zqvhost/report/junit_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
+
 #include "tools/zqvhost/read/members.h"
 #include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/fault_report.h"
@@ -147,14 +149,13 @@ TestSuite startUpSuite(const RunRequest& options, const Findings& f) {
         const auto add = [&](const std::vector<std::string>& faults) {
             errors.insert(errors.end(), faults.begin(), faults.end());
         };
-        eachHolder(f.classes, f.controls, f.topLevel.modules,
-                   [&](HolderKind, const std::string&, const MemberTables& members) {
-                       add(members.recordFaults);
-                   });
-        for (const InterfaceSnapshot& each : f.topLevel.interfaces) {
+        eachHolder(f.registered, [&](HolderKind, const std::string&, const MemberTables& members) {
+            add(members.recordFaults);
+        });
+        for (const InterfaceSnapshot& each : f.registered.topLevel.interfaces) {
             add(each.recordFaults);
         }
-        add(f.topLevel.recordFaults);
+        add(f.registered.topLevel.recordFaults);
         if (!errors.empty()) {
             start.verdict = Verdict::Failure;
             start.message = errors.front();
@@ -173,8 +174,9 @@ TestSuite startUpSuite(const RunRequest& options, const Findings& f) {
                 !f.unreleased.empty()
                     ? "References: " + std::to_string(f.unreleased.size()) + " unreleased"
                     : "Host misuse: " + counted(f.misuse.size(), "fault", "faults");
-            references.lines = f.unreleased;
-            references.lines.insert(references.lines.end(), f.misuse.begin(), f.misuse.end());
+            references.lines = referenceLines(f.unreleased);
+            const std::vector<std::string> misuse = misuseLines(f.misuse);
+            references.lines.insert(references.lines.end(), misuse.begin(), misuse.end());
         }
         suite.cases.push_back(std::move(references));
     }
@@ -200,27 +202,29 @@ TestSuite lintSuite(const LintReport& report) {
     return suite;
 }
 
-TestSuite exerciseSuite(const ExerciseRun& run) {
+TestSuite exerciseSuite(const RunRequest& options, const ExerciseRun& run) {
     TestSuite suite{"exercise", {}, {}};
     for (const HolderExercise& exercise : run.holders) {
         const std::string title = holderTitle(exercise.kind, exercise.name);
         for (const MemberOutcome& member : exercise.members) {
             TestCase test{title, member.member};
-            const std::string line = member.member + " " + member.result;
+            const std::string line =
+                member.member + " " + memberResult(member, options.caseTimeout);
+            const std::vector<std::string> notes = memberNotes(member, options.host);
             bool errorLine = false;
             for (const std::string& written : member.lines) {
                 errorLine = errorLine || startsWith(written, "Error: ");
             }
-            if (!member.ended.empty() || member.escaped || errorLine || member.leaksPerCall != 0) {
+            if (member.ended || !member.escaped.empty() || errorLine || member.leaksPerCall != 0) {
                 test.verdict = Verdict::Failure;
                 test.message = line;
                 test.lines = {line};
-                test.lines.insert(test.lines.end(), member.notes.begin(), member.notes.end());
+                test.lines.insert(test.lines.end(), notes.begin(), notes.end());
             } else if (!member.skipped.empty()) {
                 test.verdict = Verdict::Skipped;
                 test.message = member.skipped;
             } else {
-                test.out = member.notes;
+                test.out = notes;
             }
             for (const std::string& written : member.lines) {
                 test.out.push_back("wrote: " + written);
@@ -243,7 +247,7 @@ TestSuite faultsSuite(const FaultMatrix& matrix) {
         test.name.erase(0, test.className.size() + 2);
         if (result.failed()) {
             test.verdict = Verdict::Failure;
-            test.message = title + ": " + result.failureText();
+            test.message = title + ": " + caseFailureText(result, matrix.timeout);
             test.lines = {test.message};
         } else if (!result.skipped.empty()) {
             test.verdict = Verdict::Skipped;
@@ -354,7 +358,7 @@ std::string junitReport(const RunRequest& options, const Findings& f) {
             suites.push_back(lintSuite(f.lint));
         }
         if (options.exercise) {
-            suites.push_back(exerciseSuite(f.exercise));
+            suites.push_back(exerciseSuite(options, f.exercise));
         }
         if (options.faults) {
             suites.push_back(faultsSuite(f.matrix));

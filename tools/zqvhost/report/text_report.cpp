@@ -1,5 +1,6 @@
 #include "tools/zqvhost/report/text_report.h"
 
+#include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/fault_report.h"
@@ -72,44 +73,44 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                "\nResult: " + resultText(f) + "\n";
     }
     out += "Interface level:";
-    if (f.levels.empty()) {
+    if (f.registered.levels.empty()) {
         out += " not announced";
     }
-    for (std::size_t i = 0; i < f.levels.size(); ++i) {
-        out += (i == 0 ? " " : ", ") + std::to_string(f.levels[i]);
+    for (std::size_t i = 0; i < f.registered.levels.size(); ++i) {
+        out += (i == 0 ? " " : ", ") + std::to_string(f.registered.levels[i]);
     }
-    out += "\nClasses registered: " + std::to_string(f.classes.size()) + "\n";
+    out += "\nClasses registered: " + std::to_string(f.registered.classes.size()) + "\n";
     if (options.helpPage) {
         // The classes always, the other records the page holds when there are any.
         out += "Help page: " + libraryTitle(options.library) + ", " +
-               counted(f.classes.size(), "class", "classes");
+               counted(f.registered.classes.size(), "class", "classes");
         const auto also = [&](std::size_t count, const char* singular, const char* plural) {
             if (count != 0) {
                 out += ", " + counted(count, singular, plural);
             }
         };
-        also(f.controls.size(), "control", "controls");
-        also(f.topLevel.modules.size(), "module", "modules");
-        also(f.topLevel.interfaces.size(), "interface", "interfaces");
-        also(f.topLevel.structures.size(), "structure", "structures");
-        also(f.topLevel.enums.size(), "enum", "enums");
+        also(f.registered.controls.size(), "control", "controls");
+        also(f.registered.topLevel.modules.size(), "module", "modules");
+        also(f.registered.topLevel.interfaces.size(), "interface", "interfaces");
+        also(f.registered.topLevel.structures.size(), "structure", "structures");
+        also(f.registered.topLevel.enums.size(), "enum", "enums");
         out += "\n";
     } else {
-        for (const ClassSnapshot& snapshot : f.classes) {
+        for (const ClassSnapshot& snapshot : f.registered.classes) {
             out += '\n';
             out += classListing(snapshot);
         }
     }
-    if (!f.controls.empty()) {
-        out += "\nControls registered: " + std::to_string(f.controls.size()) + "\n";
-        for (const ControlSnapshot& snapshot : f.controls) {
+    if (!f.registered.controls.empty()) {
+        out += "\nControls registered: " + std::to_string(f.registered.controls.size()) + "\n";
+        for (const ControlSnapshot& snapshot : f.registered.controls) {
             if (!options.helpPage) {
                 out += '\n' + controlListing(snapshot);
             }
         }
     }
-    out += modulesSection(options, f.topLevel);
-    out += databaseListingText(f.database);
+    out += modulesSection(options, f.registered.topLevel);
+    out += databaseListingText(f.registered.database);
     out += "\nDiagnostics: " +
            (f.startLines.empty() ? std::string("none")
                                  : counted(f.startLines.size(), "line", "lines")) +
@@ -129,8 +130,9 @@ std::string textReport(const RunRequest& options, const Findings& f) {
         for (const HolderExercise& exercise : f.exercise.holders) {
             out += "  " + holderTitle(exercise.kind, exercise.name) + "\n";
             for (const MemberOutcome& member : exercise.members) {
-                out += "    " + member.member + " " + member.result + "\n";
-                appendLines(out, "      ", member.notes);
+                out +=
+                    "    " + member.member + " " + memberResult(member, options.caseTimeout) + "\n";
+                appendLines(out, "      ", memberNotes(member, options.host));
                 for (const std::string& line : member.lines) {
                     out += "      wrote: " + line + "\n";
                 }
@@ -154,10 +156,10 @@ std::string textReport(const RunRequest& options, const Findings& f) {
            (f.unreleased.empty() ? std::string("balanced")
                                  : std::to_string(f.unreleased.size()) + " unreleased") +
            "\n";
-    appendLines(out, "  ", f.unreleased);
+    appendLines(out, "  ", referenceLines(f.unreleased));
     if (!f.misuse.empty()) {
         out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
-        appendLines(out, "  ", f.misuse);
+        appendLines(out, "  ", misuseLines(f.misuse));
     }
     return out + "Result: " + resultText(f) + "\n";
 }

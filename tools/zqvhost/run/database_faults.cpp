@@ -2,8 +2,6 @@
 
 #include "tools/zqvhost/run/gui_host.h"
 
-#include <set>
-
 namespace zqvhost {
 
 namespace {
@@ -12,14 +10,8 @@ namespace {
 CaseResult caseResult(const DatabaseSession& session) {
     CaseResult result;
     result.passedBack = session.passedBack;
-    result.leaked = session.unreleased;
-    for (std::size_t i = 0; i < session.misuse.size(); ++i) {
-        const Misuse kind = i < session.misuseKinds.size() ? session.misuseKinds[i] : Misuse::Other;
-        (kind == Misuse::ReleasedTwice      ? result.releasedTwice
-         : kind == Misuse::UsedAfterRelease ? result.usedAfterRelease
-                                            : result.unknownHandles)
-            .push_back(session.misuse[i]);
-    }
+    result.record = session.record;
+    result.everyMisuseFails = true;
     result.databaseFaults = session.errors;
     for (const StatementOutcome& statement : session.statements) {
         result.databaseFaults.insert(result.databaseFaults.end(), statement.errors.begin(),
@@ -38,30 +30,15 @@ CaseResult runCase(const RunSetup& setup, const std::vector<SqlStatement>& state
         return result;
     }
     SubstituteHost& h = host();
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : h.registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    const std::vector<DatabaseClass> sessions = databaseListing(classes).classes;
+    const std::vector<DatabaseClass> sessions = databaseListing(recordsInHost().classes).classes;
     if (fault.member >= sessions.size()) {
         result.skipped = "the library registered other classes on this load";
     } else {
         applyFault(h.config(), fault);
-        const std::size_t callsBefore = h.calls().size();
-        std::set<std::string> lookedUp;
         writer.call(item);
-        h.config().onLookup = [&](const std::string& name) {
-            result.asked.push_back(name);
-            lookedUp.insert(name);
-            writer.lookup(name);
-        };
-        const DatabaseSession session = runDatabaseSession(sessions[fault.member].name, statements);
-        h.config().onLookup = nullptr;
-        const std::vector<std::string> asked = result.asked;
-        result = caseResult(session);
-        result.asked = asked;
-        result.lookedUp.assign(lookedUp.begin(), lookedUp.end());
-        result.called = calledSince(callsBefore);
+        result = caseResult(runDatabaseSession(sessions[fault.member].name, statements));
+        result.releaseMissing =
+            fault.kind == FaultKind::Missing && isReleaseEntryPoint(fault.entryPoint);
     }
     return result;
 }
@@ -100,7 +77,7 @@ void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
     std::vector<FaultCase> faulted;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const CaseResult& result = plainResults[i];
-        if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
+        if (!result.skipped.empty() || !result.crashed.empty() || result.hung) {
             continue;
         }
         for (auto& [kind, name] : faultsToTry(result, setup.missing, matrix.throwing)) {

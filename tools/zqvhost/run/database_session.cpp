@@ -3,6 +3,7 @@
 #include "host/platform_support.h"
 #include "tools/zqvhost/read/declaration.h"
 #include "tools/zqvhost/run/faults.h"
+#include "tools/zqvhost/run/field_codec.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,12 +18,6 @@
 namespace zqvhost {
 
 namespace {
-
-constexpr const char* kFieldTypeNames[] = {
-    "Null",   "Byte",     "Short",      "Long",      "Char",       "Text",    "Float",
-    "Double", "Date",     "Time",       "TimeStamp", "Currency",   "Boolean", "Decimal",
-    "Binary", "LongText", "LongBinary", "MacPICT",   "REALstring", "Int64",   "UInt64",
-    "Int8",   "UInt16",   "Int32",      "UInt32"};
 
 // The registered classes of a class, its own first, then each superclass the
 // plug-in registered; and whether the chain ends in Database.
@@ -88,25 +83,11 @@ struct Abandoned {};
 // exception out of it into the session's fault.
 class Hooks {
   public:
-    explicit Hooks(DatabaseSession& session) : session_(session) {}
+    Hooks(DatabaseSession& session, CallWatch& watch) : session_(session), watch_(watch) {}
 
     template <typename F> auto run(const std::string& hook, F&& work) {
-        SubstituteHost& h = host();
-        const std::size_t faults = h.faults().size();
-        const std::size_t strings = h.strings().size();
-        const std::size_t objects = h.objects().size();
-        const auto after = [&] {
-            for (std::size_t i = faults; i < h.faults().size(); ++i) {
-                session_.misuse.push_back("in " + hook + ": " + h.faults()[i]);
-                session_.misuseKinds.push_back(h.misuses()[i]);
-            }
-            for (std::size_t i = strings; i < h.strings().size(); ++i) {
-                stringMakers_[h.strings()[i]->id] = hook;
-            }
-            for (std::size_t i = objects; i < h.objects().size(); ++i) {
-                objectMakers_[h.objects()[i]->id] = hook;
-            }
-        };
+        watch_.markHook({});
+        const auto after = [&] { watch_.markHook(hook); };
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
@@ -128,7 +109,7 @@ class Hooks {
             escaped(hook, thrown.what());
         } catch (...) {
             after();
-            escaped(hook, "an exception of a type the host does not know");
+            escaped(hook, kUnknownException);
         }
         throw Abandoned{};
     }
@@ -140,194 +121,15 @@ class Hooks {
     // The statement whose faults are judged from now on, or null.
     void during(StatementOutcome* statement) { statement_ = statement; }
 
-    std::string maker(bool string, int id) const {
-        const auto& makers = string ? stringMakers_ : objectMakers_;
-        const auto found = makers.find(id);
-        return found != makers.end() ? found->second : std::string();
-    }
-
   private:
     void escaped(const std::string& hook, const std::string& what) {
         error(hook + " let an exception into the host: " + what);
     }
 
     DatabaseSession& session_;
+    CallWatch& watch_;
     StatementOutcome* statement_ = nullptr;
-    std::map<int, std::string> stringMakers_;
-    std::map<int, std::string> objectMakers_;
 };
-
-std::string integerText(const void* value, int length, bool isSigned) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, value, static_cast<std::size_t>(length));
-    if (isSigned && length < 8 && (bits >> (8 * length - 1)) != 0) {
-        bits |= ~std::uint64_t{0} << (8 * length);
-    }
-    return isSigned ? std::to_string(static_cast<std::int64_t>(bits)) : std::to_string(bits);
-}
-
-template <typename Float> std::string floatText(const void* value) {
-    Float number;
-    std::memcpy(&number, value, sizeof number);
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, number);
-    return std::string(text, end.ptr);
-}
-
-// A date or time: 16-bit fields, read big-endian as the framework does.
-std::string dateText(const void* value, int fields) {
-    const auto* bytes = static_cast<const unsigned char*>(value);
-    unsigned part[6] = {};
-    for (int i = 0; i < fields; ++i) {
-        part[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-    }
-    char text[48];
-    if (fields == 3) {
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u", part[0], part[1], part[2]);
-    } else if (fields == 6) {
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", part[0], part[1], part[2],
-                      part[3], part[4], part[5]);
-    } else {
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u", part[0], part[1], part[2]);
-    }
-    return text;
-}
-
-// Raw bytes: as text when every byte prints, else as x'hex'.
-std::string bytesText(const void* value, int length) {
-    const std::string bytes(static_cast<const char*>(value), static_cast<std::size_t>(length));
-    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20; })) {
-        return bytes;
-    }
-    std::string text = "x'";
-    for (unsigned char c : bytes) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        text += hex;
-    }
-    return text + "'";
-}
-
-// The fixed length of a field type's value, 0 for types of any length, -1
-// for a number that is no field type.
-int fixedLength(int type) {
-    switch (type) {
-    case kFieldByte:
-    case kFieldBoolean:
-    case kFieldInt8:
-        return 1;
-    case kFieldShort:
-    case kFieldUInt16:
-        return 2;
-    case kFieldLong:
-    case kFieldFloat:
-    case kFieldInt32:
-    case kFieldUInt32:
-        return 4;
-    case kFieldDouble:
-    case kFieldCurrency:
-    case kFieldInt64:
-    case kFieldUInt64:
-        return 8;
-    case kFieldDate:
-    case kFieldTime:
-        return 6;
-    case kFieldTimeStamp:
-        return 12;
-    case kFieldNull:
-    case kFieldChar:
-    case kFieldText:
-    case kFieldDecimal:
-    case kFieldBinary:
-    case kFieldLongText:
-    case kFieldLongBinary:
-    case kFieldMacPICT:
-    case kFieldREALstring:
-    case kFieldUnknown:
-        return 0;
-    default:
-        return -1;
-    }
-}
-
-} // namespace
-
-std::optional<std::string> decodeFieldValue(void* value, int type, int length, std::string& fault) {
-    const int fixed = fixedLength(type);
-    if (fixed < 0) {
-        fault = "a value of type " + std::to_string(type) + ", which is no field type";
-        return std::string("?");
-    }
-    if (type == kFieldNull || value == nullptr) {
-        return std::nullopt;
-    }
-    // A string the plug-in holds: for type 18, and for the text and blob
-    // types of plug-ins that hand those over as strings.
-    if (StringRecord* string = host().findString(static_cast<HostString>(value))) {
-        if (string->released && string->pluginReferences == 0) {
-            fault = "handed over " + host().describe(static_cast<HostString>(value)) +
-                    " after the plug-in released it";
-        }
-        if (fixed == 0) {
-            return string->bytes;
-        }
-    }
-    if (type == kFieldREALstring) {
-        fault = "a value of type 18 that is no string the host made";
-        return std::string("?");
-    }
-    if (fixed != 0 && length != fixed) {
-        fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length) +
-                ", which does not fit it (" + std::to_string(fixed) + ")";
-        return std::string("?");
-    }
-    if (length < 0) {
-        fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length);
-        return std::string("?");
-    }
-    switch (type) {
-    case kFieldByte:
-    case kFieldUInt16:
-    case kFieldUInt32:
-    case kFieldUInt64:
-        return integerText(value, length, false);
-    case kFieldShort:
-    case kFieldLong:
-    case kFieldInt8:
-    case kFieldInt32:
-    case kFieldInt64:
-        return integerText(value, length, true);
-    case kFieldCurrency: {
-        std::int64_t units = 0;
-        std::memcpy(&units, value, sizeof units);
-        char text[40];
-        const std::uint64_t magnitude =
-            units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-        std::snprintf(text, sizeof text, "%s%llu.%04llu", units < 0 ? "-" : "",
-                      static_cast<unsigned long long>(magnitude / 10000),
-                      static_cast<unsigned long long>(magnitude % 10000));
-        return std::string(text);
-    }
-    case kFieldFloat:
-        return floatText<float>(value);
-    case kFieldDouble:
-        return floatText<double>(value);
-    case kFieldBoolean:
-        return std::string(*static_cast<const unsigned char*>(value) != 0 ? "true" : "false");
-    case kFieldDate:
-    case kFieldTime:
-        return dateText(value, 3);
-    case kFieldTimeStamp:
-        return dateText(value, 6);
-    case kFieldMacPICT:
-    case kFieldUnknown:
-        return "<" + std::to_string(length) + " bytes>";
-    default:
-        return bytesText(value, length);
-    }
-}
-
-namespace {
 
 // A string the plug-in handed over as a new reference: its bytes, and the
 // host takes the reference over.
@@ -627,40 +429,6 @@ void connectAndRun(Hooks& hooks, DatabaseSession& session, HostObject self,
 
 } // namespace
 
-std::string fieldTypeName(int type) {
-    if (type >= 0 && static_cast<std::size_t>(type) < std::size(kFieldTypeNames)) {
-        return kFieldTypeNames[type];
-    }
-    return type == kFieldUnknown ? "Unknown" : "type " + std::to_string(type);
-}
-
-std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& sessions) {
-    std::size_t ended = 0;
-    std::size_t errors = 0;
-    std::size_t rejected = 0;
-    std::size_t unconnected = 0;
-    for (const DatabaseSession& s : sessions) {
-        ended += s.ended.empty() ? 0 : 1;
-        unconnected += s.ended.empty() && !s.connected ? 1 : 0;
-        errors += s.errors.size();
-        for (const StatementOutcome& o : s.statements) {
-            errors += o.errors.size();
-            rejected += o.error ? 1 : 0;
-        }
-    }
-    std::vector<std::string> problems;
-    const auto problem = [&](std::size_t count, const char* singular, const char* plural) {
-        if (count != 0) {
-            problems.push_back(std::to_string(count) + " " + (count == 1 ? singular : plural));
-        }
-    };
-    problem(ended, "database session ended early", "database sessions ended early");
-    problem(unconnected, "database not connected", "databases not connected");
-    problem(errors, "database fault", "database faults");
-    problem(rejected, "statement rejected", "statements rejected");
-    return problems;
-}
-
 DatabaseListing databaseListing(const std::vector<ClassSnapshot>& classes) {
     DatabaseListing listing;
     const DatabaseRegistry& registry = databaseRegistry();
@@ -689,9 +457,9 @@ DatabaseSession runDatabaseSession(const std::string& className,
     SubstituteHost& h = host();
     DatabaseSession session;
     session.className = className;
-    const std::vector<std::string> unreleasedBefore = h.unreleased();
     const std::size_t taskLinesBefore = databaseRegistry().taskLines.size();
-    Hooks hooks(session);
+    CallWatch watch;
+    Hooks hooks(session, watch);
     DiagnosticCapture quiet;
     HostObject self = nullptr;
     Engine engine;
@@ -720,97 +488,8 @@ DatabaseSession runDatabaseSession(const std::string& className,
     const auto& lines = databaseRegistry().taskLines;
     session.notes.insert(session.notes.end(),
                          lines.begin() + static_cast<std::ptrdiff_t>(taskLinesBefore), lines.end());
-    const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
-    // Each reference left, named by the hook it was made in: "string#12 ..."
-    // and "object#3 ..." alike.
-    for (const std::string& line : h.unreleased()) {
-        if (before.count(line) == 0) {
-            const std::string made = hooks.maker(
-                line.rfind("string#", 0) == 0, std::atoi(line.c_str() + std::size("string#") - 1));
-            session.unreleased.push_back(line + (made.empty() ? "" : ", made in " + made));
-        }
-    }
+    session.record = watch.finish();
     return session;
-}
-
-nlohmann::json toJson(const DatabaseSession& s) {
-    nlohmann::json statements = nlohmann::json::array();
-    for (const StatementOutcome& o : s.statements) {
-        nlohmann::json rows = nlohmann::json::array();
-        for (const auto& row : o.rows) {
-            nlohmann::json values = nlohmann::json::array();
-            for (const auto& value : row) {
-                values.push_back(value ? nlohmann::json(*value) : nlohmann::json());
-            }
-            rows.push_back(values);
-        }
-        nlohmann::json columns = nlohmann::json::array();
-        for (std::size_t i = 0; i < o.columnNames.size(); ++i) {
-            columns.push_back({{"name", o.columnNames[i]},
-                               {"type", i < o.columnTypes.size() ? o.columnTypes[i] : "?"}});
-        }
-        nlohmann::json out = {{"sql", o.statement.text},
-                              {"execute", o.statement.execute},
-                              {"via", o.via},
-                              {"walked", o.walked},
-                              {"columns", columns},
-                              {"rows", rows},
-                              {"rowsNotKept", o.rowsNotKept},
-                              {"errors", o.errors}};
-        out["error"] = o.error ? nlohmann::json(*o.error) : nlohmann::json();
-        statements.push_back(out);
-    }
-    return {
-        {"class", s.className},       {"connection", s.connection}, {"connected", s.connected},
-        {"notes", s.notes},           {"statements", statements},   {"errors", s.errors},
-        {"unreleased", s.unreleased}, {"misuse", s.misuse},         {"misuseKinds", s.misuseKinds},
-        {"ended", s.ended},           {"passedBack", s.passedBack}};
-}
-
-DatabaseSession databaseSessionFromJson(const nlohmann::json& json) {
-    DatabaseSession s;
-    const auto strings = [&](const char* key) {
-        return json.contains(key) ? json[key].get<std::vector<std::string>>()
-                                  : std::vector<std::string>{};
-    };
-    s.className = json.value("class", "");
-    s.connection = json.value("connection", "");
-    s.connected = json.value("connected", false);
-    s.notes = strings("notes");
-    s.errors = strings("errors");
-    s.unreleased = strings("unreleased");
-    s.misuse = strings("misuse");
-    s.misuseKinds = json.value("misuseKinds", std::vector<Misuse>{});
-    s.ended = json.value("ended", "");
-    s.passedBack = json.value("passedBack", "");
-    if (json.contains("statements")) {
-        for (const nlohmann::json& item : json["statements"]) {
-            StatementOutcome o;
-            o.statement.text = item.value("sql", "");
-            o.statement.execute = item.value("execute", false);
-            o.via = item.value("via", "");
-            o.walked = item.value("walked", false);
-            o.rowsNotKept = item.value("rowsNotKept", std::size_t{0});
-            o.errors = item.value("errors", std::vector<std::string>{});
-            for (const nlohmann::json& column : item["columns"]) {
-                o.columnNames.push_back(column.value("name", ""));
-                o.columnTypes.push_back(column.value("type", "?"));
-            }
-            for (const nlohmann::json& row : item["rows"]) {
-                std::vector<std::optional<std::string>> values;
-                for (const nlohmann::json& value : row) {
-                    values.push_back(value.is_null() ? std::nullopt
-                                                     : std::optional(value.get<std::string>()));
-                }
-                o.rows.push_back(std::move(values));
-            }
-            if (item.contains("error") && item["error"].is_string()) {
-                o.error = item["error"].get<std::string>();
-            }
-            s.statements.push_back(std::move(o));
-        }
-    }
-    return s;
 }
 
 namespace {
@@ -861,11 +540,7 @@ int runDatabaseWorker(const RunSetup& setup, const std::vector<SqlStatement>& st
     if (library == nullptr) {
         return 2;
     }
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : host().registered()) {
-        classes.push_back(registered.snapshot);
-    }
-    sessionsFrom(databaseListing(classes).classes, statements, from, channel,
+    sessionsFrom(databaseListing(recordsInHost().classes).classes, statements, from, channel,
                  setup.settleMilliseconds);
     return 0;
 }

@@ -8,7 +8,9 @@
 
 #include "host/database_host.h"
 #include "host/substitute_host.h"
+#include "tools/zqvhost/run/call_watch.h"
 #include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/field_codec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,22 +26,6 @@ namespace zqvhost {
 struct SqlStatement {
     bool execute = false;
     std::string text;
-};
-
-// A registered class whose superclass chain ends in Database.
-struct DatabaseClass {
-    std::string name;
-    bool hasConnect = false; // declares Connect() as Boolean
-};
-
-// What a plug-in registered for databases, as the listing shows it.
-struct DatabaseListing {
-    std::vector<REALdbEngineDefinition> engines;
-    std::vector<REALdbCursorDefinition> cursors;
-    std::size_t tables = 0;
-    std::vector<DatabaseClass> classes;
-
-    bool empty() const { return engines.empty() && cursors.empty() && tables == 0; }
 };
 
 // What the host holds now, with the database classes among `classes`.
@@ -69,10 +55,10 @@ struct DatabaseSession {
     // Faults judged outside the statements, each naming the hook that made
     // it: "Error: ..." lines.
     std::vector<std::string> errors;
-    std::vector<std::string> unreleased; // references left, with the hook that made each
-    std::vector<std::string> misuse;     // host misuse, with the hook it happened in
-    std::vector<Misuse> misuseKinds;     // the kind of each of misuse
-    std::string ended;                   // how the session's process ended, or empty
+    // What the session did to the host: the references it left, each with
+    // the hook that made it, and the misuse, each with the hook it happened in.
+    CallRecord record;
+    std::string ended; // how the session's process ended, or empty
     // A host exception of a throwing fault case that came back through a
     // hook: the host's own, not the plug-in's fault.
     std::string passedBack;
@@ -94,19 +80,5 @@ std::vector<DatabaseSession> runDatabaseSessions(const RunSetup& setup,
 // sessions from `from` on, writing to `channel`. Returns the exit status.
 int runDatabaseWorker(const RunSetup& setup, const std::vector<SqlStatement>& statements,
                       std::size_t from, Channel channel);
-
-// What went wrong in the sessions, as the result lists problems: sessions
-// that crashed or hung, faults judged, statements rejected, databases not
-// connected.
-std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& sessions);
-
-// A value as cursorColumnValue handed it over, as text; nullopt for nil. A
-// string the host made is read as one for any type of text or bytes; a blob
-// may also be raw bytes. `fault` is set when the value cannot be read as its
-// type says: no field type, a length that does not fit, a string released.
-std::optional<std::string> decodeFieldValue(void* value, int type, int length, std::string& fault);
-
-// The field type's name ("Text", "Int64"), or its number.
-std::string fieldTypeName(int type);
 
 } // namespace zqvhost

@@ -23,10 +23,6 @@ namespace zqvhost {
 
 namespace {
 
-std::string skipped(const std::string& reason) {
-    return "[skipped: " + reason + "]";
-}
-
 using Hook = void (*)(HostObject);
 
 void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instance) {
@@ -109,29 +105,16 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
 namespace {
 
 // One member called in this process: its outcome and what it did to the
-// host, as the line a child hands its parent once the threads the call
+// host, as the message a child hands its parent once the threads the call
 // started have settled.
 nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member,
                               std::size_t item, ContainedWriter& writer, std::size_t repeat) {
-    SubstituteHost& h = host();
     const std::size_t threadsBefore = threadCount();
-    const std::size_t raisedBefore = h.raised().size();
-    const std::size_t faultsBefore = h.faults().size();
-    const std::vector<std::string> unreleasedBefore = h.unreleased();
-    const std::map<std::string, int> lookupsBefore = h.lookupCounts();
-    const std::size_t unknownTypesBefore = h.unknownTypesAsked().size();
     std::string escaped;
     CallOutcome call;
-    std::vector<std::string> asked;
-    const std::function<void(const std::string&)> passOn = h.config().onLookup;
-    h.config().onLookup = [&asked, &passOn](const std::string& name) {
-        asked.push_back(name);
-        if (passOn) {
-            passOn(name);
-        }
-    };
-    std::uint64_t leaks = 0;
+    CallWatch watch;
     std::string trip;
+    std::uint64_t leaks = 0;
     try {
         call = callMember(hosted, member);
         if (call.skipped.empty()) {
@@ -143,61 +126,20 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     } catch (const std::exception& thrown) {
         escaped = thrown.what();
     } catch (...) {
-        escaped = "an exception of a type the host does not know";
+        escaped = kUnknownException;
     }
-    h.config().onLookup = passOn;
+    const CallRecord record = watch.finish();
     for (std::string& line : writer.returned(item, threadsBefore)) {
         call.lines.push_back(std::move(line));
     }
-    std::vector<std::string> notes;
-    if (!trip.empty()) {
-        notes.push_back(trip);
-    }
-    for (const std::string& name : notOffered(asked)) {
-        notes.push_back("asked for " + name + ", which this host does not offer");
-    }
-    for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
-        notes.push_back(raisedText(h.raised()[i]));
-    }
-    std::vector<std::string> misuse;
-    for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
-        notes.push_back("host misuse: " + h.faults()[i]);
-        misuse.push_back(h.faults()[i]);
-    }
-    const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
-    for (const std::string& line : h.unreleased()) {
-        if (before.count(line) == 0) {
-            notes.push_back("left unreleased: " + line);
-        }
-    }
-    nlohmann::json lookups = nlohmann::json::object();
-    for (const auto& [name, count] : h.lookupCounts()) {
-        const auto found = lookupsBefore.find(name);
-        const int earlier = found != lookupsBefore.end() ? found->second : 0;
-        if (count != earlier) {
-            lookups[name] = count - earlier;
-        }
-    }
-    const std::string result = !escaped.empty()
-                                   ? "[exception escaped into the host: " + escaped + "]"
-                               : call.skipped.empty() ? call.result
-                                                      : skipped(call.skipped);
-    nlohmann::json line = {{"result", result},    {"notes", notes},
-                           {"wrote", call.lines}, {"unreleased", h.unreleased()},
-                           {"misuse", misuse},    {"lookups", lookups},
-                           {"asked", asked}};
-    if (leaks != 0) {
-        line["leaksPerCall"] = leaks;
-    }
-    if (!escaped.empty()) {
-        line["escaped"] = true;
-    } else if (!call.skipped.empty()) {
-        line["skipped"] = call.skipped;
-    }
-    line["unknownTypes"] = std::vector<std::string>(
-        h.unknownTypesAsked().begin() + static_cast<std::ptrdiff_t>(unknownTypesBefore),
-        h.unknownTypesAsked().end());
-    return line;
+    return {{"value", escaped.empty() && call.skipped.empty() ? call.result : std::string()},
+            {"skipped", escaped.empty() ? call.skipped : std::string()},
+            {"escaped", escaped},
+            {"wrote", call.lines},
+            {"record", toJson(record)},
+            {"held", heldReferences()},
+            {"roundTrip", trip},
+            {"leaksPerCall", leaks}};
 }
 
 // Exercises the members from `from` on, one result each to `channel`.
@@ -214,25 +156,7 @@ void exerciseFrom(const HostedMembers& hosted, std::size_t from, Channel channel
     host().config().onLookup = nullptr;
 }
 
-std::vector<std::string> stringsOf(const nlohmann::json& json, const char* key) {
-    std::vector<std::string> out;
-    if (json.contains(key) && json[key].is_array()) {
-        for (const nlohmann::json& item : json[key]) {
-            out.push_back(item.get<std::string>());
-        }
-    }
-    return out;
-}
-
 } // namespace
-
-void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        if (std::find(to.begin(), to.end(), line) == to.end()) {
-            to.push_back(line);
-        }
-    }
-}
 
 ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetup& setup) {
     ExerciseRun run;
@@ -258,60 +182,50 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
 
     // A child's references at its last member are what it left; a new child
     // begins from the state at start-up again.
-    std::vector<std::string> left;
-    const auto keep = [&](const std::vector<std::string>& lines) {
-        appendNew(run.unreleased, lines);
+    std::vector<ReferenceCount> left;
+    const auto keep = [&] {
+        appendNew(run.unreleased, left);
+        left.clear();
     };
     for (std::size_t i = 0; i < members.size(); ++i) {
         const ContainedResult& contained = results[i];
         MemberOutcome outcome;
         outcome.member = members[i].label;
         if (std::binary_search(starts.begin(), starts.end(), i)) {
-            keep(left);
-            left.clear();
+            keep();
         }
         if (contained.ended()) {
-            keep(left);
-            left.clear();
-            outcome.result = "[" + contained.endText(setup.caseTimeout) + "]";
-            outcome.notes.push_back("asked for before it: " +
-                                    askedForText(contained.askedFor, setup.host));
-            outcome.ended = contained.hung ? "hanging" : "crashed";
-            outcome.asked = contained.askedFor;
+            keep();
+            outcome.ended = contained;
+            outcome.ended->result = nullptr;
+            outcome.record.asked = contained.askedFor;
             for (const std::string& name : contained.askedFor) {
                 ++run.lookups[name]; // at least once; the count went with the process
             }
             run.crashed += contained.hung ? 0 : 1;
             run.hanging += contained.hung ? 1 : 0;
         } else {
-            const nlohmann::json& line = contained.result;
-            outcome.result = line.value("result", "");
-            outcome.notes = stringsOf(line, "notes");
-            outcome.lines = stringsOf(line, "wrote");
-            outcome.asked = stringsOf(line, "asked");
-            left = stringsOf(line, "unreleased");
-            for (const std::string& misuse : stringsOf(line, "misuse")) {
-                run.misuse.push_back(misuse);
+            const nlohmann::json& message = contained.result;
+            outcome.value = message.at("value").get<std::string>();
+            outcome.skipped = message.at("skipped").get<std::string>();
+            outcome.escaped = message.at("escaped").get<std::string>();
+            outcome.lines = message.at("wrote").get<std::vector<std::string>>();
+            outcome.record = callRecordFromJson(message.at("record"));
+            left = message.at("held").get<std::vector<ReferenceCount>>();
+            run.misuse.insert(run.misuse.end(), outcome.record.misuse.begin(),
+                              outcome.record.misuse.end());
+            for (const auto& [name, count] : outcome.record.lookups()) {
+                run.lookups[name] += count;
             }
-            if (line.contains("lookups")) {
-                for (const auto& [name, count] : line["lookups"].items()) {
-                    run.lookups[name] += count.get<int>();
-                }
-            }
-            outcome.escaped = line.value("escaped", false);
-            outcome.skipped = line.value("skipped", "");
-            outcome.leaksPerCall = line.value("leaksPerCall", std::uint64_t{0});
-            if (outcome.leaksPerCall != 0) {
-                outcome.notes.push_back("leaks about " + std::to_string(outcome.leaksPerCall) +
-                                        " bytes a call (its own memory)");
-                ++run.leaking;
-            }
-            run.escaped += outcome.escaped ? 1 : 0;
-            appendNew(run.unknownTypes, stringsOf(line, "unknownTypes"));
+            outcome.roundTrip = message.value("roundTrip", "");
+            outcome.leaksPerCall = message.value("leaksPerCall", std::uint64_t{0});
+            run.leaking += outcome.leaksPerCall != 0 ? 1 : 0;
+            run.escaped += outcome.escaped.empty() ? 0 : 1;
+            appendNew(run.unknownTypes, outcome.record.unknownTypes);
         }
         run.holders[members[i].holder].members.push_back(std::move(outcome));
     }
-    keep(left);
+    keep();
     return run;
 }
 

@@ -9,13 +9,16 @@
 #pragma once
 
 #include "host/substitute_host.h"
+#include "tools/zqvhost/run/call_watch.h"
 #include "tools/zqvhost/run/child_process.h"
 #include "tools/zqvhost/run/member_catalogue.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,14 +27,21 @@ namespace zqvhost {
 
 struct MemberOutcome {
     std::string member;             // "Function name(...) as type", as listed
-    std::string result;             // "-> ..." text, or "[skipped: reason]"
-    std::vector<std::string> notes; // exceptions raised, lines written, references, misuse
-    std::vector<std::string> lines; // diagnostic lines written during the call
-    std::vector<std::string> asked; // entry points looked up during the call, each look-up
-    std::string ended;              // "crashed", "hanging", or empty when it returned
-    bool escaped = false;           // it let an exception into the host
+    std::string value;              // "-> ..." what it answered, when it returned
     std::string skipped;            // why it was not called, or empty
+    std::string escaped;            // the exception it let into the host, or empty
+    std::vector<std::string> lines; // diagnostic lines written during the call
+    // What the call did to the host; of a process that ended, its look-ups.
+    CallRecord record;
+    // How its process ended (crashed or stopped at the time limit), when it did.
+    std::optional<ContainedResult> ended;
+    // Its property set to a value the host made and read back twice (a
+    // setter's), in words, or empty.
+    std::string roundTrip;
     std::uint64_t leaksPerCall = 0; // --repeat: bytes of its own memory a call keeps
+
+    bool crashed() const { return ended && !ended->hung; }
+    bool hanging() const { return ended && ended->hung; }
 };
 
 struct HolderExercise {
@@ -66,9 +76,9 @@ struct RunSetup {
 // gathered from the processes they ran in.
 struct ExerciseRun {
     std::vector<HolderExercise> holders;
-    std::map<std::string, int> lookups;  // look-ups the members made
-    std::vector<std::string> unreleased; // references the members left unreleased
-    std::vector<std::string> misuse;     // host misuse seen during the calls
+    std::map<std::string, int> lookups;     // look-ups the members made
+    std::vector<ReferenceCount> unreleased; // references the members left unreleased
+    std::vector<MisuseSeen> misuse;         // host misuse seen during the calls
     // Names pluginObjectType was asked for by the members and knew no class
     // by, each once, in the order first asked.
     std::vector<std::string> unknownTypes;
@@ -78,8 +88,14 @@ struct ExerciseRun {
     std::size_t leaking = 0; // members that leak their own memory (--repeat)
 };
 
-// Appends each of `lines` that `to` does not hold yet, in order.
-void appendNew(std::vector<std::string>& to, const std::vector<std::string>& lines);
+// Appends each of `items` that `to` does not hold yet, in order.
+template <typename T> void appendNew(std::vector<T>& to, const std::vector<T>& items) {
+    for (const T& item : items) {
+        if (std::find(to.begin(), to.end(), item) == to.end()) {
+            to.push_back(item);
+        }
+    }
+}
 
 // Exercises the members of every class, control and module of `hosted` (as
 // start-up's child registered them), in listing order, in a child process

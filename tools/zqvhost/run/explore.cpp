@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/run/call_shape.h"
+#include "tools/zqvhost/run/call_watch.h"
 #include "tools/zqvhost/run/explore_values.h"
 #include "tools/zqvhost/run/faults.h"
 #include "tools/zqvhost/run/gui_host.h"
@@ -235,16 +236,17 @@ Sequence drawSequence(const HostedMembers& hosted, const HolderPlan& plan, std::
 
 // ---- In the child: one sequence, each step an item. ----
 
-// Each string's and object's references, by the host's name of it.
+// A string or object by the host's name of it: "string#3".
+std::string referenceKey(const ReferenceCount& reference) {
+    return (reference.kind == ReferenceKind::String ? "string#" : "object#") +
+           std::to_string(reference.id);
+}
+
+// The references the plug-in holds now, by the host's name of each.
 std::map<std::string, int> referenceCounts() {
-    SubstituteHost& h = host();
-    const auto held = h.lock();
     std::map<std::string, int> counts;
-    for (const auto& string : h.strings()) {
-        counts["string#" + std::to_string(string->id)] = string->pluginReferences;
-    }
-    for (const auto& object : h.objects()) {
-        counts["object#" + std::to_string(object->id)] = object->pluginReferences;
+    for (const ReferenceCount& held : heldReferences()) {
+        counts[referenceKey(held)] = held.after;
     }
     return counts;
 }
@@ -345,15 +347,13 @@ class SequenceRun {
     }
 
     template <typename Body> void step(std::size_t index, Body body) {
-        SubstituteHost& h = host();
         const std::size_t item = first_ + index;
         if (index != 0) {
             writer_.begin(item);
         }
         const std::size_t threadsBefore = threadCount();
-        const std::size_t faultsBefore = h.faults().size();
-        const std::size_t raisedBefore = h.raised().size();
         writer_.call(item);
+        CallWatch watch;
         nlohmann::json out = nlohmann::json::object();
         std::vector<std::string> wrote;
         {
@@ -363,29 +363,25 @@ class SequenceRun {
             } catch (const std::exception& thrown) {
                 out["escaped"] = thrown.what();
             } catch (...) {
-                out["escaped"] = "an exception of a type the host does not know";
+                out["escaped"] = kUnknownException;
             }
             wrote = capture.lines();
         }
+        const CallRecord record = watch.finish();
         for (std::string& line : writer_.returned(item, threadsBefore)) {
             wrote.push_back(std::move(line));
         }
-        std::vector<std::string> misuse(
-            h.faults().begin() + static_cast<std::ptrdiff_t>(faultsBefore), h.faults().end());
-        std::vector<std::string> raised;
-        for (std::size_t i = raisedBefore; i < h.raised().size(); ++i) {
-            raised.push_back(raisedText(h.raised()[i]));
+        std::vector<std::string> misuse;
+        for (const MisuseSeen& seen : record.misuse) {
+            misuse.push_back(seen.text);
         }
-        const std::map<std::string, int> now = referenceCounts();
-        for (const auto& [key, count] : now) {
-            const auto before = counts_.find(key);
-            if (count > (before != counts_.end() ? before->second : 0)) {
-                raisedBy_[key] = index;
+        for (const ReferenceCount& reference : record.references) {
+            if (reference.after > reference.before) {
+                raisedBy_[referenceKey(reference)] = index;
             }
         }
-        counts_ = now;
+        counts_ = referenceCounts();
         out["misuse"] = misuse;
-        out["raised"] = raised;
         out["wrote"] = wrote;
         if (isLast(index)) {
             out["leaked"] = leftOver(baseline_);
@@ -868,7 +864,8 @@ void shrink(const HostedMembers& hosted, const RunSetup& setup,
             }
             const std::vector<Change> joined = together(each.keptChanges);
             if (each.keptChanges.front().kind != Change::Kind::OnlyFailing && joined.size() > 1) {
-                combined.push_back(applied(plan, each.sequence, each.outcome.failure->step, joined));
+                combined.push_back(
+                    applied(plan, each.sequence, each.outcome.failure->step, joined));
                 combinedOf.push_back(f);
             }
         }

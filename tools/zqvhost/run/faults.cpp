@@ -18,37 +18,16 @@ namespace zqvhost {
 
 namespace {
 
-std::vector<std::string> strings(const nlohmann::json& object, const char* key) {
-    return object.contains(key) ? object[key].get<std::vector<std::string>>()
-                                : std::vector<std::string>{};
-}
-
-std::string text(const nlohmann::json& object, const char* key) {
-    return object.contains(key) ? object[key].get<std::string>() : std::string();
-}
-
 // The fault cases one child process (one worker) runs at most.
-constexpr std::size_t kCasesAPart = 16;
+constexpr std::size_t kCasesPerChild = 16;
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Entry points named in host calls made since call `first`.
-std::vector<std::string> lookedUpSince(const std::map<std::string, int>& before) {
-    std::vector<std::string> names;
-    for (const auto& [name, count] : host().lookupCounts()) {
-        const auto found = before.find(name);
-        if (found == before.end() || found->second != count) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 // One case on a fresh copy of the library, in this process, telling `writer`
 // when the member's call begins and what is looked up.
-CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t item,
+CaseResult runCase(const RunSetup& setup, const FaultCase& fault, std::size_t item,
                    ContainedWriter& writer) {
     CaseResult result;
     const CaseLoad load(setup, writer);
@@ -56,70 +35,33 @@ CaseResult runCase(const FaultSetup& setup, const FaultCase& fault, std::size_t 
         result.skipped = load.failure();
         return result;
     }
-    SubstituteHost& h = host();
     const HostedMembers hosted = hostedMembers();
     const std::vector<MemberRef> members = callableMembers(hosted, true);
     if (fault.member >= members.size()) {
         result.skipped = "the library registered other members on this load";
-    } else {
-        applyFault(h.config(), fault);
-        const std::size_t callsBefore = h.calls().size();
-        const std::size_t faultsBefore = h.faults().size();
-        const std::map<std::string, int> lookupsBefore = h.lookupCounts();
-        const std::vector<std::string> unreleasedBefore = h.unreleased();
-        const std::size_t unknownTypesBefore = h.unknownTypesAsked().size();
-        const std::size_t threadsBefore = threadCount();
-        writer.call(item);
-        h.config().onLookup = [&](const std::string& name) {
-            result.asked.push_back(name);
-            writer.lookup(name);
-        };
-        try {
-            result.skipped = callMember(hosted, members[fault.member]).skipped;
-        } catch (const HostFault& thrown) {
-            result.passedBack = thrown.what();
-        } catch (const std::exception& thrown) {
-            result.escaped = thrown.what();
-        } catch (...) {
-            result.escaped = "an exception of a type the host does not know";
-        }
-        writer.returned(item, threadsBefore);
-        h.config().onLookup = nullptr;
-        result.unknownTypes.assign(h.unknownTypesAsked().begin() +
-                                       static_cast<std::ptrdiff_t>(unknownTypesBefore),
-                                   h.unknownTypesAsked().end());
-        result.called = calledSince(callsBefore);
-        result.lookedUp = lookedUpSince(lookupsBefore);
-        for (std::size_t i = faultsBefore; i < h.faults().size(); ++i) {
-            const std::string& text = h.faults()[i];
-            switch (h.misuses()[i]) {
-            case Misuse::ReleasedTwice:
-                result.releasedTwice.push_back(text);
-                break;
-            case Misuse::UsedAfterRelease:
-                result.usedAfterRelease.push_back(text);
-                break;
-            case Misuse::UnknownHandle:
-                result.unknownHandles.push_back(text);
-                break;
-            case Misuse::Other:
-                break;
-            }
-        }
-        // Without a release the plug-in cannot help holding on.
-        const bool releaseFails =
-            fault.kind == FaultKind::Missing && contains(releaseEntryPoints(), fault.entryPoint);
-        const std::set<std::string> before(unreleasedBefore.begin(), unreleasedBefore.end());
-        for (const std::string& line : h.unreleased()) {
-            if (before.count(line) == 0 && !releaseFails) {
-                result.leaked.push_back(line);
-            }
-        }
+        return result;
     }
+    applyFault(host().config(), fault);
+    const std::size_t threadsBefore = threadCount();
+    writer.call(item);
+    CallWatch watch;
+    try {
+        result.skipped = callMember(hosted, members[fault.member]).skipped;
+    } catch (const HostFault& thrown) {
+        result.passedBack = thrown.what();
+    } catch (const std::exception& thrown) {
+        result.escaped = thrown.what();
+    } catch (...) {
+        result.escaped = kUnknownException;
+    }
+    writer.returned(item, threadsBefore);
+    result.record = watch.finish();
+    result.releaseMissing =
+        fault.kind == FaultKind::Missing && isReleaseEntryPoint(fault.entryPoint);
     return result;
 }
 
-void writeCases(Channel channel, const FaultSetup& setup, const std::vector<FaultCase>& cases,
+void writeCases(Channel channel, const RunSetup& setup, const std::vector<FaultCase>& cases,
                 std::size_t from, std::size_t to) {
     writeCaseResults(channel, setup, cases.size(), from, to,
                      [&](std::size_t i, ContainedWriter& writer) {
@@ -130,7 +72,7 @@ void writeCases(Channel channel, const FaultSetup& setup, const std::vector<Faul
 // Runs every case contained: a forked child for each case, or (where starting
 // a process costs more) one worker for the rest of the cases; a child that
 // crashes or hangs is started again after the case it was running.
-std::vector<CaseResult> runCases(const FaultSetup& setup, const std::vector<FaultCase>& cases) {
+std::vector<CaseResult> runCases(const RunSetup& setup, const std::vector<FaultCase>& cases) {
     return runCasesContained(
         setup, cases, setup.jobs,
         [&](Channel channel, std::size_t from, std::size_t to) {
@@ -160,15 +102,6 @@ CaseLoad::~CaseLoad() {
         library_.reset();
     }
     removeFile(copy_);
-}
-
-std::vector<std::string> calledSince(std::size_t first) {
-    std::set<std::string> names;
-    const std::vector<std::string>& calls = host().calls();
-    for (std::size_t i = first; i < calls.size(); ++i) {
-        names.insert(calls[i].substr(0, calls[i].find('(')));
-    }
-    return {names.begin(), names.end()};
 }
 
 void writeCaseResults(Channel channel, const RunSetup& setup, std::size_t count, std::size_t from,
@@ -233,13 +166,12 @@ std::optional<std::vector<FaultCase>> readCaseFile(const std::string& path) {
     return cases;
 }
 
-CaseResult endedCaseResult(const ContainedResult& contained, double timeoutSeconds) {
+CaseResult endedCaseResult(const ContainedResult& contained) {
     CaseResult result;
     result.crashed = contained.crashed;
     result.afterReturn = contained.afterReturn;
-    result.hung = contained.hung ? stoppedAfter(timeoutSeconds) : std::string();
-    result.lookedUp = contained.askedFor;
-    result.asked = contained.askedFor;
+    result.hung = contained.hung;
+    result.record.asked = contained.askedFor;
     return result;
 }
 
@@ -264,15 +196,15 @@ std::vector<CaseResult> runCasesContained(
         const std::vector<std::string> arguments = workerArguments(caseFile);
         work.command.insert(work.command.end(), arguments.begin(), arguments.end());
     }
-    // Each case is on a fresh load: parts of kCasesAPart run side by side.
+    // Each case is on a fresh load: parts of kCasesPerChild run side by side.
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < cases.size(); i += kCasesAPart) {
+    for (std::size_t i = 0; i < cases.size(); i += kCasesPerChild) {
         starts.push_back(i);
     }
     const std::vector<ContainedResult> contained =
         runContainedInParts(work, starts, cases.size(), setup.caseTimeout, jobs);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        results[i] = contained[i].ended() ? endedCaseResult(contained[i], setup.caseTimeout)
+        results[i] = contained[i].ended() ? endedCaseResult(contained[i])
                                           : caseResultFromJson(contained[i].result);
     }
     if (!caseFile.empty()) {
@@ -282,55 +214,30 @@ std::vector<CaseResult> runCasesContained(
 }
 
 nlohmann::json toJson(const CaseResult& r) {
-    nlohmann::json out = nlohmann::json::object();
-    const auto set = [&](const char* key, const std::string& value) {
-        if (!value.empty()) {
-            out[key] = value;
-        }
-    };
-    const auto list = [&](const char* key, const std::vector<std::string>& value) {
-        if (!value.empty()) {
-            out[key] = value;
-        }
-    };
-    set("skipped", r.skipped);
-    set("crashed", r.crashed);
-    if (r.afterReturn) {
-        out["crashedAfterReturn"] = true;
-    }
-    set("hung", r.hung);
-    set("exceptionEscaped", r.escaped);
-    set("hostExceptionPassedBack", r.passedBack);
-    list("leaked", r.leaked);
-    list("releasedTwice", r.releasedTwice);
-    list("usedAfterRelease", r.usedAfterRelease);
-    list("unknownObjects", r.unknownHandles);
-    list("databaseFaults", r.databaseFaults);
-    list("called", r.called);
-    list("lookedUp", r.lookedUp);
-    list("asked", r.asked);
-    list("notOffered", notOffered(r.asked));
-    list("unknownTypes", r.unknownTypes);
-    return out;
+    return {{"skipped", r.skipped},
+            {"crashed", r.crashed},
+            {"afterReturn", r.afterReturn},
+            {"hung", r.hung},
+            {"escaped", r.escaped},
+            {"passedBack", r.passedBack},
+            {"record", toJson(r.record)},
+            {"releaseMissing", r.releaseMissing},
+            {"everyMisuseFails", r.everyMisuseFails},
+            {"databaseFaults", r.databaseFaults}};
 }
 
 CaseResult caseResultFromJson(const nlohmann::json& j) {
     CaseResult r;
-    r.skipped = text(j, "skipped");
-    r.crashed = text(j, "crashed");
-    r.afterReturn = j.value("crashedAfterReturn", false);
-    r.hung = text(j, "hung");
-    r.escaped = text(j, "exceptionEscaped");
-    r.passedBack = text(j, "hostExceptionPassedBack");
-    r.leaked = strings(j, "leaked");
-    r.releasedTwice = strings(j, "releasedTwice");
-    r.usedAfterRelease = strings(j, "usedAfterRelease");
-    r.unknownHandles = strings(j, "unknownObjects");
-    r.databaseFaults = strings(j, "databaseFaults");
-    r.called = strings(j, "called");
-    r.lookedUp = strings(j, "lookedUp");
-    r.asked = strings(j, "asked");
-    r.unknownTypes = strings(j, "unknownTypes");
+    r.skipped = j.at("skipped").get<std::string>();
+    r.crashed = j.at("crashed").get<std::string>();
+    r.afterReturn = j.at("afterReturn").get<bool>();
+    r.hung = j.at("hung").get<bool>();
+    r.escaped = j.at("escaped").get<std::string>();
+    r.passedBack = j.at("passedBack").get<std::string>();
+    r.record = callRecordFromJson(j.at("record"));
+    r.releaseMissing = j.at("releaseMissing").get<bool>();
+    r.everyMisuseFails = j.at("everyMisuseFails").get<bool>();
+    r.databaseFaults = j.at("databaseFaults").get<std::vector<std::string>>();
     return r;
 }
 
@@ -352,38 +259,24 @@ const char* faultKindName(FaultKind kind) {
     return "?";
 }
 
-bool CaseResult::failed() const {
-    return !crashed.empty() || !hung.empty() || !escaped.empty() || !leaked.empty() ||
-           !releasedTwice.empty() || !usedAfterRelease.empty() || !unknownHandles.empty() ||
-           !databaseFaults.empty();
+std::vector<ReferenceCount> CaseResult::leaked() const {
+    return releaseMissing ? std::vector<ReferenceCount>{} : record.leftUnreleased();
 }
 
-std::string CaseResult::failureText() const {
-    std::vector<std::string> parts;
-    if (!crashed.empty()) {
-        parts.push_back(crashedText(crashed, afterReturn));
-    }
-    if (!hung.empty()) {
-        parts.push_back("hanging (" + hung + ")");
-    }
-    if (!escaped.empty()) {
-        parts.push_back("exception escaped into the host: " + escaped);
-    }
-    const auto add = [&](const char* what, const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            parts.push_back(what + line);
-        }
-    };
-    add("leaked: ", leaked);
-    add("released twice: ", releasedTwice);
-    add("used after release: ", usedAfterRelease);
-    add("unknown object handed to the host: ", unknownHandles);
-    add("", databaseFaults);
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        text += (i == 0 ? "" : "; ") + parts[i];
-    }
-    return text;
+std::vector<MisuseSeen> CaseResult::failingMisuse() const {
+    std::vector<MisuseSeen> failing;
+    std::copy_if(record.misuse.begin(), record.misuse.end(), std::back_inserter(failing),
+                 [&](const MisuseSeen& m) { return everyMisuseFails || m.kind != Misuse::Other; });
+    return failing;
+}
+
+bool CaseResult::failed() const {
+    return !crashed.empty() || hung || !escaped.empty() || !leaked().empty() ||
+           !failingMisuse().empty() || !databaseFaults.empty();
+}
+
+bool isReleaseEntryPoint(const std::string& name) {
+    return contains(releaseEntryPoints(), name);
 }
 
 std::size_t FaultMatrix::failures() const {
@@ -402,19 +295,19 @@ bool hostExceptionsCrossIntoLibrary() {
 std::vector<std::pair<FaultKind, std::string>>
 faultsToTry(const CaseResult& plain, MissingEntryPoints missing, bool throwing) {
     std::vector<std::pair<FaultKind, std::string>> faults;
-    for (const std::string& name : plain.lookedUp) {
+    for (const std::string& name : plain.record.lookedUp()) {
         if (offersEntryPoint(name) &&
             (missing == MissingEntryPoints::All || broughtByARelease(name))) {
             faults.emplace_back(FaultKind::Missing, name);
         }
     }
-    for (const std::string& name : plain.called) {
+    for (const std::string& name : plain.record.called) {
         if (contains(newReferenceEntryPoints(), name)) {
             faults.emplace_back(FaultKind::Nil, name);
         }
     }
     if (throwing) {
-        for (const std::string& name : plain.called) {
+        for (const std::string& name : plain.record.called) {
             if (entryPointMayFail(name)) {
                 faults.emplace_back(FaultKind::Throw, name);
             }
@@ -423,12 +316,13 @@ faultsToTry(const CaseResult& plain, MissingEntryPoints missing, bool throwing) 
     return faults;
 }
 
-FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup) {
+FaultMatrix runFaultMatrix(const HostedMembers& hosted, const RunSetup& setup) {
     FaultMatrix matrix;
     matrix.holders = hosted.holders;
     matrix.members = callableMembers(hosted, true);
     matrix.throwing = hostExceptionsCrossIntoLibrary();
     matrix.missing = setup.missing;
+    matrix.timeout = setup.caseTimeout;
     // First each member as it is, which tells what it calls; then each fault
     // of an entry point it reached.
     std::vector<FaultCase> plain;
@@ -439,7 +333,7 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
     std::vector<FaultCase> faulted;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const CaseResult& result = plainResults[i];
-        if (!result.skipped.empty() || !result.crashed.empty() || !result.hung.empty()) {
+        if (!result.skipped.empty() || !result.crashed.empty() || result.hung) {
             continue;
         }
         for (auto& [kind, name] : faultsToTry(result, setup.missing, matrix.throwing)) {
@@ -454,7 +348,7 @@ FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup)
     return matrix;
 }
 
-int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
+int runFaultWorker(const RunSetup& setup, const std::string& caseFile, std::size_t from,
                    Channel channel) {
     endProcessOnCrash();
     const std::optional<std::vector<FaultCase>> cases = readCaseFile(caseFile);

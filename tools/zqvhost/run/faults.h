@@ -56,39 +56,37 @@ struct CaseResult {
     std::string skipped;      // why the member was not called, or empty
     std::string crashed;      // how the case's process ended, or empty
     bool afterReturn = false; // it crashed once the member had returned
-    std::string hung;         // "stopped after 10 s" when it passed its time limit, or empty
+    bool hung = false;        // it passed its time limit
     std::string escaped;      // the exception that reached the host, or empty
     // The host's own exception of a throwing case, come back to it unchanged
     // through the member: the host's to handle, not a failure of the plug-in.
     std::string passedBack;
-    std::vector<std::string> leaked;
-    std::vector<std::string> releasedTwice;
-    std::vector<std::string> usedAfterRelease;
-    std::vector<std::string> unknownHandles;
+    // What the member did to the host; of a process that died, the look-ups
+    // it made, in order.
+    CallRecord record;
+    // The release entry point was the one taken away: the plug-in cannot
+    // help holding on, so what it holds is no leak.
+    bool releaseMissing = false;
+    // A database session's case: misuse of every kind fails it, not only
+    // releases twice, uses after release and unknown handles.
+    bool everyMisuseFails = false;
     // What a database session's judge found: values of no field type, a
     // nil cursor with error code 0, an exception out of a hook.
     std::vector<std::string> databaseFaults;
-    std::vector<std::string> called;   // entry points called during the member
-    std::vector<std::string> lookedUp; // entry points looked up during the member
-    // Every look-up during the member, in order, as the case's process made
-    // it: kept when the process dies.
-    std::vector<std::string> asked;
-    // Names pluginObjectType was asked for during the member and knew no
-    // class by.
-    std::vector<std::string> unknownTypes;
 
+    // References taken and not released, but for a case without a release.
+    std::vector<ReferenceCount> leaked() const;
+    // The misuse that fails the case.
+    std::vector<MisuseSeen> failingMisuse() const;
     bool failed() const;
-    // The failure as one line, "crashed (signal 11)", "leaked string#1 ...; ...".
-    std::string failureText() const;
 };
 
-// A case's result as its process hands it to zqvhost (and as the JSON
-// report shows it), and back.
+// A case's result as its process hands it to zqvhost, and back.
 nlohmann::json toJson(const CaseResult& result);
 CaseResult caseResultFromJson(const nlohmann::json& json);
 
 // The result of a case whose process ended before it had one.
-CaseResult endedCaseResult(const ContainedResult& contained, double timeoutSeconds);
+CaseResult endedCaseResult(const ContainedResult& contained);
 
 // A fresh copy of the library, loaded and started for one case, start-up's
 // look-ups told to `writer`. When it ends, the host is set back to the
@@ -110,10 +108,6 @@ class CaseLoad {
     std::string failure_;
     std::unique_ptr<PluginLibrary> library_;
 };
-
-// The names of the entry points the library called since the host's call
-// `first`, each once, in order of name.
-std::vector<std::string> calledSince(std::size_t first);
 
 // A child's part of the cases: cases `from` to `to` - 1 (at most `count`),
 // each run by `run` and its result written to `channel`.
@@ -137,18 +131,18 @@ struct FaultMatrix {
     std::vector<CaseResult> results; // one for each case
     bool throwing = false;           // whether throwing cases ran on this platform
     MissingEntryPoints missing = MissingEntryPoints::Versioned; // which were taken away
+    double timeout = kDefaultCaseTimeout;                       // each case's time limit
 
     std::size_t failures() const;
 };
+
+// Whether `name` is an entry point that releases a reference.
+bool isReleaseEntryPoint(const std::string& name);
 
 // Whether a C++ exception thrown by the host reaches the library's own
 // handlers on this platform (not so with 32-bit mingw, whose unwinder is per
 // module).
 bool hostExceptionsCrossIntoLibrary();
-
-// How to run a case on a fresh load: the library, and the host it meets. A
-// worker (Windows) adds "--fault-worker CASEFILE --from N" to the command.
-using FaultSetup = RunSetup;
 
 // The faults to try on a member whose case as it is gave `plain`: each entry
 // point it looked up that a host may lack (with `missing`), each that handed
@@ -158,11 +152,11 @@ std::vector<std::pair<FaultKind, std::string>>
 faultsToTry(const CaseResult& plain, MissingEntryPoints missing, bool throwing);
 
 // Runs the matrix over the members of `hosted` (the listing's load).
-FaultMatrix runFaultMatrix(const HostedMembers& hosted, const FaultSetup& setup);
+FaultMatrix runFaultMatrix(const HostedMembers& hosted, const RunSetup& setup);
 
 // A worker's part: reads the cases from `caseFile`, runs them from `from` on,
 // one result each to `channel`. Returns the exit status.
-int runFaultWorker(const FaultSetup& setup, const std::string& caseFile, std::size_t from,
+int runFaultWorker(const RunSetup& setup, const std::string& caseFile, std::size_t from,
                    Channel channel);
 
 } // namespace zqvhost

@@ -80,21 +80,27 @@ MemberHolder classHolder(const ClassSnapshot& s) {
     return {HolderKind::Class, s.name, s.members, s.constructor, s.destructor, {}};
 }
 
-HostedMembers hostedMembers() {
-    std::vector<ClassSnapshot> classes;
-    for (const RegisteredClass& registered : host().registered()) {
-        classes.push_back(registered.snapshot);
+Registered recordsInHost() {
+    Registered registered;
+    registered.levels = host().pluginVersions();
+    for (const RegisteredClass& each : host().registered()) {
+        registered.classes.push_back(each.snapshot);
     }
-    std::vector<ControlSnapshot> controls;
-    for (const RegisteredControl& registered : host().registeredControls()) {
-        controls.push_back(registered.snapshot);
+    for (const RegisteredControl& each : host().registeredControls()) {
+        registered.controls.push_back(each.snapshot);
     }
-    return hostedMembers(classes, controls, host().topLevel());
+    registered.topLevel = host().topLevel();
+    return registered;
 }
 
-HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
-                            const std::vector<ControlSnapshot>& controls,
-                            const RegisteredTopLevel& top) {
+HostedMembers hostedMembers() {
+    return hostedMembers(recordsInHost());
+}
+
+HostedMembers hostedMembers(const Registered& registered) {
+    const std::vector<ClassSnapshot>& classes = registered.classes;
+    const std::vector<ControlSnapshot>& controls = registered.controls;
+    const RegisteredTopLevel& top = registered.topLevel;
     HostedMembers hosted;
     for (const ClassSnapshot& s : classes) {
         hosted.holders.push_back(classHolder(s));

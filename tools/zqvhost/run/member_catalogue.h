@@ -5,6 +5,7 @@
 
 #include "host/substitute_host.h"
 #include "tools/zqvhost/read/members.h"
+#include "tools/zqvhost/read/registered.h"
 
 #include <cstddef>
 #include <map>
@@ -41,12 +42,14 @@ struct HostedMembers {
     std::set<std::string> objectTypes;
 };
 
+// The records the host of this process holds now, the database listing
+// aside (databaseListing adds it).
+Registered recordsInHost();
+
 // What the host holds now.
 HostedMembers hostedMembers();
-// What the records of these snapshots hold.
-HostedMembers hostedMembers(const std::vector<ClassSnapshot>& classes,
-                            const std::vector<ControlSnapshot>& controls,
-                            const RegisteredTopLevel& top);
+// What the registered records hold.
+HostedMembers hostedMembers(const Registered& registered);
 
 // A type's name as HostedMembers keys it: in lower case, as the language
 // ignores letter case.

@@ -73,14 +73,4 @@ std::string resultText(Word value, const XojoType& type, bool unknown) {
     return "?";
 }
 
-std::string raisedText(const RaisedException& raised) {
-    std::string text =
-        "raised " + raised.className + " " +
-        (raised.message ? zqvhost::quoted(*raised.message) : std::string("with nil message"));
-    if (raised.errorNumber) {
-        text += ", ErrorNumber " + std::to_string(*raised.errorNumber);
-    }
-    return text;
-}
-
 } // namespace zqvhost

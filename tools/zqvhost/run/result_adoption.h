@@ -1,6 +1,5 @@
 // What a member's call gave back, in words: its result read as its declared
-// type, a returned string or object handed to the host, which now owns it,
-// and the host exceptions the call raised.
+// type, a returned string or object handed to the host, which now owns it.
 #pragma once
 
 #include "host/substitute_host.h"
@@ -17,8 +16,5 @@ namespace zqvhost {
 // registered (`unknown`) is read only when it is nil or an object the host
 // knows.
 std::string resultText(Word value, const XojoType& type, bool unknown);
-
-// "raised RuntimeException \"text\", ErrorNumber 3".
-std::string raisedText(const RaisedException& raised);
 
 } // namespace zqvhost

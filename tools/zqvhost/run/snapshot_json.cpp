@@ -114,26 +114,25 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModuleSnapshot, version, name, members, struc
                                    controls, mobileControls, flags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RegisteredTopLevel, modules, interfaces, structures, enums,
                                    recordFaults)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostSnapshot, levels, classes, controls, topLevel, lines,
-                                   lookups, unknownTypes, unreleased, misuse, database)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Registered, levels, classes, controls, topLevel, database)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostSnapshot, registered, lines, lookups, unknownTypes,
+                                   unreleased, misuse)
+
+Registered registeredInHost() {
+    Registered registered = recordsInHost();
+    registered.database = databaseListing(registered.classes);
+    return registered;
+}
 
 HostSnapshot takeHostSnapshot(std::vector<std::string> lines) {
     SubstituteHost& h = host();
     HostSnapshot snapshot;
-    snapshot.levels = h.pluginVersions();
-    for (const RegisteredClass& registered : h.registered()) {
-        snapshot.classes.push_back(registered.snapshot);
-    }
-    for (const RegisteredControl& registered : h.registeredControls()) {
-        snapshot.controls.push_back(registered.snapshot);
-    }
-    snapshot.topLevel = h.topLevel();
+    snapshot.registered = registeredInHost();
     snapshot.lines = std::move(lines);
     snapshot.lookups = h.lookupCounts();
     snapshot.unknownTypes = h.unknownTypesAsked();
-    snapshot.unreleased = h.unreleased();
-    snapshot.misuse = h.faults();
-    snapshot.database = databaseListing(snapshot.classes);
+    snapshot.unreleased = heldReferences();
+    snapshot.misuse = misuseSeen();
     return snapshot;
 }
 

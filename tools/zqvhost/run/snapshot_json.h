@@ -18,17 +18,16 @@
 namespace zqvhost {
 
 struct HostSnapshot {
-    std::vector<std::int32_t> levels; // interface levels announced
-    std::vector<ClassSnapshot> classes;
-    std::vector<ControlSnapshot> controls;
-    RegisteredTopLevel topLevel;
+    Registered registered;
     std::vector<std::string> lines;     // diagnostic lines written
     std::map<std::string, int> lookups; // look-ups by name
     std::vector<std::string> unknownTypes;
-    std::vector<std::string> unreleased;
-    std::vector<std::string> misuse;
-    DatabaseListing database; // engines, cursor definitions, database classes
+    std::vector<ReferenceCount> unreleased; // references held when start-up ended
+    std::vector<MisuseSeen> misuse;
 };
+
+// Every record the host of this process holds now, the database listing too.
+Registered registeredInHost();
 
 // What the host of this process holds now; `lines` as given.
 HostSnapshot takeHostSnapshot(std::vector<std::string> lines);
