@@ -10,21 +10,46 @@ namespace zqvhost {
 namespace {
 
 // Under the host's lock.
-std::map<HostObject, std::intptr_t>& widgets() {
-    static std::map<HostObject, std::intptr_t> held;
+std::map<HostObject, ControlState>& states() {
+    static std::map<HostObject, ControlState> held;
     return held;
 }
 
 } // namespace
 
-void rememberControlWidget(HostObject instance, std::intptr_t widget) {
+void beginControlState(HostObject instance, ControlRect bounds) {
     const HostLock held;
-    widgets()[instance] = widget;
+    ControlState state;
+    state.bounds = bounds;
+    states()[instance] = state;
+}
+
+void rememberControlWidget(HostObject instance, std::intptr_t widget, std::intptr_t window) {
+    const HostLock held;
+    ControlState& state = states()[instance];
+    state.handle = widget;
+    state.windowHandle = window;
 }
 
 void forgetControlWidget(HostObject instance) {
     const HostLock held;
-    widgets().erase(instance);
+    states().erase(instance);
+}
+
+std::optional<ControlState> controlState(HostObject instance) {
+    const HostLock held;
+    const auto found = states().find(instance);
+    return found != states().end() ? std::optional<ControlState>(found->second) : std::nullopt;
+}
+
+bool changeControlState(HostObject instance, const std::function<void(ControlState&)>& change) {
+    const HostLock held;
+    const auto found = states().find(instance);
+    if (found == states().end()) {
+        return false;
+    }
+    change(found->second);
+    return true;
 }
 
 std::optional<std::intptr_t> controlWidgetHandle(HostObject instance, const char* propertyName) {
@@ -32,8 +57,10 @@ std::optional<std::intptr_t> controlWidgetHandle(HostObject instance, const char
         return std::nullopt;
     }
     const HostLock held;
-    const auto found = widgets().find(instance);
-    return found != widgets().end() ? std::optional<std::intptr_t>(found->second) : std::nullopt;
+    const auto found = states().find(instance);
+    return found != states().end() && found->second.handle != 0
+               ? std::optional<std::intptr_t>(found->second.handle)
+               : std::nullopt;
 }
 
 } // namespace zqvhost

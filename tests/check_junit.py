@@ -158,8 +158,13 @@ def main():
     if "faults" in suites:
         cases = suites["faults"].findall("testcase")
         summary = next((line for line in text if line.startswith("Faults: ")), "")
-        match = re.match(r"Faults: (\d+) members, (\d+) cases, (\d+) failed", summary)
+        match = re.match(r"Faults: (\d+) members, (\d+) cases, (\d+) failed(, (\d+) skipped)?",
+                         summary)
         count, failed = (int(match.group(2)), int(match.group(3))) if match else (0, 0)
+        skipped = int(match.group(5)) if match and match.group(5) else 0
+        expect(len(messages("faults", "skipped")) == skipped,
+               "faults: %d skipped in the text, %d skipped test cases" %
+               (skipped, len(messages("faults", "skipped"))))
         expect(match is not None or summary.startswith("Faults: no member"),
                "no fault summary in the text report")
         expect(len(cases) == count, "faults: %d cases in the text, %d test cases" %

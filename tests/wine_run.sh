@@ -5,7 +5,15 @@
 # server just as that ends after its idle time ("wine client error: ...
 # Connection reset by peer"): then a few more tries. The program's standard
 # output and error are passed on once it has run.
+# The display is the test run's own (wine_display.sh), named in
+# $ZQV_WINE_DISPLAY_FILE; with ZQV_WINE_NO_DISPLAY=1 the program has none.
 set -uo pipefail
+if [ "${ZQV_WINE_NO_DISPLAY:-}" = 1 ]; then
+    unset DISPLAY
+elif [ -r "${ZQV_WINE_DISPLAY_FILE:-}" ]; then
+    read -r display _ <"$ZQV_WINE_DISPLAY_FILE"
+    export DISPLAY=$display
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for attempt in 1 2 3 4 5; do

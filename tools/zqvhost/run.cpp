@@ -269,6 +269,20 @@ int runTool(const Options& options) {
     }
     hostingWarnings(startUpLookups, f);
     appendNew(f.warnings, display.warnings());
+    // A display that refused the children (each started again once), or no
+    // window to be had: one warning.
+    for (const HolderExercise& holder : f.exercise.holders) {
+        for (const MemberOutcome& member : holder.members) {
+            if (displayRefused(member.skipped)) {
+                appendNew(f.warnings, {"Warning: " + member.skipped});
+            }
+        }
+    }
+    for (const CaseResult& result : f.matrix.results) {
+        if (displayRefused(result.skipped)) {
+            appendNew(f.warnings, {"Warning: " + result.skipped});
+        }
+    }
     // Asked at start-up, by the exercised members, by the fault matrix's
     // members as they are.
     appendNew(unknownTypes, f.exercise.unknownTypes);

@@ -104,9 +104,10 @@ std::string exploreText(const RunRequest& options, const ExploreRun& run) {
     }
     for (const ExploreHolder& holder : run.holders) {
         out += "  " + holderTitle(holder.kind, holder.name) + ": ";
-        out += holder.members == 0 ? std::string("nothing to call")
-                                   : counted(holder.sequences, "sequence", "sequences") + " over " +
-                                         counted(holder.members, "member", "members");
+        out += !holder.skipped.empty() ? "skipped: " + holder.skipped
+               : holder.members == 0   ? std::string("nothing to call")
+                                       : counted(holder.sequences, "sequence", "sequences") +
+                                           " over " + counted(holder.members, "member", "members");
         out += "\n";
         for (const std::string& left : holder.leftOut) {
             out += "    left out: " + left + "\n";
@@ -144,6 +145,7 @@ nlohmann::json exploreJson(const RunRequest& options, const ExploreRun& run) {
         holders.push_back({{holderKindName(holder.kind), holder.name},
                            {"sequences", holder.sequences},
                            {"members", holder.members},
+                           {"skipped", holder.skipped},
                            {"leftOut", holder.leftOut}});
     }
     nlohmann::json failures = nlohmann::json::array();

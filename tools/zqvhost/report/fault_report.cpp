@@ -33,6 +33,7 @@ std::string faultReport(const FaultMatrix& matrix) {
         std::string plain = "-";
         std::array<std::size_t, 3> total{};
         std::array<std::size_t, 3> failed{};
+        std::array<std::size_t, 3> skipped{};
     };
     std::vector<Row> rows(matrix.members.size());
     for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
@@ -50,6 +51,7 @@ std::string faultReport(const FaultMatrix& matrix) {
             std::find(kFaulted.begin(), kFaulted.end(), fault.kind) - kFaulted.begin());
         ++row.total[column];
         row.failed[column] += result.failed() ? 1 : 0;
+        row.skipped[column] += !result.failed() && !result.skipped.empty() ? 1 : 0;
     }
     const auto pad = [](std::string text, std::size_t width) {
         text.resize(std::max(text.size() + 1, width), ' ');
@@ -58,10 +60,12 @@ std::string faultReport(const FaultMatrix& matrix) {
     if (matrix.members.empty()) {
         return "\nFaults: no member with code, nothing run\n";
     }
-    std::string out = "\nFaults: " + std::to_string(matrix.members.size()) + " members, " +
-                      std::to_string(matrix.cases.size()) + " cases, " +
-                      std::to_string(matrix.failures()) + " failed" +
-                      (matrix.throwing ? "" : "; no throwing cases on this platform") + "\n";
+    std::string out =
+        "\nFaults: " + std::to_string(matrix.members.size()) + " members, " +
+        std::to_string(matrix.cases.size()) + " cases, " + std::to_string(matrix.failures()) +
+        " failed" +
+        (matrix.skipped() == 0 ? "" : ", " + std::to_string(matrix.skipped()) + " skipped") +
+        (matrix.throwing ? "" : "; no throwing cases on this platform") + "\n";
     out +=
         "  " + pad("plain", 7) + pad("missing", 9) + pad("nil", 9) + pad("throw", 9) + "member\n";
     for (std::size_t m = 0; m < matrix.members.size(); ++m) {
@@ -69,10 +73,14 @@ std::string faultReport(const FaultMatrix& matrix) {
         std::string line = "  " + pad(row.plain, 7);
         for (std::size_t c = 0; c < kFaulted.size(); ++c) {
             std::string cell = "-";
+            // What failed, else what was skipped (never shown as ok), else
+            // the cases that passed.
             if (row.total[c] != 0) {
-                cell = row.failed[c] == 0 ? std::to_string(row.total[c]) + " ok"
-                                          : std::to_string(row.failed[c]) + "/" +
-                                                std::to_string(row.total[c]) + " FAIL";
+                cell = row.failed[c] != 0 ? std::to_string(row.failed[c]) + "/" +
+                                                std::to_string(row.total[c]) + " FAIL"
+                       : row.skipped[c] != 0 ? std::to_string(row.skipped[c]) + "/" +
+                                                   std::to_string(row.total[c]) + " skip"
+                                             : std::to_string(row.total[c]) + " ok";
             }
             line += pad(cell, 9);
         }

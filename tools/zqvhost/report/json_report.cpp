@@ -127,11 +127,10 @@ json toJson(const FaultMatrix& matrix) {
         item["failed"] = matrix.results[i].failed();
         cases.push_back(std::move(item));
     }
-    return {{"members", matrix.members.size()},
-            {"cases", std::move(cases)},
-            {"failures", matrix.failures()},
-            {"throwing", matrix.throwing},
-            {"missing", missingEntryPointsName(matrix.missing)}};
+    return {
+        {"members", matrix.members.size()}, {"cases", std::move(cases)},
+        {"failures", matrix.failures()},    {"skipped", matrix.skipped()},
+        {"throwing", matrix.throwing},      {"missing", missingEntryPointsName(matrix.missing)}};
 }
 
 std::string jsonReport(const RunRequest& options, const Findings& f) {

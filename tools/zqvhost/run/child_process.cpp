@@ -53,21 +53,36 @@ namespace {
 
 std::size_t itemLimit = kAllItems;
 
+// What the child about to be started, and so the child, may do when it
+// cannot start: set in the parent before each start, inherited by the child.
+enum class ChildStart { Plain, MayAskAgain, Again };
+ChildStart childStart = ChildStart::Plain;
+
+// The channel a forked child writes to, once it is one.
+Channel ownChannel = -1;
+
+int childSettle = kDefaultSettle;
+
 // Runs items `first` to `count`-1 of `results` in child processes.
 void runContainedPart(const ChildWork& work, std::size_t first, std::size_t count,
                       double timeoutSeconds, std::vector<ContainedResult>& results) {
+    bool restarting = false;
     for (std::size_t next = first; next < count;) {
         const std::size_t from = next;
         std::size_t current = from;
         bool calling = false;
         std::vector<std::string> asked;
         bool returned = false;
+        bool askedAgain = false;
+        childStart = restarting ? ChildStart::Again : ChildStart::MayAskAgain;
         const ChildEnd end =
             runInChild(work, from, timeoutSeconds, [&](const nlohmann::json& line) {
                 if (!line.is_object()) {
                     return;
                 }
-                if (line.contains("begin") || line.contains("call")) {
+                if (line.contains("again")) {
+                    askedAgain = true;
+                } else if (line.contains("begin") || line.contains("call")) {
                     current = line.contains("begin") ? line["begin"].get<std::size_t>()
                                                      : line["call"].get<std::size_t>();
                     calling = line.contains("call");
@@ -93,6 +108,12 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
                     returned = false;
                 }
             });
+        childStart = ChildStart::Plain;
+        if (askedAgain && end.crashed.empty() && !end.hung && !restarting) {
+            restarting = true;
+            continue;
+        }
+        restarting = false;
         // The first item without a result ended its process.
         if (next < count && (!end.crashed.empty() || end.hung || next == from)) {
             ContainedResult& ended = results[next];
@@ -166,6 +187,22 @@ void stopBeforeItem(std::size_t until) {
     itemLimit = until;
 }
 
+void writesTo(Channel channel) {
+    ownChannel = channel;
+}
+
+int childSettleMilliseconds() {
+    return childSettle;
+}
+
+void startAgain() {
+    if (childStart != ChildStart::MayAskAgain || ownChannel < 0) {
+        return;
+    }
+    ContainedWriter(ownChannel).write({{"again", true}});
+    std::_Exit(0);
+}
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -231,6 +268,11 @@ std::size_t MessageReader::feed(const char* bytes, std::size_t count,
         }
     }
     return messages;
+}
+
+ContainedWriter::ContainedWriter(Channel channel, int settleMilliseconds)
+    : channel_(channel), settle_(settleMilliseconds) {
+    childSettle = settleMilliseconds;
 }
 
 void ContainedWriter::begin(std::size_t item) {

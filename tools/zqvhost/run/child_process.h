@@ -112,13 +112,25 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
 // would begin.
 void stopBeforeItem(std::size_t until);
 
+// In a forked child: the channel it writes to.
+void writesTo(Channel channel);
+
+// In a child: the settle time its writer was given (kDefaultSettle before
+// it has one).
+int childSettleMilliseconds();
+
+// In a child (POSIX) of runContained, before its first item's own call:
+// ends the child, asking its parent to start it again from the item it is
+// on, which the parent does once. Returns, doing nothing, in a child that
+// was started again already or that no parent would start again.
+void startAgain();
+
 // The child's side of runContained, writing to the parent.
 class ContainedWriter {
   public:
     // `settleMilliseconds`: how long returned() waits at most for the
     // threads a call started.
-    explicit ContainedWriter(Channel channel, int settleMilliseconds = kDefaultSettle)
-        : channel_(channel), settle_(settleMilliseconds) {}
+    explicit ContainedWriter(Channel channel, int settleMilliseconds = kDefaultSettle);
     // Item `item` begins: its time limit starts.
     void begin(std::size_t item);
     // The item's own call begins: the look-ups from now on are its own.
@@ -135,6 +147,7 @@ class ContainedWriter {
     std::function<void(const std::string&)> lookupHook();
 
   private:
+    friend void startAgain();
     void write(const nlohmann::json& message);
     Channel channel_;
     int settle_;

@@ -93,6 +93,7 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         // The child never returns into the parent's code, whatever it throws.
         int status = 0;
         stopBeforeItem(work.until);
+        writesTo(channel);
         try {
             work.inChild(from, channel);
         } catch (...) {

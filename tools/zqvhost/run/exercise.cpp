@@ -36,9 +36,8 @@ void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instanc
 CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     CallOutcome outcome;
     const MemberHolder& holder = hosted.holders[member.holder];
-    if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
-        !guiPlan().unavailable.empty()) {
-        outcome.skipped = guiPlan().unavailable;
+    if (std::string problem = controlHostingProblem(holder); !problem.empty()) {
+        outcome.skipped = std::move(problem);
         return outcome;
     }
     const CallShape shape = memberShape(hosted, member);
@@ -80,9 +79,11 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
             if (opened) {
                 callSlot(holder, BehaviourSlot::open, self);
             }
+            window.pump();
             if (!hook) {
                 value = callWithWords(shape.function, words.data(), shape.words);
             }
+            window.pump();
             if (opened) {
                 callSlot(holder, BehaviourSlot::close, self);
             }

@@ -269,7 +269,12 @@ class SequenceRun {
                 fault = "the library registered other members on this load";
             }
         }
-        if (!sequence || sequence->calls.size() + 2 != steps) {
+        if (sequence && sequence->calls.size() + 2 == steps) {
+            fault = controlHostingProblem(hosted.holders[sequence->holder]);
+        } else if (fault.empty()) {
+            fault = "the library registered other members on this load";
+        }
+        if (!fault.empty()) {
             for (std::size_t i = 0; i < steps; ++i) {
                 if (i != 0) {
                     writer_.begin(first_ + i);
@@ -286,10 +291,6 @@ class SequenceRun {
         std::optional<HostedInstance> self;
         HostObject object = nullptr;
         step(0, [&]() -> std::string {
-            if (holder.kind == HolderKind::Control && guiPlan().toolkit != GuiToolkit::None &&
-                !guiPlan().unavailable.empty()) {
-                return "[skipped: " + guiPlan().unavailable + "]";
-            }
             object = self.emplace(holder).object();
             return "-> done";
         });
@@ -308,6 +309,9 @@ class SequenceRun {
                 }
                 const Word value =
                     callWithWords(member.shape.function, words.data(), member.shape.words);
+                if (self) {
+                    self->pump();
+                }
                 return member.shape.result ? "-> " + resultText(value, *member.shape.result,
                                                                 member.shape.resultUnknown)
                                            : "-> done";
@@ -943,7 +947,8 @@ ExploreRun exploreMembers(const HostedMembers& hosted, const RunSetup& setup,
                 holder.leftOut.push_back(member.ref.label + " (" + member.problem + ")");
             }
         }
-        if (!plan.drawable.empty()) {
+        holder.skipped = controlHostingProblem(hosted.holders[h]);
+        if (!plan.drawable.empty() && holder.skipped.empty()) {
             holder.sequences = request.sequences;
             for (std::size_t i = 0; i < request.sequences; ++i) {
                 Choices choices(mixSeeds(request.seed, mixSeeds(h, i)));

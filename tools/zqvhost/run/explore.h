@@ -43,6 +43,7 @@ struct ExploreHolder {
     std::size_t members = 0;   // drawn from
     // Members no sequence calls, each "label (why)".
     std::vector<std::string> leftOut;
+    std::string skipped = {}; // why no sequence ran on it (a control without a display)
 };
 
 // One step of a sequence as Xojo code, and what it did.

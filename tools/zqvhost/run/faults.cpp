@@ -284,6 +284,12 @@ std::size_t FaultMatrix::failures() const {
                                                   [](const CaseResult& r) { return r.failed(); }));
 }
 
+std::size_t FaultMatrix::skipped() const {
+    return static_cast<std::size_t>(
+        std::count_if(results.begin(), results.end(),
+                      [](const CaseResult& r) { return !r.failed() && !r.skipped.empty(); }));
+}
+
 bool hostExceptionsCrossIntoLibrary() {
 #if defined(_WIN32) && !defined(_WIN64)
     return false;

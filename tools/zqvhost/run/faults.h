@@ -134,6 +134,7 @@ struct FaultMatrix {
     double timeout = kDefaultCaseTimeout;                       // each case's time limit
 
     std::size_t failures() const;
+    std::size_t skipped() const; // cases whose member was not called
 };
 
 // Whether `name` is an entry point that releases a reference.

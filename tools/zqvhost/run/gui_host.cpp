@@ -1,6 +1,8 @@
 #include "tools/zqvhost/run/gui_host.h"
 
 #include "host/control_widgets.h"
+#include "tools/zqvhost/run/child_process.h"
+#include "tools/zqvhost/run/gui_windows.h"
 #include "tools/zqvhost/run/member_catalogue.h"
 
 #include <algorithm>
@@ -145,8 +147,10 @@ long long startXvfb(std::string& display) {
         dup2(nothing, 2);
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1024x768x24", static_cast<char*>(nullptr));
+        // -noreset: a server that resets when its last client goes refuses
+        // a child that connects at that moment.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
+               "0", "1024x768x24", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
@@ -183,6 +187,50 @@ long long startXvfb(std::string& display) {
     display = ":" + number;
     return server;
 }
+
+// The signals that end zqvhost which it can catch: an Xvfb it started is
+// stopped before it ends on one of them.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
+struct sigaction earlier[std::size(kEndingSignals)];
+bool caught[std::size(kEndingSignals)] = {};
+pid_t serverToStop = 0;
+pid_t serverOwner = 0; // the process that started it: forked children inherit the handler
+
+void stopServerAndEnd(int signal) {
+    if (serverToStop != 0 && getpid() == serverOwner) {
+        kill(serverToStop, SIGTERM);
+    }
+    // The disposition before ours takes the signal as soon as this returns.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (kEndingSignals[i] == signal) {
+            sigaction(signal, &earlier[i], nullptr);
+        }
+    }
+    raise(signal);
+}
+
+void stopServerOnSignals(pid_t server) {
+    serverToStop = server;
+    serverOwner = getpid();
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction ours {};
+        ours.sa_handler = stopServerAndEnd;
+        sigemptyset(&ours.sa_mask);
+        caught[i] = sigaction(kEndingSignals[i], nullptr, &earlier[i]) == 0 &&
+                    earlier[i].sa_handler != SIG_IGN &&
+                    sigaction(kEndingSignals[i], &ours, nullptr) == 0;
+    }
+}
+
+void leaveSignals() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (caught[i]) {
+            sigaction(kEndingSignals[i], &earlier[i], nullptr);
+            caught[i] = false;
+        }
+    }
+    serverToStop = 0;
+}
 #endif
 
 } // namespace
@@ -199,6 +247,10 @@ GuiToolkit linkedToolkit(const std::string& library) {
         }
     }
     return found;
+}
+
+bool displayRefused(const std::string& reason) {
+    return startsWith(reason, kDisplayRefused) || reason == kNeedsDesktop;
 }
 
 const GuiPlan& guiPlan() {
@@ -228,12 +280,14 @@ GuiDisplay::GuiDisplay(GuiToolkit toolkit) {
         return;
     }
     setenv("DISPLAY", started.c_str(), 1);
+    stopServerOnSignals(static_cast<pid_t>(server_));
 #endif
 }
 
 GuiDisplay::~GuiDisplay() {
 #ifndef _WIN32
     if (server_ != 0) {
+        leaveSignals();
         kill(static_cast<pid_t>(server_), SIGTERM);
         waitpid(static_cast<pid_t>(server_), nullptr, 0);
         unsetenv("DISPLAY");
@@ -274,8 +328,15 @@ void initialiseGuiHere() {
         find(gtk.fixedPut, "gtk_fixed_put") && find(gtk.widgetDestroy, "gtk_widget_destroy") &&
         find(gtk.entryNew, "gtk_entry_new");
     gtk.ready = found && gtk.initCheck(nullptr, nullptr) != 0;
+    if (found && !gtk.ready) {
+        // A display that refused this child for a moment takes the next:
+        // the child is started again once, and without a display the
+        // second time its controls' members are skipped.
+        startAgain();
+    }
     if (!gtk.ready) {
-        plan().unavailable = found ? kNeedsDisplay
+        const char* display = std::getenv("DISPLAY");
+        plan().unavailable = found ? kDisplayRefused + std::string(display ? display : "")
                                    : std::string("GTK controls need ") +
                                          toolkitLibrary(plan().toolkit) + ", which is not there";
         return;
@@ -289,9 +350,46 @@ void initialiseGuiHere() {
 #endif
 }
 
+std::string controlHostingProblem(const MemberHolder& holder) {
+    if (holder.kind != HolderKind::Control) {
+        return {};
+    }
+#ifdef _WIN32
+    return windowsDesktopProblem();
+#else
+    return plan().toolkit != GuiToolkit::None ? plan().unavailable : std::string();
+#endif
+}
+
+namespace {
+
+// Where zqvhost puts a control instance in its window, at its default size.
+ControlRect hostedBounds(const MemberHolder& holder, std::uint32_t& flags) {
+    ControlRect bounds{};
+    flags = 0;
+    if (const RegisteredControl* control = host().registeredControl(holder.name)) {
+        bounds.bottom = static_cast<std::int16_t>(control->snapshot.defaultHeight);
+        bounds.right = static_cast<std::int16_t>(control->snapshot.defaultWidth);
+        flags = control->snapshot.flags;
+    }
+    return bounds;
+}
+
+} // namespace
+
 void ControlWindow::parent(const MemberHolder& holder, HostObject instance) {
+    if (holder.kind != HolderKind::Control || instance == nullptr) {
+        return;
+    }
+#ifdef _WIN32
+    std::uint32_t flags = 0;
+    const ControlRect bounds = hostedBounds(holder, flags);
+    beginControlState(instance, bounds);
+    instance_ = instance;
+    pane_ = makeControlPane(instance, bounds, flags);
+#else
     const Toolkit& gtk = toolkit();
-    if (!gtk.ready || holder.kind != HolderKind::Control || instance == nullptr) {
+    if (!gtk.ready) {
         return;
     }
     constexpr auto kGetter = static_cast<std::size_t>(BehaviourSlot::controlHandleGetter);
@@ -302,19 +400,35 @@ void ControlWindow::parent(const MemberHolder& holder, HostObject instance) {
     }
     if (widget == 0) {
         widget = reinterpret_cast<std::intptr_t>(gtk.fixedNew());
-        rememberControlWidget(instance, widget);
-        instance_ = instance;
     }
     window_ = gtk.windowNew(0);
     void* fixed = gtk.fixedNew();
     gtk.containerAdd(window_, fixed);
-    gtk.fixedPut(fixed, reinterpret_cast<void*>(widget), 0, 0);
+    std::uint32_t flags = 0;
+    const ControlRect bounds = hostedBounds(holder, flags);
+    gtk.fixedPut(fixed, reinterpret_cast<void*>(widget), bounds.left, bounds.top);
+    beginControlState(instance, bounds);
+    rememberControlWidget(instance, widget, reinterpret_cast<std::intptr_t>(window_));
+    instance_ = instance;
+#endif
+}
+
+void ControlWindow::pump() const {
+#ifdef _WIN32
+    if (pane_ != 0) {
+        pumpMessages(childSettleMilliseconds());
+    }
+#endif
 }
 
 ControlWindow::~ControlWindow() {
+#ifdef _WIN32
+    endControlPane(pane_);
+#else
     if (window_ != nullptr) {
         toolkit().widgetDestroy(window_);
     }
+#endif
     if (instance_ != nullptr) {
         forgetControlWidget(instance_);
     }

@@ -7,6 +7,7 @@
 
 #include "platform/interface.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,19 @@ const GuiPlan& guiPlan();
 inline constexpr const char* kNeedsDisplay =
     "GTK controls need a display: install Xvfb or set DISPLAY";
 
+// The reason a member of a control is skipped when a child's GTK could not
+// open the display it was given, twice: "... :99".
+inline constexpr const char* kDisplayRefused = "GTK could not open the display ";
+
+// The reason a member of a control is skipped on Windows where no window
+// can be made (Wine without an X display, a Windows without a desktop).
+inline constexpr const char* kNeedsDesktop =
+    "Windows controls need a desktop: under Wine, an X display (xvfb-run wine zqvhost.exe ...)";
+
+// Whether `reason`, why a member was skipped, is that a child could not open
+// its display or make a window.
+bool displayRefused(const std::string& reason);
+
 // In zqvhost's own process, before any child starts: plans `toolkit` and
 // finds it a display, $DISPLAY or an Xvfb this object starts and stops.
 class GuiDisplay {
@@ -51,20 +65,29 @@ class GuiDisplay {
 // (once a process).
 void initialiseGuiHere();
 
-// A control instance's widget, parented as the IDE parents it: the one the
-// control's handle getter returns, or one of the host's that the instance's
-// Handle answers. The window and the widget go when this object does.
+// Why the members of `holder` cannot run here: a control's where GTK (on
+// Linux) or a window (on Windows) cannot be had; empty when they can.
+std::string controlHostingProblem(const MemberHolder& holder);
+
+// A control instance's widget, parented as the IDE parents it: on Linux the
+// one the control's handle getter returns, or one of the host's that the
+// instance's Handle answers; on Windows a pane of the host's. The window and
+// the widget go when this object does.
 class ControlWindow {
   public:
     ControlWindow() = default;
     ~ControlWindow();
     ControlWindow(const ControlWindow&) = delete;
     ControlWindow& operator=(const ControlWindow&) = delete;
-    // Does nothing unless a toolkit is initialised and `holder` is a control.
+    // Does nothing unless `holder` is a control that can be hosted here.
     void parent(const MemberHolder& holder, HostObject instance);
+    // Lets the windows have their messages (Windows): those waiting, then
+    // those that come within the child's settle time.
+    void pump() const;
 
   private:
     void* window_ = nullptr;
+    std::intptr_t pane_ = 0;
     HostObject instance_ = nullptr;
 };
 

@@ -23,6 +23,7 @@ HostedInstance::HostedInstance(const MemberHolder& holder) : holder_(holder) {
     if (holder.kind == HolderKind::Control) {
         callSlot(holder, BehaviourSlot::open, object_);
     }
+    window_.pump();
 }
 
 HostedInstance::~HostedInstance() {

@@ -17,6 +17,9 @@ class HostedInstance {
     HostedInstance& operator=(const HostedInstance&) = delete;
 
     HostObject object() const { return object_; }
+    // Lets the windows have their messages (Windows), as after open and
+    // after each member.
+    void pump() const { window_.pump(); }
     // Closes a control and lets go of the instance now (once).
     void end();
 

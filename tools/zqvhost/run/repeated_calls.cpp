@@ -35,8 +35,7 @@ std::uint64_t leakPerCall(const HostedMembers& hosted, const MemberRef& member, 
     }
     const MemberHolder& holder = hosted.holders[member.holder];
     const CallShape shape = memberShape(hosted, member);
-    if (!shape.problem.empty() ||
-        (holder.kind == HolderKind::Control && !guiPlan().unavailable.empty())) {
+    if (!shape.problem.empty() || !controlHostingProblem(holder).empty()) {
         return 0;
     }
     const bool instance = onInstance(holder, member);
