@@ -17,12 +17,21 @@ SubstituteHost& h() {
 
 namespace entry {
 
-// No Xojo code implements a control's events here: no handler to answer.
+// The handler of the event for the instance: the one the host's
+// configuration makes, for an instance of the class or control that
+// declares the event; nil for any other (an event of another record), and
+// when the host has no handlers, as a host with no Xojo code for it.
 void* GetEventInstance(HostObject instance, HostInteger event) {
     const auto held = h().lock();
     h().enter("GetEventInstance", h().describe(instance) + ", " + std::to_string(event));
     h().checkUse("GetEventInstance", instance);
-    return nullptr;
+    const RegisteredEvent* declared = registeredEvent(event);
+    const ObjectRecord* object = h().findObject(instance);
+    if (declared == nullptr || object == nullptr || !h().config().eventHandlers ||
+        !h().config().eventHandler || !h().isOfRecord(object->className, declared->record)) {
+        return nullptr;
+    }
+    return h().config().eventHandler(instance, *declared);
 }
 
 // A control shown at its default size at the top left of its window.

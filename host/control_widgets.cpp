@@ -1,6 +1,7 @@
 #include "host/control_widgets.h"
 
 #include "host/platform_support.h"
+#include "host/substitute_host.h"
 
 #include <cstring>
 #include <map>
@@ -15,7 +16,32 @@ std::map<HostObject, ControlState>& states() {
     return held;
 }
 
+std::map<std::intptr_t, HostObject>& windows() {
+    static std::map<std::intptr_t, HostObject> held;
+    return held;
+}
+
 } // namespace
+
+HostObject hostWindowObject(std::intptr_t handle) {
+    const HostLock held;
+    HostObject& window = windows()[handle];
+    // A host reset since it was made ended it.
+    if (window == nullptr || host().findObject(window) == nullptr) {
+        window = host().makeObject("DesktopWindow");
+    }
+    return window;
+}
+
+std::intptr_t windowHandleOf(HostObject window) {
+    const HostLock held;
+    for (const auto& [handle, object] : windows()) {
+        if (object == window && window != nullptr) {
+            return handle;
+        }
+    }
+    return 0;
+}
 
 void beginControlState(HostObject instance, ControlRect bounds) {
     const HostLock held;

@@ -44,6 +44,12 @@ std::optional<ControlState> controlState(HostObject instance);
 // Changes the state of `instance`, when it has one; whether it has.
 bool changeControlState(HostObject instance, const std::function<void(ControlState&)>& change);
 
+// The host's object for the window whose native handle is `handle`
+// (a DesktopWindow the host holds, made when first asked for), and the
+// native handle of such an object (0 for any other).
+HostObject hostWindowObject(std::intptr_t handle);
+std::intptr_t windowHandleOf(HostObject window);
+
 // The widget recorded for `instance` when `propertyName` is "Handle".
 std::optional<std::intptr_t> controlWidgetHandle(HostObject instance, const char* propertyName);
 

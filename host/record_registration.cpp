@@ -6,6 +6,7 @@
 #include "host/value_entry_points.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace zqvhost {
@@ -16,6 +17,29 @@ SubstituteHost& h() {
     return SubstituteHost::instance();
 }
 
+std::map<HostInteger, RegisteredEvent>& events() {
+    static std::map<HostInteger, RegisteredEvent> held;
+    return held;
+}
+
+// Numbers each event of a record for GetEventInstance: the host's header
+// size, then the events' places in the order registered, so that no two
+// events of any records are alike.
+void numberEvents(const void* record, const char* holder, EventDefinition* table,
+                  std::size_t count) {
+    const std::size_t systemUse = h().config().systemUse;
+    if (systemUse == 0 || table == nullptr || count > CheckLimit) {
+        return;
+    }
+    static std::size_t numbered = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto id = static_cast<HostInteger>(systemUse + numbered++);
+        std::memcpy(&table[i].reserved, &id, sizeof id);
+        events()[id] = RegisteredEvent{record, i, holder != nullptr ? holder : "",
+                                       table[i].declaration != nullptr ? table[i].declaration : ""};
+    }
+}
+
 // The host keeps what it read of a class record, handed over on its own or
 // held by a module.
 void registerClassRecord(ClassDefinition& definition) {
@@ -23,6 +47,7 @@ void registerClassRecord(ClassDefinition& definition) {
     // A host that places instance data after a header of its own says where.
     if (h().config().systemUse != 0) {
         definition.forSystemUse = h().config().systemUse;
+        numberEvents(&definition, definition.name, definition.events, definition.eventCount);
     }
 }
 
@@ -33,14 +58,7 @@ void registerControlRecord(ControlDefinition& control) {
     if (const std::size_t systemUse = h().config().systemUse; systemUse != 0) {
         control.forSystemUse = static_cast<HostInteger>(systemUse);
         registration.snapshot.forSystemUse = control.forSystemUse;
-        // Each event's number for GetEventInstance: the host's header size,
-        // then the event's place in the table, so no two are alike.
-        if (control.events != nullptr && control.eventCount <= CheckLimit) {
-            for (std::size_t i = 0; i < control.eventCount; ++i) {
-                const std::uintptr_t slot = systemUse + i;
-                std::memcpy(&control.events[i].reserved, &slot, sizeof slot);
-            }
-        }
+        numberEvents(&control, control.name, control.events, control.eventCount);
     }
     h().record(std::move(registration));
 }
@@ -73,6 +91,12 @@ void registerRecord(const char* entryPoint, Record* definition, Keep&& keep) {
 }
 
 } // namespace
+
+const RegisteredEvent* registeredEvent(HostInteger id) {
+    const auto held = h().lock();
+    const auto found = events().find(id);
+    return found != events().end() ? &found->second : nullptr;
+}
 
 namespace entry {
 

@@ -74,6 +74,18 @@ bool broughtByARelease(const std::string& name);
 // The exception classes a host knows unless a scenario removes some.
 const std::set<std::string>& standardExceptionClasses();
 
+// An event a class or control declared, by the number the host gave it at
+// registration (its record's events[index].forSystemUse).
+struct RegisteredEvent {
+    const void* record = nullptr; // the class or control record that declares it
+    std::size_t index = 0;
+    std::string holder; // the class or control's name
+    std::string declaration;
+};
+
+// The event numbered `id`, or null.
+const RegisteredEvent* registeredEvent(HostInteger id);
+
 struct HostConfig {
     double version = 2021.0;
     bool inRuntime = false;
@@ -93,6 +105,11 @@ struct HostConfig {
     // Told of each look-up through the resolver as it happens, so that a
     // process watching one that may crash learns what was asked before.
     std::function<void(const std::string& name)> onLookup;
+    // Whether GetEventInstance answers a handler (made by eventHandler, for
+    // an instance of the class or control that declares the event) or nil,
+    // as a host with no Xojo code for any event does.
+    bool eventHandlers = true;
+    std::function<void*(HostObject instance, const RegisteredEvent& event)> eventHandler;
     // A database object's settings (Host, UserName, Password, DatabaseName).
     std::map<std::string, std::string> databaseSettings;
 };

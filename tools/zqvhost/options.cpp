@@ -199,6 +199,19 @@ const OptionRow kOptions[] = {
          o.replay = text;
          return std::nullopt;
      }},
+    {"--events", "WHICH", nullptr,
+     "\"all\" (the default): GetEventInstance answers a handler\n"
+     "for every declared event whose values the host can pass,\n"
+     "which records the event (listed under the member that\n"
+     "raised it) and answers 0, false or nil; \"none\": nil for\n"
+     "every event, as when no Xojo code implements one",
+     [](Options& o, const Value& which) -> Fault {
+         if (which && (*which == "all" || *which == "none")) {
+             o.host.eventHandlers = *which == "all";
+             return std::nullopt;
+         }
+         return "--events needs \"all\" or \"none\"" + notText(which);
+     }},
     {"--gui", nullptr, nullptr,
      "host the controls on GTK 3 even when the library does not\n"
      "link it (GTK is loaded, on a display, for a library that\n"

@@ -61,6 +61,9 @@ std::vector<std::string> memberNotes(const MemberOutcome& member, const HostConf
     for (const std::string& name : notOffered(member.record.asked)) {
         notes.push_back("asked for " + name + ", which this host does not offer");
     }
+    for (const std::string& event : member.record.events) {
+        notes.push_back("raised event " + event);
+    }
     for (const RaisedSeen& raised : member.record.raised) {
         notes.push_back(raisedLine(raised));
     }

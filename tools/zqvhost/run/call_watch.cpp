@@ -1,5 +1,7 @@
 #include "tools/zqvhost/run/call_watch.h"
 
+#include "tools/zqvhost/run/event_handlers.h"
+
 #include <algorithm>
 #include <set>
 
@@ -69,6 +71,7 @@ CallWatch::CallWatch() {
     misuse_ = marked_ = h.faults().size();
     raised_ = h.raised().size();
     unknownTypes_ = h.unknownTypesAsked().size();
+    events_ = raisedEvents().size();
     strings_ = markedStrings_ = h.strings().size();
     objects_ = markedObjects_ = h.objects().size();
     stringsBefore_ = referencesOf(h.strings());
@@ -123,6 +126,8 @@ CallRecord CallWatch::finish() {
         const RaisedException& raised = h.raised()[i];
         record_.raised.push_back({raised.className, raised.message, raised.errorNumber});
     }
+    record_.events.assign(raisedEvents().begin() + static_cast<std::ptrdiff_t>(events_),
+                          raisedEvents().end());
     record_.unknownTypes.assign(h.unknownTypesAsked().begin() +
                                     static_cast<std::ptrdiff_t>(unknownTypes_),
                                 h.unknownTypesAsked().end());
@@ -219,7 +224,8 @@ nlohmann::json toJson(const CallRecord& r) {
               each.errorNumber ? nlohmann::json(*each.errorNumber) : nlohmann::json(nullptr)}});
     }
     return {{"asked", r.asked},   {"called", r.called}, {"references", r.references},
-            {"misuse", r.misuse}, {"raised", raised},   {"unknownTypes", r.unknownTypes}};
+            {"misuse", r.misuse}, {"raised", raised},   {"unknownTypes", r.unknownTypes},
+            {"events", r.events}};
 }
 
 CallRecord callRecordFromJson(const nlohmann::json& j) {
@@ -240,6 +246,7 @@ CallRecord callRecordFromJson(const nlohmann::json& j) {
         r.raised.push_back(std::move(raised));
     }
     r.unknownTypes = j.at("unknownTypes").get<std::vector<std::string>>();
+    r.events = j.at("events").get<std::vector<std::string>>();
     return r;
 }
 

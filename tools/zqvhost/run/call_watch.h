@@ -65,6 +65,9 @@ struct CallRecord {
     std::vector<RaisedSeen> raised;
     // Names pluginObjectType was asked for and knew no class by, each once.
     std::vector<std::string> unknownTypes;
+    // The events raised through the host's handlers, as raisedEvents()
+    // shows them.
+    std::vector<std::string> events;
 
     // The entry points looked up, each once, in order of name.
     std::vector<std::string> lookedUp() const;
@@ -102,6 +105,7 @@ class CallWatch {
     std::size_t marked_;
     std::size_t raised_;
     std::size_t unknownTypes_;
+    std::size_t events_;
     std::size_t strings_;
     std::size_t objects_;
     std::size_t markedStrings_;

@@ -2,6 +2,7 @@
 
 #include "host/platform_support.h"
 #include "tools/zqvhost/run/call_shape.h"
+#include "tools/zqvhost/run/event_handlers.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/heap_use.h"
 #include "tools/zqvhost/run/raw_call.h"
@@ -234,7 +235,9 @@ std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostC
                                             std::string& error, EntryResolver resolver) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
     if (library != nullptr) {
-        host().reset(config);
+        HostConfig handled = config;
+        offerEventHandlers(handled);
+        host().reset(handled);
         initialiseGuiHere();
         DiagnosticCapture quiet;
         library->entry()(resolver);

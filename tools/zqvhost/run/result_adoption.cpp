@@ -20,17 +20,20 @@ std::string integerText(Word value, const XojoType& type) {
     return std::to_string(bits);
 }
 
-// Describes a returned reference and hands it to the host, which now owns it.
-std::string takeString(HostString string) {
+// Describes a reference; a returned one (`take`) is handed to the host,
+// which now owns it.
+std::string stringText(HostString string, bool take) {
     if (string == nullptr) {
         return "nil";
     }
     const std::optional<std::string> bytes = stringBytes(string);
-    host().adopt(string);
+    if (take) {
+        host().adopt(string);
+    }
     return bytes ? "string " + zqvhost::quoted(*bytes) : "unknown string";
 }
 
-std::string takeObject(HostObject object) {
+std::string objectText(HostObject object, bool take) {
     if (object == nullptr) {
         return "nil";
     }
@@ -40,10 +43,28 @@ std::string takeObject(HostObject object) {
                    ? record->className + " array, upper bound " + std::to_string(record->upperBound)
                    : record->className + " object";
     }
-    // Xojo code takes the object and, here, lets go of it at once.
-    host().adopt(object);
-    host().destroy(object);
+    if (take) {
+        // Xojo code takes the object and, here, lets go of it at once.
+        host().adopt(object);
+        host().destroy(object);
+    }
     return text;
+}
+
+std::string valueText(Word value, const XojoType& type, bool take) {
+    switch (type.valueClass) {
+    case ValueClass::Boolean:
+        return (value & 0xFF) != 0 ? "true" : "false";
+    case ValueClass::Integer:
+        return integerText(value, type);
+    case ValueClass::String:
+        return stringText(reinterpret_cast<HostString>(value), take);
+    case ValueClass::Object:
+        return objectText(reinterpret_cast<HostObject>(value), take);
+    case ValueClass::Floating:
+        break;
+    }
+    return "?";
 }
 
 } // namespace
@@ -56,21 +77,13 @@ std::string resultText(Word value, const XojoType& type, bool unknown) {
         return "a value of " + type.name + ", a type this host does not know (not read)";
     }
     if (unknown) {
-        return takeObject(reinterpret_cast<HostObject>(value));
+        return objectText(reinterpret_cast<HostObject>(value), true);
     }
-    switch (type.valueClass) {
-    case ValueClass::Boolean:
-        return (value & 0xFF) != 0 ? "true" : "false";
-    case ValueClass::Integer:
-        return integerText(value, type);
-    case ValueClass::String:
-        return takeString(reinterpret_cast<HostString>(value));
-    case ValueClass::Object:
-        return takeObject(reinterpret_cast<HostObject>(value));
-    case ValueClass::Floating:
-        break;
-    }
-    return "?";
+    return valueText(value, type, true);
+}
+
+std::string argumentText(Word value, const XojoType& type) {
+    return valueText(value, type, false);
 }
 
 } // namespace zqvhost

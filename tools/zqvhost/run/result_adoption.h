@@ -17,4 +17,8 @@ namespace zqvhost {
 // knows.
 std::string resultText(Word value, const XojoType& type, bool unknown);
 
+// The text of an argument of the type, as resultText gives it; the
+// reference stays the caller's.
+std::string argumentText(Word value, const XojoType& type);
+
 } // namespace zqvhost
