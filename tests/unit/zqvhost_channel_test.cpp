@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,13 +80,99 @@ TEST(ZqvhostChannel, OnlyTheChildIsHeard) {
     ASSERT_NE(out.file, nullptr);
     zqvhost::ContainedWriter writer(out.channel(), 0);
     writer.result(0, {{"from", "us"}});
-    std::string bytes = out.bytes();
-    // Lines a plug-in might write there, and another process's messages.
-    bytes = "the plug-in's own line\n" + bytes + "12 e 00\nnot a frame at all\n";
-    EXPECT_TRUE(readBack(bytes, zqvhost::currentProcessId() + 1).empty());
-    const std::vector<nlohmann::json> ours = readBack(bytes, zqvhost::currentProcessId());
-    ASSERT_EQ(ours.size(), 1u);
-    EXPECT_EQ(ours[0]["result"]["from"], "us");
+    const std::string ours = out.bytes();
+    // Another of zqvhost's processes (a copy the plug-in forked) is dropped
+    // without a word.
+    EXPECT_TRUE(readBack(ours, zqvhost::currentProcessId() + 1).empty());
+    const std::vector<nlohmann::json> back = readBack(ours, zqvhost::currentProcessId());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]["result"]["from"], "us");
+}
+
+// Bytes that make no whole, valid frame are the plug-in's: each comes out as
+// a stray mark, and the child's own messages around them come out unchanged,
+// also when the bytes end with no newline right before a frame.
+struct StrayRow {
+    const char* name;
+    // The plug-in's bytes, from the child's own frame as written.
+    std::string (*bytes)(const std::string& frame);
+};
+
+class StrayBytes : public testing::TestWithParam<StrayRow> {};
+
+TEST_P(StrayBytes, AreMarkedAndChangeNothing) {
+    FileChannel out;
+    ASSERT_NE(out.file, nullptr);
+    zqvhost::ContainedWriter writer(out.channel(), 0);
+    writer.result(0, {{"from", "us"}});
+    const std::string frame = out.bytes();
+    const std::string bytes =
+        frame + GetParam().bytes(frame) + "\n" + frame + GetParam().bytes(frame) + frame;
+    std::vector<nlohmann::json> messages = readBack(bytes, zqvhost::currentProcessId());
+    const std::size_t strays = static_cast<std::size_t>(
+        std::count(messages.begin(), messages.end(), nlohmann::json{{"stray", true}}));
+    EXPECT_GE(strays, 1u) << "the plug-in's bytes went unnoticed";
+    std::erase(messages, nlohmann::json{{"stray", true}});
+    ASSERT_EQ(messages.size(), 3u) << "the child's own messages around them";
+    for (const nlohmann::json& message : messages) {
+        EXPECT_EQ(message["result"]["from"], "us");
+    }
+}
+
+std::string withByte(std::string frame, std::size_t fromEnd, char byte) {
+    frame[frame.size() - fromEnd] = byte;
+    return frame.substr(0, frame.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channel, StrayBytes,
+    testing::Values(
+        StrayRow{"PlainText", [](const std::string&) { return std::string("GARBAGE"); }},
+        StrayRow{"AFrameWithAWrongChecksum",
+                 [](const std::string& frame) {
+                     const char last = frame[frame.size() - 2];
+                     return withByte(frame, 2, last == '0' ? '1' : '0');
+                 }},
+        StrayRow{"AFrameWithAChangedDigit",
+                 [](const std::string& frame) {
+                     const char digit = frame[frame.size() - 12];
+                     return withByte(frame, 12, digit == '0' ? '1' : '0');
+                 }},
+        StrayRow{"AFrameWithAnotherToken",
+                 [](const std::string& frame) {
+                     std::string other = frame.substr(0, frame.size() - 1);
+                     other[2] = other[2] == 'a' ? 'b' : 'a';
+                     return other;
+                 }},
+        StrayRow{"AFrameCutShort",
+                 [](const std::string& frame) { return frame.substr(0, frame.size() / 2); }},
+        // A frame of twice the size a frame may have, valid in every other
+        // way: its digits and checksum are right.
+        StrayRow{"AFrameTwiceTheSizeLimit",
+                 [](const std::string& frame) {
+                     const std::string head = frame.substr(0, frame.find(" e ") + 3);
+                     const std::string digits(2 * zqvhost::kFrameBytes, '0');
+                     const std::string body = head + std::to_string(digits.size()) + " " + digits;
+                     std::uint32_t hash = 2166136261u;
+                     for (const char c : body) {
+                         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+                     }
+                     char sum[9];
+                     std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(hash));
+                     return body + " " + sum;
+                 }},
+        StrayRow{"AnEmptyLine", [](const std::string&) { return std::string(); }}),
+    [](const testing::TestParamInfo<StrayRow>& row) { return std::string(row.param.name); });
+
+TEST(ZqvhostChannel, BytesLeftAtTheChannelsEndAreStray) {
+    zqvhost::MessageReader reader(zqvhost::currentProcessId());
+    std::vector<nlohmann::json> messages;
+    const auto keep = [&](const nlohmann::json& message) { messages.push_back(message); };
+    reader.feed("half a line", 11, keep);
+    EXPECT_TRUE(messages.empty());
+    reader.finish(keep);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], nlohmann::json({{"stray", true}}));
 }
 
 TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {

@@ -397,6 +397,18 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      },
      true},
+    {"--supervise", "SECONDS", nullptr,
+     "stand between zqvhost and the worker the other options describe",
+     [](Options& o, const Value& text) -> Fault {
+         char* end = nullptr;
+         const double seconds = text ? std::strtod(text->c_str(), &end) : 0.0;
+         if (!text || text->empty() || *end != '\0' || !(seconds > 0)) {
+             return "--supervise needs a number of seconds" + notText(text);
+         }
+         o.superviseTimeout = seconds;
+         return std::nullopt;
+     },
+     true},
     {"--channel", "HANDLE", nullptr, "where a worker writes its messages",
      [](Options& o, const Value& channel) -> Fault {
          if (!channel || channel->empty()) {

@@ -1,6 +1,7 @@
 #include "tools/zqvhost/run.h"
 
 #include "host/platform_support.h"
+#include "tools/zqvhost/read/library_file.h"
 #include "tools/zqvhost/read/lint.h"
 #include "tools/zqvhost/report/help_page.h"
 #include "tools/zqvhost/report/json_report.h"
@@ -77,6 +78,8 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
 void startUpHere(const RunSetup& setup, Channel channel) {
     ContainedWriter writer(channel, setup.settleMilliseconds);
     writer.begin(0);
+    // Loading the library is start-up's own: its static constructors run.
+    writer.call(0);
     std::string error;
     const std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
     if (library == nullptr) {
@@ -87,7 +90,6 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     watched.onLookup = writer.lookupHook();
     host().reset(watched);
     initialiseGuiHere();
-    writer.call(0);
     nlohmann::json result = nlohmann::json::object();
     std::vector<std::string> lines;
     try {
@@ -184,8 +186,12 @@ int runTool(const Options& options) {
                          options.jobs,
                          options.repeat};
     if (options.workerChannel) {
+        receiveChannelToken();
         stopBeforeItem(options.workerUntil);
         const Channel channel = channelNamed(*options.workerChannel);
+        if (options.superviseTimeout) {
+            return superviseWorker(options.command, *options.superviseTimeout, channel);
+        }
         if (options.workerCases) {
             return runFaultWorker(setup, *options.workerCases, options.workerFrom, channel);
         }
@@ -207,6 +213,13 @@ int runTool(const Options& options) {
         if (options.workerJob == "exercise") {
             return runExerciseWorker(setup, options.workerFrom, channel);
         }
+    }
+    // A file no loader could take is refused before any process loads it.
+    if (const std::optional<std::string> fault = libraryFileFault(options.library)) {
+        if (options.junit) {
+            writeJunit(*options.junit, junitLoadFailure(options, "zqvhost: " + *fault));
+        }
+        return badInput(*fault);
     }
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);

@@ -25,6 +25,9 @@ struct Options : RunRequest {
     std::size_t workerFrom = 0;               // --from: a worker's first item
     std::optional<std::string> workerChannel; // --channel: where a worker writes
     std::size_t workerUntil = kAllItems;      // --until: where a worker's part ends
+    // --supervise SECONDS (Windows): this process stands between zqvhost and
+    // the worker its other arguments describe, whose items have this limit.
+    std::optional<double> superviseTimeout;
 };
 
 // The help page of `zqvhost --help`.

@@ -50,9 +50,26 @@ std::string memberResult(const MemberOutcome& member, double timeoutSeconds) {
     return member.skipped.empty() ? member.value : "[skipped: " + member.skipped + "]";
 }
 
+namespace {
+
+// What zqvhost saw of the member's process besides its call.
+void addProcessNotes(const MemberOutcome& member, std::vector<std::string>& notes) {
+    if (member.wroteOnChannel) {
+        notes.emplace_back(kWroteOnChannel);
+    }
+    for (const std::string& each : member.leftovers) {
+        notes.push_back("left a process that could not be ended: " + each);
+    }
+}
+
+} // namespace
+
 std::vector<std::string> memberNotes(const MemberOutcome& member, const HostConfig& host) {
     if (member.ended) {
-        return {"asked for before it: " + askedForText(member.ended->askedFor, host)};
+        std::vector<std::string> notes = {"asked for before it: " +
+                                          askedForText(member.ended->askedFor, host)};
+        addProcessNotes(member, notes);
+        return notes;
     }
     std::vector<std::string> notes;
     if (!member.roundTrip.empty()) {
@@ -77,6 +94,7 @@ std::vector<std::string> memberNotes(const MemberOutcome& member, const HostConf
         notes.push_back("leaks about " + std::to_string(member.leaksPerCall) +
                         " bytes a call (its own memory)");
     }
+    addProcessNotes(member, notes);
     return notes;
 }
 
@@ -113,6 +131,12 @@ std::string caseFailureText(const CaseResult& result, double timeoutSeconds) {
     }
     if (!result.escaped.empty()) {
         parts.push_back("exception escaped into the host: " + result.escaped);
+    }
+    if (result.wroteOnChannel) {
+        parts.emplace_back(kWroteOnChannel);
+    }
+    for (const std::string& each : result.leftovers) {
+        parts.push_back("left a process that could not be ended: " + each);
     }
     for (const ReferenceCount& leaked : result.leaked()) {
         parts.push_back("leaked: " + referenceLine(leaked));
@@ -177,6 +201,10 @@ nlohmann::json caseJson(const CaseResult& r, double timeoutSeconds) {
     list("asked", r.record.asked);
     list("notOffered", notOffered(r.record.asked));
     list("unknownTypes", r.record.unknownTypes);
+    if (r.wroteOnChannel) {
+        out["wroteOnChannel"] = true;
+    }
+    list("leftovers", r.leftovers);
     return out;
 }
 

@@ -66,6 +66,13 @@ void judge(const RunRequest& options, Findings& f) {
     problem(f.exercise.leaking, "member leaks its own memory", "members leak their own memory");
     problem(f.explore.failures.size() + (f.explore.replayFailure ? 1 : 0),
             "way of failing found by exploring", "ways of failing found by exploring");
+    problem(f.exercise.wroteOnChannel, "member wrote on zqvhost's channel",
+            "members wrote on zqvhost's channel");
+    if (f.startUp.wroteOnChannel) {
+        f.problems.emplace_back("start-up wrote on zqvhost's channel");
+    }
+    problem(f.startUp.leftovers.size(), "process left by start-up that could not be ended",
+            "processes left by start-up that could not be ended");
     for (const std::string& each : databaseProblems(f.sessions)) {
         f.problems.push_back(each);
     }

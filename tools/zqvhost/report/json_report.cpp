@@ -176,6 +176,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                                       : !f.startUp.escaped.empty() ? "exceptionEscaped"
                                                                    : "crashed"},
                            {"askedFor", f.startUp.askedFor}};
+    if (f.startUp.wroteOnChannel) {
+        document["startUp"]["wroteOnChannel"] = true;
+    }
+    if (!f.startUp.leftovers.empty()) {
+        document["startUp"]["leftovers"] = f.startUp.leftovers;
+    }
     if (f.startUp.ended()) {
         document["startUp"]["ended"] = f.startUp.endText(options.caseTimeout);
     }
@@ -200,6 +206,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                 }
                 if (member.leaksPerCall != 0) {
                     members.back()["leaksPerCall"] = member.leaksPerCall;
+                }
+                if (member.wroteOnChannel) {
+                    members.back()["wroteOnChannel"] = true;
                 }
             }
             exercised.push_back(

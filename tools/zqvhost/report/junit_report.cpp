@@ -215,7 +215,8 @@ TestSuite exerciseSuite(const RunRequest& options, const ExerciseRun& run) {
             for (const std::string& written : member.lines) {
                 errorLine = errorLine || startsWith(written, "Error: ");
             }
-            if (member.ended || !member.escaped.empty() || errorLine || member.leaksPerCall != 0) {
+            if (member.ended || !member.escaped.empty() || errorLine || member.wroteOnChannel ||
+                member.leaksPerCall != 0) {
                 test.verdict = Verdict::Failure;
                 test.message = line;
                 test.lines = {line};

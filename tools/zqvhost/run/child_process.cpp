@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string_view>
 
 namespace zqvhost {
 
@@ -45,6 +47,9 @@ std::string ContainedResult::endText(double timeoutSeconds) const {
 }
 
 std::string crashedText(const std::string& how, bool afterReturn) {
+    if (how == kEndedHostProcess || how == kChannelClosed) {
+        return how;
+    }
     return afterReturn ? "crashed after it returned (" + how + "; a thread it started?)"
                        : "crashed (" + how + ")";
 }
@@ -52,6 +57,15 @@ std::string crashedText(const std::string& how, bool afterReturn) {
 namespace {
 
 std::size_t itemLimit = kAllItems;
+
+void appendLeftovers(ContainedResult& result, const std::vector<std::string>& leftovers) {
+    for (const std::string& each : leftovers) {
+        if (std::find(result.leftovers.begin(), result.leftovers.end(), each) ==
+            result.leftovers.end()) {
+            result.leftovers.push_back(each);
+        }
+    }
+}
 
 // What the child about to be started, and so the child, may do when it
 // cannot start: set in the parent before each start, inherited by the child.
@@ -71,6 +85,7 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
         const std::size_t from = next;
         std::size_t current = from;
         bool calling = false;
+        bool called = false; // the current item's call began
         std::vector<std::string> asked;
         bool returned = false;
         bool askedAgain = false;
@@ -80,12 +95,20 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
                 if (!line.is_object()) {
                     return;
                 }
-                if (line.contains("again")) {
+                if (line.contains("stray")) {
+                    // What the plug-in wrote there is the current item's once
+                    // its call began; before that, it is the load and start-up
+                    // of the child, which start-up's own child reports.
+                    if (called) {
+                        results[std::min(current, count - 1)].wroteOnChannel = true;
+                    }
+                } else if (line.contains("again")) {
                     askedAgain = true;
                 } else if (line.contains("begin") || line.contains("call")) {
                     current = line.contains("begin") ? line["begin"].get<std::size_t>()
                                                      : line["call"].get<std::size_t>();
                     calling = line.contains("call");
+                    called = calling;
                     returned = false;
                     asked.clear();
                 } else if (line.contains("returned")) {
@@ -127,6 +150,9 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
             }
             ++next;
         }
+        if (!end.leftovers.empty()) {
+            appendLeftovers(results[std::min(current, count - 1)], end.leftovers);
+        }
     }
 }
 
@@ -134,9 +160,9 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
 
 std::vector<ContainedResult> runContained(const ChildWork& work, std::size_t count,
                                           double timeoutSeconds) {
-    std::vector<ContainedResult> results(count);
-    runContainedPart(work, 0, count, timeoutSeconds, results);
-    return results;
+    // One part, in a helper process of its own on POSIX, so that what the
+    // items leave behind comes to a process that has no other children.
+    return runContainedInParts(work, {0}, count, timeoutSeconds, 1);
 }
 
 std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
@@ -162,7 +188,9 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
                              {"hung", each.hung},
                              {"afterReturn", each.afterReturn},
                              {"escaped", each.escaped},
-                             {"askedFor", each.askedFor}});
+                             {"askedFor", each.askedFor},
+                             {"wroteOnChannel", each.wroteOnChannel},
+                             {"leftovers", each.leftovers}});
         }
         return items;
     };
@@ -177,6 +205,8 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
             each.afterReturn = item.value("afterReturn", false);
             each.escaped = item.value("escaped", "");
             each.askedFor = item.value("askedFor", std::vector<std::string>());
+            each.wroteOnChannel = item.value("wroteOnChannel", false);
+            each.leftovers = item.value("leftovers", std::vector<std::string>());
         }
     };
     runSideBySide(starts.size(), std::max(jobs, 1U), run, take);
@@ -214,28 +244,99 @@ int hexValue(char c) {
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// FNV-1a, 32 bits: enough to tell a frame from bytes that look like one.
+std::uint32_t checksumOf(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
+std::string hexWord(std::uint32_t word) {
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, word >>= 4) {
+        out[static_cast<std::size_t>(i)] = kHexDigits[word & 0xF];
+    }
+    return out;
+}
+
+std::string& tokenStore() {
+    static std::string token;
+    return token;
+}
+
+// The fields of a frame, split at single spaces.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t space = line.find(' ', at);
+        fields.push_back(line.substr(at, space - at));
+        if (space == std::string_view::npos) {
+            return fields;
+        }
+        at = space + 1;
+    }
+}
+
 } // namespace
 
+const std::string& channelToken() {
+    std::string& token = tokenStore();
+    if (token.empty()) {
+        std::random_device random;
+        for (int i = 0; i < 4; ++i) {
+            token += hexWord(random());
+        }
+    }
+    return token;
+}
+
+void setChannelToken(const std::string& token) {
+    tokenStore() = token;
+}
+
 // A message travels as its JSON in CBOR (a plug-in's texts need not be UTF-8,
-// and CBOR keeps their bytes), in hexadecimal, cut into frames that each
-// fit one write: "PID m HEX\n" for a frame that more follow, "PID e HEX\n"
-// for the last.
+// and CBOR keeps their bytes), in hexadecimal, cut into frames that each fit
+// one write: "Z TOKEN PID KIND LENGTH HEX CHECKSUM\n", KIND "m" for a frame
+// that more follow and "e" for the last, LENGTH the count of HEX's digits in
+// decimal, CHECKSUM the FNV-1a hash of all before it in eight hex digits.
 void ContainedWriter::write(const nlohmann::json& message) {
     const std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(message);
-    const std::string head = std::to_string(currentProcessId());
-    const std::size_t perFrame = (kFrameBytes - head.size() - 4) / 2;
+    const std::string head = "Z " + channelToken() + " " + std::to_string(currentProcessId());
+    // " k LLLL " before the digits, " CHECKSUM\n" after them.
+    const std::size_t perFrame = (kFrameBytes - head.size() - 8 - 10) / 2;
     std::size_t at = 0;
     do {
         const std::size_t count = std::min(perFrame, bytes.size() - at);
-        std::string frame = head + (at + count == bytes.size() ? " e " : " m ");
+        std::string frame = head;
+        frame.append(at + count == bytes.size() ? " e " : " m ");
+        frame.append(std::to_string(count * 2));
+        frame += ' ';
         for (std::size_t i = at; i < at + count; ++i) {
             frame += kHexDigits[bytes[i] >> 4];
             frame += kHexDigits[bytes[i] & 0xF];
         }
+        const std::string sum = hexWord(checksumOf(frame));
+        frame += ' ';
+        frame.append(sum);
         frame += '\n';
         writeFrame(channel_, frame);
         at += count;
     } while (at < bytes.size());
+}
+
+namespace {
+
+// How every frame begins.
+std::string frameHead() {
+    return "Z " + channelToken() + " ";
+}
+
+} // namespace
+
+void MessageReader::stray(const std::function<void(const nlohmann::json&)>& onMessage) {
+    onMessage({{"stray", true}});
 }
 
 std::size_t MessageReader::feed(const char* bytes, std::size_t count,
@@ -243,31 +344,72 @@ std::size_t MessageReader::feed(const char* bytes, std::size_t count,
     std::size_t messages = 0;
     pending_.append(bytes, count);
     for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-        const std::string frame = pending_.substr(0, end);
+        std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 1);
-        const std::size_t space = frame.find(' ');
-        if (space == std::string::npos || frame.size() < space + 3 || frame[space + 2] != ' ' ||
-            frame.substr(0, space) != std::to_string(pid_)) {
-            continue; // not the child's
-        }
-        for (std::size_t i = space + 3; i + 1 < frame.size(); i += 2) {
-            const int high = hexValue(frame[i]);
-            const int low = hexValue(frame[i + 1]);
-            if (high < 0 || low < 0) {
-                break;
+        // Bytes written just before a frame share its line: they are stray,
+        // the frame after them is whole.
+        const std::size_t head = line.rfind(frameHead());
+        if (skipping_) {
+            skipping_ = false; // the rest of a line already reported
+            if (head == std::string::npos) {
+                continue;
             }
-            message_ += static_cast<char>(high * 16 + low);
+            line.erase(0, head);
+        } else if (head != 0 && head != std::string::npos) {
+            stray(onMessage);
+            line.erase(0, head);
         }
-        if (frame[space + 1] == 'e') {
+        const std::vector<std::string_view> fields = fieldsOf(line);
+        const std::size_t sum = line.rfind(' ');
+        const bool whole =
+            line.size() + 1 <= kFrameBytes && fields.size() == 7 && fields[0] == "Z" &&
+            fields[1] == channelToken() && (fields[3] == "m" || fields[3] == "e") &&
+            fields[4] == std::to_string(fields[5].size()) && fields[5].size() % 2 == 0 &&
+            std::all_of(fields[5].begin(), fields[5].end(),
+                        [](char c) { return hexValue(c) >= 0; }) &&
+            fields[6] == hexWord(checksumOf(std::string_view(line).substr(0, sum)));
+        if (!whole) {
+            stray(onMessage);
+            continue;
+        }
+        if (fields[2] != std::to_string(pid_)) {
+            continue; // another of zqvhost's processes: a copy the plug-in forked
+        }
+        for (std::size_t i = 0; i + 1 < fields[5].size(); i += 2) {
+            message_ += static_cast<char>(hexValue(fields[5][i]) * 16 + hexValue(fields[5][i + 1]));
+        }
+        if (fields[3] == "e") {
             const nlohmann::json message = nlohmann::json::from_cbor(message_, true, false);
             message_.clear();
-            if (!message.is_discarded()) {
+            if (message.is_discarded()) {
+                stray(onMessage);
+            } else {
                 ++messages;
                 onMessage(message);
             }
         }
     }
+    // No frame is this long: the line is skipped up to a frame's head, or
+    // but for what may be the start of one.
+    if (pending_.size() >= kFrameBytes) {
+        const std::size_t head = pending_.rfind(frameHead());
+        const std::size_t keep = head != 0 && head != std::string::npos ? pending_.size() - head
+                                                                        : frameHead().size() - 1;
+        pending_.erase(0, pending_.size() - keep);
+        if (!skipping_) {
+            stray(onMessage);
+        }
+        skipping_ = head == 0 || head == std::string::npos;
+    }
     return messages;
+}
+
+void MessageReader::finish(const std::function<void(const nlohmann::json&)>& onMessage) {
+    if (!pending_.empty() && !skipping_) {
+        stray(onMessage);
+    }
+    pending_.clear();
+    skipping_ = false;
 }
 
 ContainedWriter::ContainedWriter(Channel channel, int settleMilliseconds)

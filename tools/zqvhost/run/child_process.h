@@ -4,13 +4,22 @@
 // time limit starts), its own call begins, an entry point is looked up, its
 // call returns, and for the item's result. It writes them on a channel of its
 // own (a descriptor moved out of the plug-in's way, or a handle named on the
-// worker's command line), never on standard output or error, and each message
-// carries the writer's process id: messages of any process but the child are
-// dropped. A child that crashes or passes its time limit is stopped, the item
-// it was running is reported so, and a new child goes on after it. Each child
-// runs in a process group (a job on Windows) of its own; whatever else is left
-// in it when the child ends is ended too, and zqvhost waits for the child's
-// end, not for its channel to close.
+// worker's command line), never on standard output or error. Each frame
+// carries the run's random token, the writer's process id, its length and a
+// checksum: messages of any process but the child are dropped, and bytes that
+// make no whole frame are the plug-in's, reported on the item that wrote
+// them. A child that crashes or passes its time limit is stopped, the item it
+// was running is reported so, and a new child goes on after it.
+//
+// On POSIX a supervisor process stands between the process that reports and
+// each child: the child is the supervisor's, holds no descriptor but its
+// channel (standard input, output and error go to /dev/null), and runs in a
+// process group of its own; a plug-in that ends its parent ends only the
+// supervisor, and its item is reported as one that "ended its host process".
+// The supervisor is a sub-reaper, so every process the child started, in its
+// group or not, is ended with the child's item. Under Windows each worker
+// and every process it starts are one job, ended with it. Nobody waits for a
+// channel to close: only for a process's end.
 #pragma once
 
 #include "host/substitute_host.h"
@@ -51,10 +60,18 @@ struct ChildWork {
     std::size_t until = kAllItems;
 };
 
+// How a child's end reads where it is zqvhost's own finding, not a signal
+// or an exit status.
+inline constexpr const char* kEndedHostProcess = "ended its host process";
+inline constexpr const char* kChannelClosed = "closed or replaced zqvhost's channel";
+inline constexpr const char* kWroteOnChannel = "the plug-in wrote on zqvhost's channel";
+
 // How a child process ended.
 struct ChildEnd {
     std::string crashed; // not normally: "signal 11 (...)", "exception 0xC0000005"
     bool hung = false;   // stopped when a line was overdue
+    // Processes it left that could not be ended: "pid 12 (sleep)".
+    std::vector<std::string> leftovers = {};
 };
 
 // Runs the work from `from` on, passing each message the child writes to
@@ -76,12 +93,14 @@ std::string quoteArgument(const std::string& argument);
 
 // What became of one item run contained.
 struct ContainedResult {
-    nlohmann::json result;             // the item's result, null when it has none
-    std::string crashed;               // how its process ended, or empty
-    bool hung = false;                 // stopped after the time limit
-    bool afterReturn = false;          // crashed once its call had returned
-    std::string escaped;               // an exception its work let out, as the work tells
-    std::vector<std::string> askedFor; // entry points its call looked up, each once
+    nlohmann::json result;              // the item's result, null when it has none
+    std::string crashed;                // how its process ended, or empty
+    bool hung = false;                  // stopped after the time limit
+    bool afterReturn = false;           // crashed once its call had returned
+    std::string escaped;                // an exception its work let out, as the work tells
+    std::vector<std::string> askedFor;  // entry points its call looked up, each once
+    bool wroteOnChannel = false;        // bytes on the channel that make no frame
+    std::vector<std::string> leftovers; // processes left that could not be ended
 
     bool ended() const { return !crashed.empty() || hung || !escaped.empty(); }
     // "crashed (signal 11 (Segmentation fault))", "hanging (stopped after 10 s)",
@@ -145,6 +164,8 @@ class ContainedWriter {
     void result(std::size_t item, nlohmann::json result);
     // A look-up hook for HostConfig that writes here.
     std::function<void(const std::string&)> lookupHook();
+    // Any message of zqvhost's own, as a supervisor passes one on.
+    void send(const nlohmann::json& message) { write(message); }
 
   private:
     friend void startAgain();
@@ -154,19 +175,32 @@ class ContainedWriter {
 };
 
 // The parent's side of the channel: bytes as read in, the messages of the
-// process `pid` out; those of any other process are dropped.
+// process `pid` out; those of any other process are dropped. Bytes that make
+// no whole, valid frame (no token, a wrong length or checksum, longer than a
+// frame may be) come out as the message {"stray": true}, once for each run
+// of them, and never change a message.
 class MessageReader {
   public:
     explicit MessageReader(long long pid) : pid_(pid) {}
     // Returns how many messages of the child the bytes completed.
     std::size_t feed(const char* bytes, std::size_t count,
                      const std::function<void(const nlohmann::json&)>& onMessage);
+    // The channel's end: bytes left over are stray.
+    void finish(const std::function<void(const nlohmann::json&)>& onMessage);
 
   private:
+    void stray(const std::function<void(const nlohmann::json&)>& onMessage);
     long long pid_;
-    std::string pending_; // bytes of a frame not yet complete
-    std::string message_; // frames of the child's message so far
+    std::string pending_;   // bytes of a frame not yet complete
+    std::string message_;   // frames of the child's message so far
+    bool skipping_ = false; // within a line too long to be a frame
 };
+
+// The run's token, which every frame carries: random, made once in the
+// process that starts the children. A worker started from the command line
+// is told it on its standard input before it loads anything.
+const std::string& channelToken();
+void setChannelToken(const std::string& token);
 
 // The platform's side of a message: this process's id, and one write of at
 // most kFrameBytes bytes to the channel, which no other writer's write splits.
@@ -202,6 +236,18 @@ std::string askedForText(const std::vector<std::string>& names, const HostConfig
 
 // The channel named on a worker's command line.
 Channel channelNamed(const std::string& text);
+
+// In a worker process, before anything else: the run's token, from the
+// process that started it (Windows: on standard input; POSIX: nothing to do,
+// a forked child has it).
+void receiveChannelToken();
+
+// Windows: the supervisor's side, in a process started with --supervise.
+// Starts the worker `arguments` describe (this program's command line
+// without --supervise and --channel), passes each of its messages on to
+// `channel`, and says how it ended. Returns the exit status.
+int superviseWorker(const std::vector<std::string>& arguments, double timeoutSeconds,
+                    Channel channel);
 
 // In a worker process: a crash ends the process at once with its code,
 // without a debugger or a dialog.

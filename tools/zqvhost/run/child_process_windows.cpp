@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace zqvhost {
 
@@ -19,7 +20,21 @@ LONG WINAPI endWithCode(EXCEPTION_POINTERS* pointers) {
 
 } // namespace
 
-ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSeconds,
+namespace {
+
+// How much longer than its worker's limit a supervisor may be silent before
+// zqvhost takes it for stopped.
+constexpr double kSupervisorAllowance = 10.0;
+
+// Starts `arguments` (this program in place of the first) with a pipe of its
+// own named on its command line as "--channel HANDLE" and the run's token on
+// its standard input, and passes each message it writes to `onMessage`.
+// The process inherits that pipe, its standard input and NUL as its output
+// and error, and nothing else; it and every process it starts are one job,
+// ended with it. A process that writes no message for `timeoutSeconds` (its
+// first one: `firstAllowance` longer) is stopped.
+ChildEnd runProcess(const std::vector<std::string>& arguments, double timeoutSeconds,
+                    double firstAllowance,
                     const std::function<void(const nlohmann::json&)>& onMessage) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -28,33 +43,59 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         return {"no pipe (error " + std::to_string(GetLastError()) + ")"};
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    // This very program, wherever the command line's first word points; the
-    // worker writes its messages to the pipe's handle named at the end.
+    // The token goes ahead on standard input, before the process reads it.
+    HANDLE tokenRead = nullptr;
+    HANDLE tokenWrite = nullptr;
+    if (!CreatePipe(&tokenRead, &tokenWrite, &inherit, 0)) {
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
+        return {"no pipe (error " + std::to_string(GetLastError()) + ")"};
+    }
+    SetHandleInformation(tokenWrite, HANDLE_FLAG_INHERIT, 0);
+    const std::string tokenLine = channelToken() + "\n";
+    DWORD wrote = 0;
+    WriteFile(tokenWrite, tokenLine.data(), static_cast<DWORD>(tokenLine.size()), &wrote, nullptr);
+    CloseHandle(tokenWrite);
+    // This very program, wherever the command line's first word points.
     char self[MAX_PATH];
     const DWORD selfLength = GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string commandLine;
-    for (std::size_t i = 0; i < work.command.size(); ++i) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string argument =
-            i == 0 && selfLength > 0 ? std::string(self, selfLength) : work.command[i];
+            i == 0 && selfLength > 0 ? std::string(self, selfLength) : arguments[i];
         commandLine += quoteArgument(argument) + " ";
     }
-    commandLine += "--from " + std::to_string(from) + " --channel " +
-                   std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
-    if (work.until != kAllItems) {
-        commandLine += " --until " + std::to_string(work.until);
-    }
+    commandLine += "--channel " + std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
 
-    // What the worker and the plug-in print goes nowhere: the report is
+    // What the process and the plug-in print goes nowhere: the report is
     // zqvhost's alone.
     HANDLE quiet = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = quiet;
-    startup.hStdError = quiet;
-    // The worker and every process it starts are one job, ended with it.
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = tokenRead;
+    startup.StartupInfo.hStdOutput = quiet;
+    startup.StartupInfo.hStdError = quiet;
+    // Those handles alone are inherited, none of zqvhost's others.
+    HANDLE inherited[3] = {writeEnd, tokenRead, quiet};
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> list(listSize);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    DWORD extended = 0;
+    if (listSize != 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &listSize)) {
+        if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                      (quiet != INVALID_HANDLE_VALUE ? 3 : 2) * sizeof(HANDLE),
+                                      nullptr, nullptr)) {
+            startup.lpAttributeList = attributes;
+            extended = EXTENDED_STARTUPINFO_PRESENT;
+        } else {
+            DeleteProcThreadAttributeList(attributes);
+        }
+    }
+    // The process and every process it starts are one job, ended with it
+    // (and with this process, which holds the job's only handle).
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     if (job != nullptr) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -72,10 +113,15 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
             Sleep(static_cast<DWORD>(100 * attempt));
         }
         started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+                                 CREATE_SUSPENDED | extended, nullptr, nullptr,
+                                 &startup.StartupInfo, &process);
     }
     const DWORD startError = GetLastError();
+    if (startup.lpAttributeList != nullptr) {
+        DeleteProcThreadAttributeList(attributes);
+    }
     CloseHandle(writeEnd);
+    CloseHandle(tokenRead);
     if (quiet != INVALID_HANDLE_VALUE) {
         CloseHandle(quiet);
     }
@@ -92,11 +138,11 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
     }
     ResumeThread(process.hThread);
     // The pipe is read as far as it holds bytes; in between, the wait for the
-    // worker's end is the pause, so that its end is seen at once. The
-    // worker's end ends the wait, not its pipe's: a process it started may
-    // hold the pipe open.
+    // process's end is the pause, so that its end is seen at once. Its end
+    // ends the wait, not its pipe's: a process it started may hold the pipe
+    // open.
     const auto milliseconds = [](double seconds) { return static_cast<ULONGLONG>(seconds * 1000); };
-    ULONGLONG deadline = GetTickCount64() + milliseconds(timeoutSeconds + kStartAllowance);
+    ULONGLONG deadline = GetTickCount64() + milliseconds(timeoutSeconds + firstAllowance);
     bool hung = false;
     MessageReader reader(static_cast<long long>(process.dwProcessId));
     char buffer[4096];
@@ -133,6 +179,7 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
         CloseHandle(job);
     }
     readAvailable();
+    reader.finish(onMessage);
     CloseHandle(readEnd);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -148,6 +195,74 @@ ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSecon
     std::snprintf(text, sizeof text, code >= 0xC0000000u ? "exception 0x%08lX" : "exit status %lu",
                   static_cast<unsigned long>(code));
     return {text};
+}
+
+} // namespace
+
+// The worker runs under a supervisor, "zqvhost --supervise SECONDS" and the
+// worker's own arguments: the worker's parent is the supervisor, and a plug-in
+// that ends its parent ends it alone; the worker's job, whose one handle the
+// supervisor holds, ends with it.
+ChildEnd runInChild(const ChildWork& work, std::size_t from, double timeoutSeconds,
+                    const std::function<void(const nlohmann::json&)>& onMessage) {
+    std::vector<std::string> arguments = work.command;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.17g", timeoutSeconds);
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), {"--supervise", seconds});
+    arguments.insert(arguments.end(), {"--from", std::to_string(from)});
+    if (work.until != kAllItems) {
+        arguments.insert(arguments.end(), {"--until", std::to_string(work.until)});
+    }
+    std::optional<nlohmann::json> end;
+    const ChildEnd supervisor =
+        runProcess(arguments, timeoutSeconds + kSupervisorAllowance, kStartAllowance,
+                   [&](const nlohmann::json& record) {
+                       if (record.contains("message")) {
+                           onMessage(record["message"]);
+                       } else if (record.contains("end")) {
+                           end = record["end"];
+                       } else if (record.contains("stray")) {
+                           onMessage(record); // the current item's, as every stray byte
+                       }
+                   });
+    if (end) {
+        return {end->value("crashed", ""), end->value("hung", false)};
+    }
+    if (supervisor.hung) {
+        return {{}, true}; // the plug-in stopped it: its item hangs
+    }
+    return {kEndedHostProcess};
+}
+
+int superviseWorker(const std::vector<std::string>& arguments, double timeoutSeconds,
+                    Channel channel) {
+    std::vector<std::string> worker;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if ((arguments[i] == "--supervise" || arguments[i] == "--channel") &&
+            i + 1 < arguments.size()) {
+            ++i;
+        } else {
+            worker.push_back(arguments[i]);
+        }
+    }
+    ContainedWriter writer(channel, 0);
+    const ChildEnd end =
+        runProcess(worker, timeoutSeconds, kStartAllowance, [&](const nlohmann::json& message) {
+            writer.send({{"message", message}});
+        });
+    writer.send({{"end", {{"crashed", end.crashed}, {"hung", end.hung}}}});
+    return 0;
+}
+
+void receiveChannelToken() {
+    std::string token;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    char c = 0;
+    DWORD count = 0;
+    while (token.size() < 64 && ReadFile(in, &c, 1, &count, nullptr) && count == 1 && c != '\n') {
+        token += c;
+    }
+    setChannelToken(token);
 }
 
 long long currentProcessId() {

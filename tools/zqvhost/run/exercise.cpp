@@ -225,6 +225,9 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
             run.escaped += outcome.escaped.empty() ? 0 : 1;
             appendNew(run.unknownTypes, outcome.record.unknownTypes);
         }
+        outcome.wroteOnChannel = contained.wroteOnChannel;
+        outcome.leftovers = contained.leftovers;
+        run.wroteOnChannel += contained.wroteOnChannel ? 1 : 0;
         run.holders[members[i].holder].members.push_back(std::move(outcome));
     }
     keep();

@@ -38,7 +38,9 @@ struct MemberOutcome {
     // Its property set to a value the host made and read back twice (a
     // setter's), in words, or empty.
     std::string roundTrip;
-    std::uint64_t leaksPerCall = 0; // --repeat: bytes of its own memory a call keeps
+    std::uint64_t leaksPerCall = 0;     // --repeat: bytes of its own memory a call keeps
+    bool wroteOnChannel = false;        // bytes on zqvhost's channel that made no frame
+    std::vector<std::string> leftovers; // processes it left that could not be ended
 
     bool crashed() const { return ended && !ended->hung; }
     bool hanging() const { return ended && ended->hung; }
@@ -82,10 +84,11 @@ struct ExerciseRun {
     // Names pluginObjectType was asked for by the members and knew no class
     // by, each once, in the order first asked.
     std::vector<std::string> unknownTypes;
-    std::size_t crashed = 0; // members whose process crashed
-    std::size_t hanging = 0; // members stopped at the time limit
-    std::size_t escaped = 0; // members that let an exception into the host
-    std::size_t leaking = 0; // members that leak their own memory (--repeat)
+    std::size_t crashed = 0;        // members whose process crashed
+    std::size_t hanging = 0;        // members stopped at the time limit
+    std::size_t escaped = 0;        // members that let an exception into the host
+    std::size_t wroteOnChannel = 0; // members that wrote on zqvhost's channel
+    std::size_t leaking = 0;        // members that leak their own memory (--repeat)
 };
 
 // Appends each of `items` that `to` does not hold yet, in order.

@@ -206,6 +206,8 @@ std::vector<CaseResult> runCasesContained(
     for (std::size_t i = 0; i < cases.size(); ++i) {
         results[i] = contained[i].ended() ? endedCaseResult(contained[i])
                                           : caseResultFromJson(contained[i].result);
+        results[i].wroteOnChannel = contained[i].wroteOnChannel;
+        results[i].leftovers = contained[i].leftovers;
     }
     if (!caseFile.empty()) {
         removeFile(caseFile);
@@ -272,7 +274,8 @@ std::vector<MisuseSeen> CaseResult::failingMisuse() const {
 
 bool CaseResult::failed() const {
     return !crashed.empty() || hung || !escaped.empty() || !leaked().empty() ||
-           !failingMisuse().empty() || !databaseFaults.empty();
+           !failingMisuse().empty() || !databaseFaults.empty() || wroteOnChannel ||
+           !leftovers.empty();
 }
 
 bool isReleaseEntryPoint(const std::string& name) {

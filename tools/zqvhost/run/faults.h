@@ -73,6 +73,10 @@ struct CaseResult {
     // What a database session's judge found: values of no field type, a
     // nil cursor with error code 0, an exception out of a hook.
     std::vector<std::string> databaseFaults;
+    // Bytes on zqvhost's channel that made no frame, while the case ran.
+    bool wroteOnChannel = false;
+    // Processes the case left that could not be ended.
+    std::vector<std::string> leftovers;
 
     // References taken and not released, but for a case without a release.
     std::vector<ReferenceCount> leaked() const;
