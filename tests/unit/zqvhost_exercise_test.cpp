@@ -1,6 +1,8 @@
 // zqvhost calls members as the IDE does: a control's members inside its life
-// (made, opened, closed, ended), accessors without an instance in the shape
+// (made, opened, closed, ended; a paint slot with a graphics object over a
+// picture of its size), accessors without an instance in the shape
 // the platform declares, and registered enums and structures by what they are.
+#include "host/pictures.h"
 #include "tools/zqvhost/run/exercise.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +33,25 @@ void onClose(HostObject) {
 void onGainedFocus(HostObject) {
     lifeCalls.emplace_back("gainedFocus");
 }
-void onRedraw(HostObject, HostObject) {
-    lifeCalls.emplace_back("redraw");
+// The graphics it is given draws into a picture of the control's size.
+void onRedraw(HostObject, HostObject graphics) {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    HostObject picture = nullptr;
+    for (const auto& object : zqvhost::host().objects()) {
+        auto* handle = reinterpret_cast<HostObject>(object->memory.get());
+        if (object->className == "Picture" && zqvhost::graphicsOfPicture(handle) == graphics) {
+            picture = handle;
+        }
+    }
+    const bool drawn = zqvhost::picturePixels(picture, width, height, pixels);
+    lifeCalls.emplace_back(drawn
+                               ? "redraw " + std::to_string(width) + " x " + std::to_string(height)
+                               : "redraw without a picture");
+}
+void onClick(HostObject, int, int, int) {
+    lifeCalls.emplace_back("click");
 }
 void onMethod(HostObject) {
     lifeCalls.emplace_back("method");
@@ -65,6 +84,8 @@ TEST_P(ControlLife, RunsInsideTheLifeTheIdeGivesAControl) {
     control = {.version = 13,
                .name = "LifeZQV",
                .dataSize = 8,
+               .defaultWidth = 40,
+               .defaultHeight = 12,
                .methods = controlMethods,
                .methodCount = 1,
                .behaviour = &behaviour};
@@ -100,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                             {"constructor", "open", "gainedFocus", "close", "destructor"}},
                     LifeRow{"Behaviour open", {"constructor", "open", "close", "destructor"}},
                     LifeRow{"Behaviour close", {"constructor", "open", "close", "destructor"}},
+                    LifeRow{"Behaviour redraw",
+                            {"constructor", "open", "redraw 40 x 12", "close", "destructor"}},
                     LifeRow{"Behaviour constructor", {"constructor", "destructor"}},
                     LifeRow{"Behaviour destructor", {"constructor", "destructor"}}));
 
@@ -107,12 +130,12 @@ TEST(ZqvhostExercise, ListsASlotThatNeedsMoreThanTheInstanceWithoutCallingIt) {
     zqvhost::HostedMembers hosted;
     hosted.holders.push_back({.kind = zqvhost::HolderKind::Control, .name = "DrawnZQV"});
     hosted.holders[0].behaviour.assign(kBehaviourSlotCount, nullptr);
-    hosted.holders[0].behaviour[static_cast<std::size_t>(BehaviourSlot::redraw)] =
-        static_cast<void*>(CodeAddress(onRedraw));
+    hosted.holders[0].behaviour[static_cast<std::size_t>(BehaviourSlot::click)] =
+        static_cast<void*>(CodeAddress(onClick));
     const std::vector<zqvhost::MemberRef> members = zqvhost::callableMembers(hosted, true);
     ASSERT_EQ(members.size(), 1U);
     lifeCalls.clear();
-    EXPECT_EQ(zqvhost::callMember(hosted, members[0]).skipped, "needs a graphics object");
+    EXPECT_EQ(zqvhost::callMember(hosted, members[0]).skipped, "needs a position");
     EXPECT_TRUE(lifeCalls.empty());
 }
 

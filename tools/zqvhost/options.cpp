@@ -212,6 +212,17 @@ const OptionRow kOptions[] = {
          }
          return "--events needs \"all\" or \"none\"" + notText(which);
      }},
+    {"--snapshot", "DIR", nullptr,
+     "with --exercise, write the picture each control paints\n"
+     "(its paint slot called with a graphics object over a\n"
+     "picture of its size) to DIR/CONTROL.png",
+     [](Options& o, const Value& folder) -> Fault {
+         if (!folder || folder->empty()) {
+             return "--snapshot needs a folder" + notText(folder);
+         }
+         o.snapshots = *folder;
+         return std::nullopt;
+     }},
     {"--gui", nullptr, nullptr,
      "host the controls on GTK 3 even when the library does not\n"
      "link it (GTK is loaded, on a display, for a library that\n"

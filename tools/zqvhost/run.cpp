@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -185,6 +186,7 @@ int runTool(const Options& options) {
                          options.missing,
                          options.jobs,
                          options.repeat};
+    setSnapshotFolder(options.snapshots);
     if (options.workerChannel) {
         receiveChannelToken();
         stopBeforeItem(options.workerUntil);
@@ -220,6 +222,11 @@ int runTool(const Options& options) {
             writeJunit(*options.junit, junitLoadFailure(options, "zqvhost: " + *fault));
         }
         return badInput(*fault);
+    }
+    if (std::error_code failed; !options.snapshots.empty() &&
+                                !std::filesystem::is_directory(options.snapshots) &&
+                                !std::filesystem::create_directories(options.snapshots, failed)) {
+        return badInput("cannot make the folder " + options.snapshots + ": " + failed.message());
     }
     host().reset(options.host);
     const GuiToolkit linked = linkedToolkit(options.library);

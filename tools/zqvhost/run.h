@@ -16,6 +16,7 @@ struct Options : RunRequest {
     bool help = false;
     bool version = false;               // --version
     std::optional<std::string> junit;   // --junit FILE
+    std::string snapshots;              // --snapshot DIR, or empty
     std::optional<std::string> manPage; // where to write the manual page
     std::vector<std::string> command;   // the command line as given
     // Set in a worker process: "start-up" or "exercise" (--worker), or

@@ -90,10 +90,6 @@ CallShape accessorShape(const PropertySnapshot& property, bool instance, bool se
 // Why the host calls no behaviour slot but those that take only the instance.
 std::string slotNeeds(BehaviourSlot slot) {
     switch (slot) {
-    case BehaviourSlot::redraw:
-    case BehaviourSlot::drawOffscreen:
-    case BehaviourSlot::redrawWithRects:
-        return "needs a graphics object";
     case BehaviourSlot::click:
     case BehaviourSlot::mouseDrag:
     case BehaviourSlot::mouseUp:
@@ -140,6 +136,13 @@ CallShape memberShape(const HostedMembers& hosted, const MemberRef& member) {
                              hosted);
     case MemberKind::Behaviour:
         shape.function = holder.behaviour[member.index];
+        if (const auto slot = static_cast<BehaviourSlot>(member.index);
+            slot == BehaviourSlot::redraw || slot == BehaviourSlot::drawOffscreen ||
+            slot == BehaviourSlot::redrawWithRects) {
+            shape.paint = true;
+            shape.words = slot == BehaviourSlot::redrawWithRects ? 4 : 2;
+            return shape;
+        }
         if (!calledInOrder(member.index)) {
             shape.problem = slotNeeds(static_cast<BehaviourSlot>(member.index));
         }

@@ -19,6 +19,10 @@ struct CallShape {
     bool resultUnknown = false; // the result is of a type no one registered
     std::size_t words = 0;
     std::string problem;
+    // A paint slot: the instance, then a graphics object over a picture of
+    // the control's size (and, for redrawWithRects, the rectangles to
+    // redraw and their count), which the caller supplies.
+    bool paint = false;
 };
 
 // The shape of a call of `member`: a method or assign function with its

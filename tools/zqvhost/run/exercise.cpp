@@ -5,6 +5,7 @@
 #include "tools/zqvhost/run/event_handlers.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/heap_use.h"
+#include "tools/zqvhost/run/painted_picture.h"
 #include "tools/zqvhost/run/raw_call.h"
 #include "tools/zqvhost/run/repeated_calls.h"
 #include "tools/zqvhost/run/result_adoption.h"
@@ -76,6 +77,17 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
             words[0] = reinterpret_cast<Word>(self);
             window.parent(holder, self);
         }
+        // A paint slot draws with a graphics object over a picture of the
+        // control's size, the host's; redrawWithRects redraws all of it.
+        const PaintedPicture painted(self, shape.paint);
+        ControlRect dirty = painted.bounds();
+        if (shape.paint) {
+            words[1] = reinterpret_cast<Word>(painted.graphics());
+            if (shape.words == 4) {
+                words[2] = reinterpret_cast<Word>(&dirty);
+                words[3] = 1;
+            }
+        }
         try {
             if (opened) {
                 callSlot(holder, BehaviourSlot::open, self);
@@ -98,6 +110,12 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
         }
         host().destroy(self);
         outcome.lines = capture.lines();
+        if (shape.paint && !snapshotFolder().empty() && paintsSnapshot(holder, member)) {
+            if (std::string fault = painted.write(snapshotFolder() + "/" + holder.name + ".png");
+                !fault.empty()) {
+                outcome.lines.push_back("zqvhost: " + fault);
+            }
+        }
     }
     outcome.result =
         shape.result ? "-> " + resultText(value, *shape.result, shape.resultUnknown) : "-> done";

@@ -249,6 +249,23 @@ GuiToolkit linkedToolkit(const std::string& library) {
     return found;
 }
 
+namespace {
+
+std::string& snapshots() {
+    static std::string held;
+    return held;
+}
+
+} // namespace
+
+void setSnapshotFolder(const std::string& folder) {
+    snapshots() = folder;
+}
+
+const std::string& snapshotFolder() {
+    return snapshots();
+}
+
 bool displayRefused(const std::string& reason) {
     return startsWith(reason, kDisplayRefused) || reason == kNeedsDesktop;
 }
@@ -381,11 +398,11 @@ void ControlWindow::parent(const MemberHolder& holder, HostObject instance) {
     if (holder.kind != HolderKind::Control || instance == nullptr) {
         return;
     }
-#ifdef _WIN32
     std::uint32_t flags = 0;
     const ControlRect bounds = hostedBounds(holder, flags);
     beginControlState(instance, bounds);
     instance_ = instance;
+#ifdef _WIN32
     pane_ = makeControlPane(instance, bounds, flags);
 #else
     const Toolkit& gtk = toolkit();
@@ -404,12 +421,8 @@ void ControlWindow::parent(const MemberHolder& holder, HostObject instance) {
     window_ = gtk.windowNew(0);
     void* fixed = gtk.fixedNew();
     gtk.containerAdd(window_, fixed);
-    std::uint32_t flags = 0;
-    const ControlRect bounds = hostedBounds(holder, flags);
     gtk.fixedPut(fixed, reinterpret_cast<void*>(widget), bounds.left, bounds.top);
-    beginControlState(instance, bounds);
     rememberControlWidget(instance, widget, reinterpret_cast<std::intptr_t>(window_));
-    instance_ = instance;
 #endif
 }
 

@@ -69,6 +69,11 @@ void initialiseGuiHere();
 // Linux) or a window (on Windows) cannot be had; empty when they can.
 std::string controlHostingProblem(const MemberHolder& holder);
 
+// Where the pictures controls paint go (--snapshot), or empty; set in
+// zqvhost's process before any child starts, and in a worker.
+void setSnapshotFolder(const std::string& folder);
+const std::string& snapshotFolder();
+
 // A control instance's widget, parented as the IDE parents it: on Linux the
 // one the control's handle getter returns, or one of the host's that the
 // instance's Handle answers; on Windows a pane of the host's. The window and
