@@ -43,6 +43,12 @@ class PluginLibrary {
     // The exported REALPluginMain, or null.
     PluginEntry entry() const { return entry_; }
 
+    // Unloads `library` as a process that ends does: its static destructors
+    // and finalisers run, also where the system keeps it mapped (on Linux a
+    // library with unique symbols stays loaded after dlclose, and its
+    // finalisers would wait for the process's exit).
+    static void unload(std::unique_ptr<PluginLibrary> library);
+
   private:
     PluginLibrary(void* handle, PluginEntry function) : handle_(handle), entry_(function) {}
     void* handle_;

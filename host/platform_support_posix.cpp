@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <link.h>
 #include <malloc.h>
 #include <mutex>
 #include <pthread.h>
@@ -103,6 +104,46 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
 
 PluginLibrary::~PluginLibrary() {
     dlclose(handle_);
+}
+
+void PluginLibrary::unload(std::unique_ptr<PluginLibrary> library) {
+    link_map* map = nullptr;
+    if (library == nullptr || dlinfo(library->handle_, RTLD_DI_LINKMAP, &map) != 0 ||
+        map == nullptr) {
+        return;
+    }
+    const std::string name = map->l_name;
+    library.reset();
+    void* still = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (still == nullptr) {
+        return; // unloaded, its finalisers run
+    }
+    // Still mapped: its finalisers run as the process's exit would run them,
+    // the array's last first, then DT_FINI; the library stays mapped.
+    if (dlinfo(still, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
+        using Finaliser = void (*)();
+        ElfW(Addr) array = 0;
+        std::size_t arrayBytes = 0;
+        ElfW(Addr) single = 0;
+        for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_FINI_ARRAY) {
+                array = entry->d_un.d_ptr;
+            } else if (entry->d_tag == DT_FINI_ARRAYSZ) {
+                arrayBytes = entry->d_un.d_val;
+            } else if (entry->d_tag == DT_FINI) {
+                single = entry->d_un.d_ptr;
+            }
+        }
+        if (array != 0) {
+            const auto* finalisers = reinterpret_cast<const Finaliser*>(map->l_addr + array);
+            for (std::size_t i = arrayBytes / sizeof(Finaliser); i-- > 0;) {
+                finalisers[i]();
+            }
+        }
+        if (single != 0) {
+            reinterpret_cast<Finaliser>(map->l_addr + single)();
+        }
+    }
 }
 
 std::string temporaryPath(const std::string& extension) {

@@ -98,6 +98,10 @@ PluginLibrary::~PluginLibrary() {
     FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
+void PluginLibrary::unload(std::unique_ptr<PluginLibrary> library) {
+    library.reset(); // its detach notification runs its static destructors
+}
+
 std::string temporaryPath(const std::string& extension) {
     static std::atomic<int> counter{0};
     char folder[MAX_PATH];

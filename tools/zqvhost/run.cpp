@@ -75,14 +75,18 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
 }
 
 // Start-up in this process: loads the library and calls REALPluginMain,
-// telling the parent what it looks up, then hands it what the host holds.
+// telling the parent what it looks up, then hands it what the host holds,
+// and unloads the library: the one child that does, so that a crash there is
+// charged to unloading once.
 void startUpHere(const RunSetup& setup, Channel channel) {
     ContainedWriter writer(channel, setup.settleMilliseconds);
     writer.begin(0);
     // Loading the library is start-up's own: its static constructors run.
     writer.call(0);
+    writer.phase(kLoadingPhase);
     std::string error;
-    const std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(setup.library, error);
+    writer.phase({});
     if (library == nullptr) {
         writer.result(0, {{"loadError", error}});
         return;
@@ -107,6 +111,8 @@ void startUpHere(const RunSetup& setup, Channel channel) {
         result["snapshot"] = toJson(takeHostSnapshot(std::move(lines)));
     }
     writer.result(0, result);
+    writer.phase(kUnloadingPhase);
+    PluginLibrary::unload(std::move(library));
 }
 
 // Start-up runs in a child process (forked here, or a worker started on
@@ -140,10 +146,10 @@ ContainedResult containedStartUp(const RunSetup& setup, HostSnapshot& snapshot,
     return outcome;
 }
 
-int runStartUpWorker(const RunSetup& setup, Channel channel) {
+[[noreturn]] void runStartUpWorker(const RunSetup& setup, Channel channel) {
     endProcessOnCrash();
     startUpHere(setup, channel);
-    return kStatusOk;
+    endWorkerProcess(kStatusOk);
 }
 
 bool writeJunit(const std::string& path, const std::string& report) {
@@ -195,25 +201,26 @@ int runTool(const Options& options) {
             return superviseWorker(options.command, *options.superviseTimeout, channel);
         }
         if (options.workerCases) {
-            return runFaultWorker(setup, *options.workerCases, options.workerFrom, channel);
+            endWorkerProcess(
+                runFaultWorker(setup, *options.workerCases, options.workerFrom, channel));
         }
         if (options.workerJob == "start-up") {
-            return runStartUpWorker(setup, channel);
+            runStartUpWorker(setup, channel);
         }
         if (options.workerJob && options.workerJob->rfind(kDatabaseFaultJob, 0) == 0) {
-            return runDatabaseFaultWorker(setup, options.sql,
-                                          options.workerJob->substr(std::strlen(kDatabaseFaultJob)),
-                                          options.workerFrom, channel);
+            endWorkerProcess(runDatabaseFaultWorker(
+                setup, options.sql, options.workerJob->substr(std::strlen(kDatabaseFaultJob)),
+                options.workerFrom, channel));
         }
         if (options.workerJob && options.workerJob->rfind(kExploreJob, 0) == 0) {
             return runExploreWorker(setup, options.workerJob->substr(std::strlen(kExploreJob)),
                                     options.workerFrom, channel);
         }
         if (options.workerJob == "database") {
-            return runDatabaseWorker(setup, options.sql, options.workerFrom, channel);
+            endWorkerProcess(runDatabaseWorker(setup, options.sql, options.workerFrom, channel));
         }
         if (options.workerJob == "exercise") {
-            return runExerciseWorker(setup, options.workerFrom, channel);
+            endWorkerProcess(runExerciseWorker(setup, options.workerFrom, channel));
         }
     }
     // A file no loader could take is refused before any process loads it.

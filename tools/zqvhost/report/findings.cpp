@@ -66,6 +66,9 @@ void judge(const RunRequest& options, Findings& f) {
     problem(f.exercise.leaking, "member leaks its own memory", "members leak their own memory");
     problem(f.explore.failures.size() + (f.explore.replayFailure ? 1 : 0),
             "way of failing found by exploring", "ways of failing found by exploring");
+    if (!f.startUp.unloadCrashed.empty()) {
+        f.problems.emplace_back("unloading the library crashed");
+    }
     problem(f.exercise.wroteOnChannel, "member wrote on zqvhost's channel",
             "members wrote on zqvhost's channel");
     if (f.startUp.wroteOnChannel) {
@@ -118,6 +121,17 @@ std::string libraryTitle(const std::string& path) {
         name.erase(0, 3);
     }
     return name;
+}
+
+std::string startUpEnd(const ContainedResult& startUp, double timeoutSeconds) {
+    return (startUp.phase.empty() ? std::string("REALPluginMain") : startUp.phase) + " " +
+           startUp.endText(timeoutSeconds);
+}
+
+std::string unloadEnd(const ContainedResult& startUp) {
+    return startUp.unloadCrashed.empty()
+               ? std::string()
+               : "the library " + crashedText(startUp.unloadCrashed, false);
 }
 
 } // namespace zqvhost

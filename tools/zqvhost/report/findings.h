@@ -91,6 +91,13 @@ void judge(const RunRequest& request, Findings& f);
 // "1 line", "2 lines".
 std::string counted(std::size_t count, const char* singular, const char* plural);
 
+// "REALPluginMain crashed (...)", "loading the library crashed (...)": how
+// start-up ended, when it did.
+std::string startUpEnd(const ContainedResult& startUp, double timeoutSeconds);
+
+// "the library crashed (...)" when unloading it after start-up crashed, or empty.
+std::string unloadEnd(const ContainedResult& startUp);
+
 // The result in words: "ok", "hosted in part, 1 warning" or the problems.
 std::string resultText(const Findings& f);
 

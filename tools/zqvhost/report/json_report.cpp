@@ -176,6 +176,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                                       : !f.startUp.escaped.empty() ? "exceptionEscaped"
                                                                    : "crashed"},
                            {"askedFor", f.startUp.askedFor}};
+    if (!f.startUp.phase.empty()) {
+        document["startUp"]["phase"] = f.startUp.phase;
+    }
+    if (!f.startUp.unloadCrashed.empty()) {
+        document["startUp"]["unloading"] = unloadEnd(f.startUp);
+    }
     if (f.startUp.wroteOnChannel) {
         document["startUp"]["wroteOnChannel"] = true;
     }

@@ -134,7 +134,7 @@ TestSuite startUpSuite(const RunRequest& options, const Findings& f) {
     TestCase start{part, "REALPluginMain"};
     if (f.startUp.ended()) {
         start.verdict = Verdict::Error;
-        start.message = "Start-up: REALPluginMain " + f.startUp.endText(options.caseTimeout);
+        start.message = "Start-up: " + startUpEnd(f.startUp, options.caseTimeout);
         start.lines = {start.message,
                        "  asked for before it: " + askedForText(f.startUp.askedFor, options.host)};
     } else {
@@ -164,6 +164,13 @@ TestSuite startUpSuite(const RunRequest& options, const Findings& f) {
         start.out = f.startLines;
     }
     suite.cases.push_back(std::move(start));
+    if (!f.startUp.unloadCrashed.empty()) {
+        TestCase unload{part, kUnloadingPhase};
+        unload.verdict = Verdict::Failure;
+        unload.message = "Unloading: " + unloadEnd(f.startUp);
+        unload.lines = {unload.message};
+        suite.cases.push_back(std::move(unload));
+    }
     suite.out = f.warnings;
     if (!f.startUp.ended()) {
         // The audit of the whole run's references.

@@ -68,7 +68,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
     }
     if (f.startUp.ended()) {
         // Nothing of the plug-in's can be listed or run once start-up failed.
-        return out + "\nStart-up: REALPluginMain " + f.startUp.endText(options.caseTimeout) +
+        return out + "\nStart-up: " + startUpEnd(f.startUp, options.caseTimeout) +
                "\n  asked for before it: " + askedForText(f.startUp.askedFor, options.host) +
                "\nResult: " + resultText(f) + "\n";
     }
@@ -160,6 +160,9 @@ std::string textReport(const RunRequest& options, const Findings& f) {
     if (!f.misuse.empty()) {
         out += "Host misuse: " + counted(f.misuse.size(), "fault", "faults") + "\n";
         appendLines(out, "  ", misuseLines(f.misuse));
+    }
+    if (!f.startUp.unloadCrashed.empty()) {
+        out += "Unloading: " + unloadEnd(f.startUp) + "\n";
     }
     return out + "Result: " + resultText(f) + "\n";
 }

@@ -89,6 +89,7 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
         std::vector<std::string> asked;
         bool returned = false;
         bool askedAgain = false;
+        std::string phase; // what the child does besides the item's call
         childStart = restarting ? ChildStart::Again : ChildStart::MayAskAgain;
         const ChildEnd end =
             runInChild(work, from, timeoutSeconds, [&](const nlohmann::json& line) {
@@ -104,11 +105,14 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
                     }
                 } else if (line.contains("again")) {
                     askedAgain = true;
+                } else if (line.contains("phase")) {
+                    phase = line["phase"].get<std::string>();
                 } else if (line.contains("begin") || line.contains("call")) {
                     current = line.contains("begin") ? line["begin"].get<std::size_t>()
                                                      : line["call"].get<std::size_t>();
                     calling = line.contains("call");
                     called = calling;
+                    phase.clear();
                     returned = false;
                     asked.clear();
                 } else if (line.contains("returned")) {
@@ -137,8 +141,12 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
             continue;
         }
         restarting = false;
-        // The first item without a result ended its process.
-        if (next < count && (!end.crashed.empty() || end.hung || next == from)) {
+        // A crash while the library unloads, its items done, is the unload's:
+        // the last item keeps its result. Else the first item without a
+        // result ended its process.
+        if (phase == kUnloadingPhase && !end.crashed.empty() && next > from) {
+            results[next - 1].unloadCrashed = end.crashed;
+        } else if (next < count && (!end.crashed.empty() || end.hung || next == from)) {
             ContainedResult& ended = results[next];
             ended.crashed = end.hung
                                 ? std::string()
@@ -147,6 +155,7 @@ void runContainedPart(const ChildWork& work, std::size_t first, std::size_t coun
             if (current == next) {
                 ended.askedFor = asked;
                 ended.afterReturn = returned && !end.crashed.empty();
+                ended.phase = phase == kLoadingPhase ? phase : std::string();
             }
             ++next;
         }
@@ -190,6 +199,8 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
                              {"escaped", each.escaped},
                              {"askedFor", each.askedFor},
                              {"wroteOnChannel", each.wroteOnChannel},
+                             {"phase", each.phase},
+                             {"unloadCrashed", each.unloadCrashed},
                              {"leftovers", each.leftovers}});
         }
         return items;
@@ -206,6 +217,8 @@ std::vector<ContainedResult> runContainedInParts(const ChildWork& work,
             each.escaped = item.value("escaped", "");
             each.askedFor = item.value("askedFor", std::vector<std::string>());
             each.wroteOnChannel = item.value("wroteOnChannel", false);
+            each.phase = item.value("phase", "");
+            each.unloadCrashed = item.value("unloadCrashed", "");
             each.leftovers = item.value("leftovers", std::vector<std::string>());
         }
     };
@@ -422,6 +435,10 @@ void ContainedWriter::begin(std::size_t item) {
         std::_Exit(0);
     }
     write({{"begin", item}});
+}
+
+void ContainedWriter::phase(const std::string& phase) {
+    write({{"phase", phase}});
 }
 
 void ContainedWriter::call(std::size_t item) {

@@ -22,6 +22,7 @@
 // channel to close: only for a process's end.
 #pragma once
 
+#include "host/platform_support.h"
 #include "host/substitute_host.h"
 
 #include <nlohmann/json.hpp>
@@ -66,6 +67,13 @@ inline constexpr const char* kEndedHostProcess = "ended its host process";
 inline constexpr const char* kChannelClosed = "closed or replaced zqvhost's channel";
 inline constexpr const char* kWroteOnChannel = "the plug-in wrote on zqvhost's channel";
 
+// What a child does besides calling the plug-in's members: the system's
+// loader maps the library and runs its static constructors, and (start-up's
+// child alone, once it has its result) unloads it, running its static
+// destructors. A crash there is charged to that, never to a member.
+inline constexpr const char* kLoadingPhase = "loading the library";
+inline constexpr const char* kUnloadingPhase = "unloading the library";
+
 // How a child process ended.
 struct ChildEnd {
     std::string crashed; // not normally: "signal 11 (...)", "exception 0xC0000005"
@@ -93,12 +101,18 @@ std::string quoteArgument(const std::string& argument);
 
 // What became of one item run contained.
 struct ContainedResult {
-    nlohmann::json result;              // the item's result, null when it has none
-    std::string crashed;                // how its process ended, or empty
-    bool hung = false;                  // stopped after the time limit
-    bool afterReturn = false;           // crashed once its call had returned
-    std::string escaped;                // an exception its work let out, as the work tells
-    std::vector<std::string> askedFor;  // entry points its call looked up, each once
+    nlohmann::json result;             // the item's result, null when it has none
+    std::string crashed;               // how its process ended, or empty
+    bool hung = false;                 // stopped after the time limit
+    bool afterReturn = false;          // crashed once its call had returned
+    std::string escaped;               // an exception its work let out, as the work tells
+    std::vector<std::string> askedFor; // entry points its call looked up, each once
+    // Where its process was when it ended, when that was no call of the
+    // plug-in's: kLoadingPhase.
+    std::string phase;
+    // How the process ended once the item was done, while it unloaded the
+    // library (kUnloadingPhase), or empty.
+    std::string unloadCrashed;
     bool wroteOnChannel = false;        // bytes on the channel that make no frame
     std::vector<std::string> leftovers; // processes left that could not be ended
 
@@ -164,6 +178,9 @@ class ContainedWriter {
     void result(std::size_t item, nlohmann::json result);
     // A look-up hook for HostConfig that writes here.
     std::function<void(const std::string&)> lookupHook();
+    // The child is `phase` (kLoadingPhase, kUnloadingPhase), or back at the
+    // item's own work for an empty one.
+    void phase(const std::string& phase);
     // Any message of zqvhost's own, as a supervisor passes one on.
     void send(const nlohmann::json& message) { write(message); }
 
@@ -233,6 +250,16 @@ void endOtherProcessesOfGroup();
 // asked for, each marked when `host` left it out or does not offer it;
 // "nothing" for none.
 std::string askedForText(const std::vector<std::string>& names, const HostConfig& host);
+
+// In a child: keeps `library` loaded until the process ends, as the IDE
+// keeps a plug-in loaded; its code stays mapped under the threads it left,
+// and its static destructors never run under a later item.
+void keepLoaded(std::unique_ptr<PluginLibrary> library);
+
+// Ends a worker process with `status`, unloading nothing (Windows: without
+// the libraries' detach notifications, which would run a plug-in's static
+// destructors).
+[[noreturn]] void endWorkerProcess(int status);
 
 // The channel named on a worker's command line.
 Channel channelNamed(const std::string& text);

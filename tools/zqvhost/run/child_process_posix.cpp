@@ -704,6 +704,17 @@ bool childRunsCommand() {
 
 void receiveChannelToken() {}
 
+void keepLoaded(std::unique_ptr<PluginLibrary> library) {
+    // Unloaded only when the process exits normally: a forked child ends with _exit, which runs no
+    // destructor.
+    static std::vector<std::unique_ptr<PluginLibrary>> kept;
+    kept.push_back(std::move(library));
+}
+
+void endWorkerProcess(int status) {
+    _exit(status);
+}
+
 int superviseWorker(const std::vector<std::string>&, double, Channel) {
     return 2; // children are forked here, each with its supervisor
 }

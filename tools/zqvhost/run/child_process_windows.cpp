@@ -22,6 +22,25 @@ LONG WINAPI endWithCode(EXCEPTION_POINTERS* pointers) {
 
 namespace {
 
+// The fresh copies of the library a worker kept loaded to its end
+// (temporaryPath's names with its process id), removed once it has ended.
+void removeCopiesOf(DWORD worker) {
+    char folder[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, folder) == 0) {
+        return;
+    }
+    const std::string prefix = std::string(folder) + "zqv-plugin-" + std::to_string(worker) + "-";
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        DeleteFileA((std::string(folder) + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 // How much longer than its worker's limit a supervisor may be silent before
 // zqvhost takes it for stopped.
 constexpr double kSupervisorAllowance = 10.0;
@@ -181,6 +200,7 @@ ChildEnd runProcess(const std::vector<std::string>& arguments, double timeoutSec
     readAvailable();
     reader.finish(onMessage);
     CloseHandle(readEnd);
+    removeCopiesOf(process.dwProcessId);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
@@ -252,6 +272,19 @@ int superviseWorker(const std::vector<std::string>& arguments, double timeoutSec
         });
     writer.send({{"end", {{"crashed", end.crashed}, {"hung", end.hung}}}});
     return 0;
+}
+
+void keepLoaded(std::unique_ptr<PluginLibrary> library) {
+    // Unloaded only when the process exits normally: a worker ends with endWorkerProcess, which
+    // runs no destructor.
+    static std::vector<std::unique_ptr<PluginLibrary>> kept;
+    kept.push_back(std::move(library));
+}
+
+void endWorkerProcess(int status) {
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    std::abort(); // not reached
 }
 
 void receiveChannelToken() {

@@ -536,12 +536,13 @@ std::vector<DatabaseSession> runDatabaseSessions(const RunSetup& setup,
 
 int runDatabaseWorker(const RunSetup& setup, const std::vector<SqlStatement>& statements,
                       std::size_t from, Channel channel) {
-    const std::unique_ptr<PluginLibrary> library = startWorkerLibrary(setup);
+    std::unique_ptr<PluginLibrary> library = startWorkerLibrary(setup);
     if (library == nullptr) {
         return 2;
     }
     sessionsFrom(databaseListing(recordsInHost().classes).classes, statements, from, channel,
                  setup.settleMilliseconds);
+    keepLoaded(std::move(library));
     return 0;
 }
 

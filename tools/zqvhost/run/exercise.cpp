@@ -275,12 +275,13 @@ std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
 }
 
 int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {
-    const std::unique_ptr<PluginLibrary> library = startWorkerLibrary(setup);
+    std::unique_ptr<PluginLibrary> library = startWorkerLibrary(setup);
     if (library == nullptr) {
         return 2;
     }
     // Registration may go on while members run; walk what is known now.
     exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds, setup.repeat);
+    keepLoaded(std::move(library));
     return 0;
 }
 

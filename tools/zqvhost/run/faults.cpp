@@ -99,7 +99,7 @@ CaseLoad::CaseLoad(const RunSetup& setup, ContainedWriter& writer)
 CaseLoad::~CaseLoad() {
     if (library_ != nullptr) {
         host().reset(config_);
-        library_.reset();
+        keepLoaded(std::move(library_));
     }
     removeFile(copy_);
 }
