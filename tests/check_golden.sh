@@ -30,6 +30,8 @@
 #                   8 on 64-bit targets, 4 on 32-bit ones
 #   %{header:bare}  the object header when forSystemUse is left at 0: six words
 #   %{header:own}   zqvhost's own object header: eight words
+#   %{target}       this target's folder in a plug-in package's Build Resources
+#                   ("Linux x86-64", "Windows")
 #   %{crash:segv}   how the system words an invalid memory access:
 #                   "signal 11 (Segmentation fault)", "exception 0xC0000005"
 #                   (a golden that names it runs with AddressSanitizer's
@@ -42,6 +44,9 @@
 #   THROW            a C++ exception of the host's can pass through the
 #                    plug-in (every target but Windows x86-32), NOTHROW not
 #
+# "CHECK-P:" is followed by one space and the line as printed (nothing for an
+# empty line); other spacing is a fault named with its line.
+#
 # With ZQV_UPDATE_GOLDEN=1 a golden that does not match is rewritten from what
 # the command printed: its header, the lines that still match (as written,
 # names and prefixes too) and the other targets' lines are kept; lines that
@@ -49,13 +54,21 @@
 # the lines they replace when those all had one, the crash wording put back
 # as its name, and a number put back as %{word} (or another size) where the
 # line it replaces had that name as often as the new one has this target's
-# value. Any other new number that differs between targets is written as
-# this target prints it: review the diff and give it its name or prefix.
+# value. Where it had the name but the new line cannot say which number it
+# is, the line becomes a pair: "CHECK-64:" (this width) as printed and
+# "CHECK-32:" (the other) as the golden had it. The update names the prefixes
+# whose lines this target did not check, and a target to run it on for them.
+# Any other new number that differs between targets is written as this
+# target prints it: review the diff and give it its name or prefix.
 set -uo pipefail
 golden=$1
 facts=$2
 shift 3
 known_prefixes=" 64 32 POSIX WINDOWS THROW NOTHROW "
+# A preset whose target has each prefix.
+declare -A prefix_target=([64]="the linux preset" [32]="linux-x86 or windows-x86"
+    [POSIX]="the linux preset" [WINDOWS]="the windows preset" [THROW]="the linux preset"
+    [NOTHROW]="windows-x86")
 
 fact() { # the value of fact $1, empty when there is none
     awk -v key="$1" 'index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$facts"
@@ -175,11 +188,15 @@ awk -v start=$((header + 1)) -v known="$known_prefixes" -v active="$prefixes" \
             colon = index(text, ":")
             prefix = substr(text, 9, colon - 9)
             if (index(known, " " prefix " ") == 0) {
-                printf "FAIL: %s:%d: no prefix %s (there are%s)\n", golden, FNR, prefix, known
+                printf "FAIL: %s:%d: no prefix %s (there are%s)\n", golden, FNR, prefix, known >"/dev/stderr"
+                failed = 1
+            }
+            text = substr(text, colon + 1)
+            if (text != "" && substr(text, 1, 1) != " ") {
+                printf "FAIL: %s:%d: CHECK-%s: is followed by one space and then the line as printed, not \"%s\"\n", golden, FNR, prefix, text >"/dev/stderr"
                 failed = 1
             }
             if (index(active, " " prefix " ") == 0) next
-            text = substr(text, colon + 1)
             sub(/^ /, "", text)
         }
         out = ""
@@ -188,7 +205,7 @@ awk -v start=$((header + 1)) -v known="$known_prefixes" -v active="$prefixes" \
             j = index(rest, "}")
             name = j ? substr(rest, 1, j - 1) : rest
             if (!(name in value)) {
-                printf "FAIL: %s:%d: no fact %%{%s}\n", golden, FNR, name
+                printf "FAIL: %s:%d: no fact %%{%s}\n", golden, FNR, name >"/dev/stderr"
                 failed = 1
             }
             out = out substr(text, 1, i - 1) value[name]
@@ -233,7 +250,7 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
     diff --unchanged-line-format='=%dn
 ' --old-line-format='-%dn
 ' --new-line-format='+%L' "$scratch/expected" "$scratch/actual" |
-        awk -v lines="$scratch/lines" -v facts="$facts" -v golden="$golden" '
+        awk -v lines="$scratch/lines" -v facts="$facts" -v golden="$golden" -v active="$prefixes" '
         function keep(to) { # the golden lines before line to that this target does not print
             while (at < to - 1) print line[++at]
         }
@@ -276,6 +293,8 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
                 value[substr(text, 7, i - 7)] = substr(text, i + 1)
             }
             at = 0
+            bits = index(active, " 64 ") ? "64" : "32"
+            other = bits == "64" ? "32" : "64"
         }
         /^=/ {
             n = from[substr($0, 2)]
@@ -297,6 +316,7 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
         {
             text = substr($0, 2)
             old = ++added <= removed ? gone[added] : ""
+            ambiguous = 0
             for (name in value) {
                 if (value[name] == "") {
                     continue
@@ -305,16 +325,47 @@ if [ "${ZQV_UPDATE_GOLDEN:-}" = 1 ]; then
                 } else if ((c = count(old, name)) > 0) {
                     candidate = named(text, name, 1)
                     if (found == c) text = candidate
+                    else ambiguous = 1
                 }
             }
-            if (removed && hunk != "") print "# CHECK-" hunk ":" (text == "" ? "" : " " text)
-            else print text
+            if (removed && hunk != "") {
+                print "# CHECK-" hunk ":" (text == "" ? "" : " " text)
+            } else if (ambiguous && prefix_of(old) == "") {
+                # The line named a fact of the target that this one prints
+                # otherwise: this width gets the line as printed, the other
+                # keeps the golden one.
+                print "# CHECK-" bits ":" (text == "" ? "" : " " text)
+                print "# CHECK-" other ":" (old == "" ? "" : " " old)
+            } else {
+                print text
+            }
         }
         END { keep(total + 1) }' >"$scratch/updated"
     cat "$scratch/updated" >"$golden"
     echo "updated $golden"
+    # The lines this target does not print are the other targets' to check.
+    for prefix in $(grep -o '^# CHECK-[A-Z0-9]*:' "$golden" | sed 's/^# CHECK-//; s/:$//' | sort -u); do
+        case $prefixes in
+            *" $prefix "*) ;;
+            *) echo "  the CHECK-$prefix lines were not checked here: run ZQV_UPDATE_GOLDEN=1 on a target with $prefix (${prefix_target[$prefix]:-one})" ;;
+        esac
+    done
     exit 0
 fi
 echo "FAIL: output differs from $golden (- expected on this target, + actual):"
 diff -u "$scratch/expected" "$scratch/actual" | tail -n +3
+# A prefixed line that the output holds but for its leading spaces: the
+# spaces after "CHECK-P:" are one too many or too few.
+awk -v golden="$golden" -v lines="$scratch/lines" -v expected="$scratch/expected" '
+    function trimmed(text) { sub(/^ +/, "", text); return text }
+    FNR == NR { printed[$0] = 1; bare[trimmed($0)] = 1; next }
+    {
+        getline number <lines
+        if ($0 in printed || !(trimmed($0) in bare)) next
+        while ((getline line <golden) > 0 && ++read < number) {}
+        if (line ~ /^# CHECK-[A-Z0-9]+:/)
+            printf "%s:%d: the output has this line with other leading spaces: one space follows \"%s\", then the line as printed\n", golden, number, substr(line, 1, index(line, ":"))
+        close(golden)
+        read = 0
+    }' "$scratch/actual" "$scratch/expected"
 exit 1

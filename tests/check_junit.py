@@ -114,10 +114,14 @@ def main():
         else:
             expect(kind != "error", "start-up ran, the report has an error")
     wanted = set()
+    # A session's heading: "Database CLASS: how it connected".
+    sessions = [line for line in text if re.match(r"Database [^ ]+: ", line)]
     if not ended:
         wanted = {mode for mode in ("lint", "exercise", "faults") if "--" + mode in options}
         if "--explore" in options or "--replay" in options:
             wanted.add("explore")
+        if sessions:
+            wanted.add("database")
     expect(set(suites) == {"start-up"} | wanted,
            "suites %s, for the modes %s" % (sorted(suites), sorted(wanted)))
 
@@ -154,6 +158,22 @@ def main():
                    if re.search(r"\[skipped: (.*)\]$", m)]
         expect(messages("exercise", "skipped") == skipped,
                "exercise: skips %s, the text's %s" % (messages("exercise", "skipped"), skipped))
+
+    if "database" in suites:
+        cases = suites["database"].findall("testcase")
+        statements = [line.strip() for line in text
+                      if re.match(r"  (query|execute) ", line)]
+        expect(len(cases) == len(sessions) + len(statements),
+               "database: %d sessions and %d statements in the text, %d test cases" %
+               (len(sessions), len(statements), len(cases)))
+        rejected = [line.strip() for line in text if line.startswith("    rejected: ")]
+        failed = [m for m in messages("database", "failure") if ": rejected: " in m]
+        expect(len(failed) == len(rejected),
+               "database: %d statements rejected in the text, %d failures" %
+               (len(rejected), len(failed)))
+        for message in failed:
+            expect(any(message.endswith(line) for line in rejected),
+                   "database failure %r says no rejection of the text" % message)
 
     if "faults" in suites:
         cases = suites["faults"].findall("testcase")

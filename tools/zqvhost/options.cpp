@@ -308,6 +308,17 @@ const OptionRow kOptions[] = {
          o.sql.push_back({true, *statement});
          return std::nullopt;
      }},
+    {"--target", "NAME", nullptr,
+     "with a package: host the library of the target NAME (a\n"
+     "folder of its Build Resources, such as \"Linux arm64\")\n"
+     "in place of this system's own",
+     [](Options& o, const Value& target) -> Fault {
+         if (!target || target->empty()) {
+             return "--target needs the name of a package's target";
+         }
+         o.target = target;
+         return std::nullopt;
+     }},
     {"--json", nullptr, nullptr, "print one JSON document instead of the text report",
      [](Options& o, const Value&) -> Fault {
          o.json = true;
@@ -349,12 +360,12 @@ const OptionRow kOptions[] = {
          o.helpNotes = file;
          return !file || file->empty() ? Fault("--help-notes needs a file name") : std::nullopt;
      }},
-    {"--version", nullptr, nullptr, "print zqvhost's version",
+    {"--version", nullptr, nullptr, "print zqvhost's version and end",
      [](Options& o, const Value&) -> Fault {
          o.version = true;
          return std::nullopt;
      }},
-    {"--help", nullptr, "-h", "show this text",
+    {"--help", nullptr, "-h", "print this help and end",
      [](Options& o, const Value&) -> Fault {
          o.help = true;
          return std::nullopt;
@@ -431,30 +442,99 @@ const OptionRow kOptions[] = {
      true},
 };
 
-constexpr const char* kSynopsis = "zqvhost [options] LIBRARY";
+// The two forms of the command line.
+constexpr const char* kSynopsis[] = {"zqvhost [options] LIBRARY|PACKAGE",
+                                     "zqvhost --version | --help"};
 
 constexpr const char* kDescription =
     R"(Loads LIBRARY, a plug-in library that exports REALPluginMain, into a substitute
-Xojo host and calls REALPluginMain. Lists every class, control and module the
-plug-in registers, with the flags the host received, data sizes and each
-member as a Xojo declaration; then the diagnostic lines the plug-in wrote, the
-entry points it asked for that this host does not offer, and an audit of the
-host references it still holds.
+Xojo host and calls REALPluginMain; PACKAGE, a plug-in package (a .xojo_plugin
+file or its folder), gives the library it holds for this system's target.
+Lists every class, control and module the plug-in registers, with the flags
+the host received, data sizes and each member as a Xojo declaration; then the
+diagnostic lines the plug-in wrote, the entry points it asked for that this
+host does not offer, and an audit of the host references it still holds.
 )";
 
-constexpr const char* kUsageTail =
-    R"(Exit status: 0 when the library loaded, wrote no "Error: " line, released
-every host reference and, with --lint, --faults and --explore, showed no error and no
-failure; 1 when it did not; 2 for bad arguments or a library that cannot be
-loaded; 3 when nothing failed but the library asked for entry points this
-host does not offer or registered no class, so it was hosted in part only.
-)";
+// The exit statuses, in the README's words.
+struct ExitStatusRow {
+    int status;
+    const char* when;
+};
+constexpr ExitStatusRow kExitStatuses[] = {
+    {0, "the library loaded, wrote no \"Error: \" line, released every host reference, showed "
+        "no lint Error, no failed fault case and no way of failing found by exploring (lint "
+        "warnings alone keep 0)"},
+    {1, "faults found: any of those not so, or start-up or a member crashed or hung or let an "
+        "exception into the host or (with --repeat) leaks its own memory, or a record table was "
+        "not read (of a class, a control, a module or a top-level record, on its own or held by "
+        "a module)"},
+    {2, "bad usage: a bad argument (one line on standard error naming the option), or a file "
+        "that cannot be loaded or is no plug-in"},
+    {3, "hosted in part: nothing failed, but the library asked for entry points the host does "
+        "not offer, or registered no class, control or module"},
+};
+
+// The manual page's examples: what each does, then the command.
+struct ExampleRow {
+    const char* what;
+    const char* command;
+};
+constexpr ExampleRow kExamples[] = {
+    {"List, lint, exercise and fault a library, as a plug-in's CI does:",
+     "zqvhost --lint --exercise --faults build/libMyPlugin.so"},
+    {"Host the library a package holds for this system, with a JUnit report for the CI:",
+     "zqvhost --lint --exercise --faults --junit reports/MyPlugin.xml MyPlugin.xojo_plugin"},
+    {"Every library under build/, a report for each plug-in (the CI guide's loop, in the "
+     "README):",
+     "bash ci/zqvhost.sh build reports zqvhost"},
+    {"The Windows library under Wine, with a prefix of the job's own:",
+     "WINEDEBUG=-all WINEPREFIX=\"$PWD/.wine\" wine zqvhost.exe --faults MyPlugin.dll"},
+    {"One JSON document of the fault matrix, for a script to read:",
+     "zqvhost --json --faults build/libMyPlugin.so >report.json"},
+};
+
+constexpr const char* kSeeAlso =
+    "wine(1), xvfb-run(1), unzip(1); the README in share/doc/zqvhost/README.md, with the CI "
+    "guide";
+
+// Text that starts `indent` columns in, wrapped at `width` columns, each line
+// after the first `indent` spaces in.
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent) {
+    std::string out;
+    std::size_t column = indent;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+        if (column != indent && column + 1 + word.size() > width) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+        } else if (column != indent) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    return out;
+}
+
+std::string usageTail() {
+    std::string text = "Exit status:\n";
+    for (const ExitStatusRow& row : kExitStatuses) {
+        text += "  " + std::to_string(row.status) + "  " + wrapped(row.when, 79, 5) + "\n";
+    }
+    return text;
+}
 
 // Where each option's help text starts, two spaces in.
 constexpr std::size_t kHelpColumn = 21;
 
 std::string makeUsage() {
-    std::string text = std::string("Usage: ") + kSynopsis + "\n\n" + kDescription + "\nOptions:\n";
+    std::string text = std::string("Usage: ") + kSynopsis[0] + "\n       " + kSynopsis[1] + "\n\n" +
+                       kDescription + "\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         if (row.hidden) {
             continue;
@@ -474,7 +554,7 @@ std::string makeUsage() {
         }
         text += '\n';
     }
-    return text + "\n" + kUsageTail;
+    return text + "\n" + usageTail();
 }
 
 // Text as roff reads it: backslashes and hyphens escaped, and a line that
@@ -525,14 +605,16 @@ const char* usageText() {
 }
 
 std::string manPage() {
-    std::string page = std::string(".TH ZQVHOST 1 \"\" \"") + roffText(versionText()) +
+    std::string page = std::string(".TH ZQVHOST 1 \"") + ZQVHOST_DATE + "\" \"" +
+                       roffText(versionText()) +
                        "\" \"User Commands\"\n"
                        ".SH NAME\n"
                        "zqvhost \\- host a Xojo plug-in library headless, list, lint, exercise "
                        "and fault it\n"
-                       ".SH SYNOPSIS\n" +
-                       roffText(kSynopsis) + "\n.SH DESCRIPTION\n" + roffText(kDescription) +
-                       ".SH OPTIONS\n";
+                       ".SH SYNOPSIS\n";
+    page += ".B zqvhost\n[\\fIoptions\\fR] \\fILIBRARY\\fR|\\fIPACKAGE\\fR\n.br\n"
+            ".B zqvhost\n\\fB\\-\\-version\\fR | \\fB\\-\\-help\\fR\n";
+    page += ".SH DESCRIPTION\n" + roffText(kDescription) + ".SH OPTIONS\n";
     for (const OptionRow& row : kOptions) {
         if (row.hidden) {
             continue;
@@ -548,7 +630,16 @@ std::string manPage() {
         page += roffText(oneLine(row.help));
         page += '\n';
     }
-    return page + ".SH EXIT STATUS\n" + roffText(oneLine(kUsageTail)) + "\n";
+    page += ".SH EXIT STATUS\n";
+    for (const ExitStatusRow& row : kExitStatuses) {
+        page += ".TP\n.B " + std::to_string(row.status) + "\n" + roffText(row.when) + "\n";
+    }
+    page += ".SH EXAMPLES\n";
+    for (const ExampleRow& row : kExamples) {
+        page += ".PP\n" + roffText(row.what) + "\n.PP\n.RS\n.nf\n" + roffText(row.command) +
+                "\n.fi\n.RE\n";
+    }
+    return page + ".SH SEE ALSO\n" + roffText(kSeeAlso) + "\n";
 }
 
 std::optional<std::string> parseOptions(int argc, char** argv, Options& options) {

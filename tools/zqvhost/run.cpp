@@ -1,5 +1,7 @@
 #include "tools/zqvhost/run.h"
 
+#include "tools/zqvhost/package.h"
+
 #include "host/platform_support.h"
 #include "tools/zqvhost/read/library_file.h"
 #include "tools/zqvhost/read/lint.h"
@@ -178,20 +180,27 @@ int badInput(const std::string& message) {
     return kStatusBadInput;
 }
 
+RunSetup setupOf(const Options& options) {
+    return {options.library,
+            options.host,
+            options.command,
+            options.caseTimeout,
+            options.settleMilliseconds,
+            options.missing,
+            options.jobs,
+            options.repeat};
+}
+
+// A run on the library LIBRARY names, or that its package holds.
+int runHosted(const Options& options);
+
 } // namespace
 
 int runTool(const Options& options) {
     for (const auto& [name, value] : options.environment) {
         setEnvironmentVariable(name.c_str(), value.c_str());
     }
-    const RunSetup setup{options.library,
-                         options.host,
-                         options.command,
-                         options.caseTimeout,
-                         options.settleMilliseconds,
-                         options.missing,
-                         options.jobs,
-                         options.repeat};
+    const RunSetup setup = setupOf(options);
     setSnapshotFolder(options.snapshots);
     if (options.workerChannel) {
         receiveChannelToken();
@@ -223,6 +232,44 @@ int runTool(const Options& options) {
             endWorkerProcess(runExerciseWorker(setup, options.workerFrom, channel));
         }
     }
+    // A worker's options zqvhost did not give one of its workers.
+    if (options.workerJob) {
+        return badInput(options.workerChannel ? "--worker: no job \"" + *options.workerJob + "\""
+                                              : "--worker needs --channel");
+    }
+    if (options.workerCases) {
+        return badInput("--fault-worker needs --channel");
+    }
+    if (options.target && !isPackage(options.library)) {
+        return badInput("--target NAME picks a target of a package; " + options.library +
+                        " is no package");
+    }
+    // A package: the library of the running target (or --target's), the
+    // workers started on it as well.
+    if (isPackage(options.library)) {
+        UnpackedPackage unpacked;
+        PackageChoice choice;
+        if (std::optional<std::string> fault =
+                unpacked.open(options.library, options.target, choice)) {
+            return badInput(*fault);
+        }
+        Options hosted = options;
+        hosted.package = PackageInput{options.library, choice.targets, choice.target};
+        hosted.library = choice.library;
+        const auto given =
+            std::find(hosted.command.rbegin(), hosted.command.rend(), options.library);
+        if (given != hosted.command.rend()) {
+            *given = choice.library;
+        }
+        return runHosted(hosted);
+    }
+    return runHosted(options);
+}
+
+namespace {
+
+int runHosted(const Options& options) {
+    const RunSetup setup = setupOf(options);
     // A file no loader could take is refused before any process loads it.
     if (const std::optional<std::string> fault = libraryFileFault(options.library)) {
         if (options.junit) {
@@ -340,5 +387,7 @@ int runTool(const Options& options) {
     std::fflush(stdout);
     return f.status;
 }
+
+} // namespace
 
 } // namespace zqvhost

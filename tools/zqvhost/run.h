@@ -18,6 +18,7 @@ struct Options : RunRequest {
     std::optional<std::string> junit;   // --junit FILE
     std::string snapshots;              // --snapshot DIR, or empty
     std::optional<std::string> manPage; // where to write the manual page
+    std::optional<std::string> target;  // --target: a package's target to host
     std::vector<std::string> command;   // the command line as given
     // Set in a worker process: "start-up" or "exercise" (--worker), or
     // the fault matrix's case file (--fault-worker).

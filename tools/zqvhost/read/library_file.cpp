@@ -70,7 +70,10 @@ std::uint64_t field(const std::string& bytes, std::uint64_t at, int size) {
     std::uint64_t value = 0;
     for (int i = size - 1; i >= 0; --i) {
         const std::uint64_t where = at + static_cast<std::uint64_t>(i);
-        value = value << 8 | (where < bytes.size() ? static_cast<unsigned char>(bytes[where]) : 0U);
+        value =
+            value << 8 | (where < bytes.size()
+                              ? static_cast<unsigned char>(bytes[static_cast<std::size_t>(where)])
+                              : 0U);
     }
     return value;
 }
@@ -144,7 +147,7 @@ std::optional<std::string> peFault(const std::string& name, const std::string& b
     if (bytes.size() < 0x40 || header + 24 > bytes.size()) {
         return cutShort(name, std::max<std::uint64_t>(0x40, header + 24), bytes.size());
     }
-    if (bytes.compare(header, 4, std::string("PE\0\0", 4)) != 0) {
+    if (bytes.compare(static_cast<std::size_t>(header), 4, std::string("PE\0\0", 4)) != 0) {
         return std::nullopt; // an MZ program of old: the loader's to judge
     }
     const std::string machine =

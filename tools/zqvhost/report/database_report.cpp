@@ -108,6 +108,11 @@ std::string table(const StatementOutcome& o) {
 
 } // namespace
 
+std::string statementTitle(const StatementOutcome& o) {
+    return std::string(o.statement.execute ? "execute" : "query") + " " +
+           zqvhost::quoted(o.statement.text);
+}
+
 std::string databaseListingText(const DatabaseListing& listing) {
     // The classes that inherit Database are a database plug-in's: listed
     // with its engines and cursors.
@@ -151,9 +156,7 @@ std::string databaseSessionsText(const std::vector<DatabaseSession>& sessions) {
             text += "  " + note + "\n";
         }
         for (const StatementOutcome& o : s.statements) {
-            text += "  " + std::string(o.statement.execute ? "execute" : "query") + " " +
-                    zqvhost::quoted(o.statement.text) + (o.via.empty() ? "" : " through " + o.via) +
-                    "\n";
+            text += "  " + statementTitle(o) + (o.via.empty() ? "" : " through " + o.via) + "\n";
             if (o.error) {
                 text += "    rejected: " + *o.error + "\n";
             } else if (o.walked) {

@@ -15,7 +15,10 @@ namespace zqvhost {
 // "\nDatabase engine  ' version 2, hooks: ...\n..." or "" for none.
 std::string databaseListingText(const DatabaseListing& listing);
 
-// "\nSQL on CLASS: ...\n..." for each session.
+// "query \"SELECT 1\"", "execute \"INSERT ...\"".
+std::string statementTitle(const StatementOutcome& statement);
+
+// "\nDatabase CLASS: ...\n..." for each session.
 std::string databaseSessionsText(const std::vector<DatabaseSession>& sessions);
 
 nlohmann::json toJson(const DatabaseListing& listing);

@@ -37,10 +37,19 @@ inline HostConfig ideHost() {
     return config;
 }
 
+// The package LIBRARY was taken from, when one was given: its path, every
+// target it holds a library for, and the one hosted.
+struct PackageInput {
+    std::string path;
+    std::vector<std::string> targets;
+    std::string target;
+};
+
 // What a run is asked to do, as the command line says it and the reports
 // repeat it.
 struct RunRequest {
     std::string library;
+    std::optional<PackageInput> package;
     HostConfig host = ideHost();
     std::vector<std::pair<std::string, std::string>> environment; // --env
     bool exercise = false;

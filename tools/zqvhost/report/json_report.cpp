@@ -157,6 +157,11 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
         {"result", resultText(f)},
         {"problems", f.problems},
     };
+    if (options.package) {
+        document["package"] = {{"path", options.package->path},
+                               {"targets", options.package->targets},
+                               {"target", options.package->target}};
+    }
     json classes = json::array();
     for (const ClassSnapshot& snapshot : f.registered.classes) {
         classes.push_back(toJson(snapshot));

@@ -3,6 +3,7 @@
 #include "tools/zqvhost/report/call_report.h"
 
 #include "tools/zqvhost/read/members.h"
+#include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/fault_report.h"
 
@@ -268,6 +269,58 @@ TestSuite faultsSuite(const FaultMatrix& matrix) {
     return suite;
 }
 
+// A database class's session, then each statement it ran: the session fails
+// when it ended early, was not connected, or left references, misused the
+// host or was judged at fault outside its statements; a statement when the
+// database rejected it or it was judged at fault.
+TestSuite databaseSuite(const std::vector<DatabaseSession>& sessions) {
+    TestSuite suite{"database", {}, {}};
+    for (const DatabaseSession& s : sessions) {
+        const std::string title = "Database " + s.className;
+        TestCase session{s.className, "session"};
+        std::vector<std::string> problems;
+        if (!s.ended.empty()) {
+            problems.push_back(title + ": [" + s.ended + "]");
+        } else if (!s.connected) {
+            problems.push_back(title + ": " + s.connection);
+        }
+        problems.insert(problems.end(), s.errors.begin(), s.errors.end());
+        for (const ReferenceCount& left : s.record.leftUnreleased()) {
+            problems.push_back("left unreleased: " + referenceLine(left));
+        }
+        for (const MisuseSeen& misuse : s.record.misuse) {
+            problems.push_back("host misuse: " + misuseLine(misuse));
+        }
+        if (!problems.empty()) {
+            session.verdict = !s.ended.empty() ? Verdict::Error : Verdict::Failure;
+            session.message = problems.front();
+            session.lines = problems;
+        }
+        session.out = s.notes;
+        session.out.insert(session.out.begin(),
+                           title + ": " + (s.ended.empty() ? s.connection : s.ended));
+        if (!s.passedBack.empty()) {
+            session.out.push_back("host exception passed back: " + s.passedBack);
+        }
+        suite.cases.push_back(std::move(session));
+        for (const StatementOutcome& o : s.statements) {
+            TestCase statement{s.className, statementTitle(o)};
+            std::vector<std::string> faults;
+            if (o.error) {
+                faults.push_back(statement.name + ": rejected: " + *o.error);
+            }
+            faults.insert(faults.end(), o.errors.begin(), o.errors.end());
+            if (!faults.empty()) {
+                statement.verdict = Verdict::Failure;
+                statement.message = faults.front();
+                statement.lines = faults;
+            }
+            suite.cases.push_back(std::move(statement));
+        }
+    }
+    return suite;
+}
+
 // A test case for each way of failing found (each replay's), its shortest
 // sequence and replay command the failure's text; one passing case for a
 // holder explored without a failure.
@@ -367,6 +420,9 @@ std::string junitReport(const RunRequest& options, const Findings& f) {
         }
         if (options.exercise) {
             suites.push_back(exerciseSuite(options, f.exercise));
+        }
+        if (!f.sessions.empty()) {
+            suites.push_back(databaseSuite(f.sessions));
         }
         if (options.faults) {
             suites.push_back(faultsSuite(f.matrix));

@@ -1,6 +1,7 @@
 // zqvhost's run as a JUnit XML report (--junit FILE), for a CI to show: one
-// test suite per mode that ran (start-up, lint, exercise, faults), one test
-// case per lint finding, exercised member and fault case. A failure carries
+// test suite per mode that ran (start-up, lint, exercise, database, faults),
+// one test case per lint finding, exercised member, database session and
+// statement, and fault case. A failure carries
 // the text report's line, a skip its reason, a start-up that crashed, hung or
 // let an exception out is an error.
 #pragma once

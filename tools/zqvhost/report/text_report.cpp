@@ -49,9 +49,17 @@ std::string modulesSection(const RunRequest& options, const RegisteredTopLevel& 
 } // namespace
 
 std::string textReport(const RunRequest& options, const Findings& f) {
-    std::string out = "Host: Xojo " + versionText(options.host.version) + ", " +
-                      (options.host.inRuntime ? "built application" : "development environment") +
-                      "\n";
+    std::string out;
+    if (options.package) {
+        std::string targets;
+        for (const std::string& target : options.package->targets) {
+            targets += (targets.empty() ? "" : ", ") + target;
+        }
+        out += "Package: " + options.package->path + " holds " + targets + "; hosting " +
+               options.package->target + "\n";
+    }
+    out += "Host: Xojo " + versionText(options.host.version) + ", " +
+           (options.host.inRuntime ? "built application" : "development environment") + "\n";
     for (const auto& [name, value] : options.environment) {
         out += "Environment: " + name + "=" + value + "\n";
     }
