@@ -1,7 +1,7 @@
 // The entry points of a database plug-in: its engine, cursor and table
 // records handed over, database objects bound to the plug-in's data, cursor
 // objects made of its cursors, a database object's settings, and background
-// tasks, which are kept track of and never run.
+// tasks.
 #include "host/database_host.h"
 
 #include "host/substitute_host.h"
@@ -222,31 +222,33 @@ HostString REALGetDBDatabaseName(REALdbDatabase database) {
     return setting("REALGetDBDatabaseName", database, "DatabaseName");
 }
 
-// A task is kept track of, never run: no event loop turns here.
-void REALRegisterBackgroundTask(void* task, std::uint32_t period, void* data) {
+// A task runs at its period while the host turns its event loop
+// (REALYieldToRB) and after each member the host calls.
+std::int32_t PluginRegisterBackgroundTask(BackgroundTaskProc task, std::uint32_t period,
+                                          void* data) {
     const auto held = h().lock();
-    h().enter("REALRegisterBackgroundTask",
-              pointerText(task) + ", " + std::to_string(period) + ", " + pointerText(data));
+    h().enter("PluginRegisterBackgroundTask", std::string(task != nullptr ? "code" : "null") +
+                                                  ", " + std::to_string(period) + ", " +
+                                                  pointerText(data));
     if (task == nullptr) {
-        h().fault("REALRegisterBackgroundTask received no task");
-        return;
+        h().fault("PluginRegisterBackgroundTask received no task");
+        return 0;
     }
-    databaseRegistry().tasks.push_back(task);
-    databaseRegistry().taskLines.push_back("registered a background task every " +
-                                           std::to_string(period) + " ms (not run)");
+    const std::int32_t id = h().addBackgroundTask(task, period, data);
+    databaseRegistry().taskLines.push_back("registered background task " + std::to_string(id) +
+                                           " every " + std::to_string(period) + " ticks");
+    return id;
 }
 
-void REALUnregisterBackgroundTask(void* task) {
+void PluginUnregisterBackgroundTask(std::int32_t id) {
     const auto held = h().lock();
-    h().enter("REALUnregisterBackgroundTask", pointerText(task));
-    auto& tasks = databaseRegistry().tasks;
-    const auto found = std::find(tasks.begin(), tasks.end(), task);
-    if (found == tasks.end()) {
-        h().fault("REALUnregisterBackgroundTask of a task that is not registered");
+    h().enter("PluginUnregisterBackgroundTask", std::to_string(id));
+    if (!h().removeBackgroundTask(id)) {
+        h().fault("PluginUnregisterBackgroundTask of task " + std::to_string(id) +
+                  ", which is not registered");
         return;
     }
-    tasks.erase(found);
-    databaseRegistry().taskLines.push_back("unregistered a background task");
+    databaseRegistry().taskLines.push_back("unregistered background task " + std::to_string(id));
 }
 
 } // namespace entry

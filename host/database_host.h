@@ -66,8 +66,6 @@ struct DatabaseRegistry {
     std::map<HostObject, CursorBinding> cursors;
     // Each object's settings, as REALGetDBHost and its kind answer them.
     std::map<HostObject, std::map<std::string, std::string>> settings;
-    // Background tasks registered and not unregistered, by their code.
-    std::vector<void*> tasks;
     // What the plug-in did with background tasks, one line each.
     std::vector<std::string> taskLines;
 

@@ -65,11 +65,47 @@ bool offersEntryPoint(const std::string& name) {
 std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp) {
     std::vector<std::string> names;
     for (const std::string& name : lookedUp) {
-        if (!offersEntryPoint(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+        if (!offersEntryPoint(name) && !macOnlyEntryPoint(name) &&
+            std::find(names.begin(), names.end(), name) == names.end()) {
             names.push_back(name);
         }
     }
     return names;
+}
+
+bool macOnlyEntryPoint(const std::string& name) {
+    const EntryPointFacts* facts = entryPointFacts(name);
+    return facts != nullptr && facts->target == EntryPointTarget::AppleOnly;
+}
+
+namespace {
+
+constexpr std::string_view kFrameworkFunctionPrefix = "framework function `";
+
+} // namespace
+
+std::string frameworkFunctionAsk(const std::string& declaration) {
+    return std::string(kFrameworkFunctionPrefix) + declaration + "`";
+}
+
+std::string frameworkFunctionAsked(const std::string& ask) {
+    if (ask.size() > kFrameworkFunctionPrefix.size() && ask.back() == '`' &&
+        ask.compare(0, kFrameworkFunctionPrefix.size(), kFrameworkFunctionPrefix) == 0) {
+        return ask.substr(kFrameworkFunctionPrefix.size(),
+                          ask.size() - kFrameworkFunctionPrefix.size() - 1);
+    }
+    return {};
+}
+
+std::string notOfferedText(const std::string& name) {
+    if (macOnlyEntryPoint(name)) {
+        return "asked for " + name + ", a macOS-only entry point";
+    }
+    if (const std::string declaration = frameworkFunctionAsked(name); !declaration.empty()) {
+        return "asked for the framework function `" + declaration +
+               "`, which this host does not offer";
+    }
+    return "asked for " + name + ", which this host does not offer";
 }
 
 const EntryPointFacts* entryPointFacts(const std::string& name) {

@@ -1,7 +1,7 @@
 // The entry points of strings, objects and exceptions: building, converting,
 // locking and releasing strings; making, finding, locking and releasing
 // objects and instances of registered classes; raising exceptions; arrays;
-// and the look-ups of Xojo code, which this host has none of.
+// and the look-ups of the framework functions the host answers.
 #include "host/substitute_host.h"
 #include "host/utf8_transcoder.h"
 #include "host/value_entry_points.h"
@@ -187,9 +187,11 @@ HostString REALConvertString(HostString string, EncodingCode encoding) {
         h().fault("REALConvertString of an unknown string", Misuse::UnknownHandle);
         return nullptr;
     }
+    // Characters the encoding cannot hold become '?'; to or from an encoding
+    // the host does not know, the bytes stay as they are.
     std::string converted = record->bytes;
-    if (encoding == kREALTextEncodingUTF8 && record->encoding != kREALTextEncodingUTF8) {
-        converted = convertToUTF8(record->bytes, record->encoding);
+    if (record->encoding != encoding) {
+        converted = convertText(record->bytes, record->encoding, encoding).value_or(record->bytes);
     }
     return h().newString(std::move(converted), encoding);
 }
@@ -283,9 +285,19 @@ HostObject CreateInstance(HostClassRef classRef) {
             name = each.snapshot.name;
         }
     }
+    const std::optional<std::size_t> framework = frameworkClassRow(classRef);
+    if (!name && framework) {
+        name = std::string(xojo_types::kFrameworkClasses[*framework].name);
+    }
     h().enter("CreateInstance", name ? *name : std::string(classRef ? "class?" : "nil"));
     if (h().nilResult("CreateInstance")) {
         return nullptr;
+    }
+    // A framework class's object: the host's own, held by the plug-in.
+    if (framework) {
+        HostObject object = h().newObject(*name, 0);
+        h().findObject(object)->pluginReferences = 1;
+        return object;
     }
     if (!name) {
         h().fault("CreateInstance of a class the host does not know", Misuse::UnknownHandle);
@@ -294,18 +306,25 @@ HostObject CreateInstance(HostClassRef classRef) {
     return h().handOver(h().construct(*name));
 }
 
-// There is no Xojo code behind this host: no method to load.
+// The framework functions this host answers, by declaration. A method of
+// the project's own Xojo code (one of a module, or of an object of a class
+// the plug-in registered, which the project may subclass) is nil, as a
+// project without it answers: no Xojo code is behind this host.
 void* REALLoadObjectMethod(HostObject object, const char* declaration) {
     const auto held = h().lock();
     h().enter("REALLoadObjectMethod", h().describe(object) + ", " + nameText(declaration));
     h().checkUse("REALLoadObjectMethod", object);
-    return nullptr;
+    const ObjectRecord* record = object != nullptr ? h().findObject(object) : nullptr;
+    const bool ownClass =
+        record != nullptr && (h().registeredClass(record->className) != nullptr ||
+                              h().registeredControl(record->className) != nullptr);
+    return frameworkFunction(declaration, !ownClass);
 }
 
 void* REALLoadGlobalMethod(const char* module, const char* declaration) {
     const auto held = h().lock();
     h().enter("REALLoadGlobalMethod", nameText(module) + ", " + nameText(declaration));
-    return nullptr;
+    return frameworkFunction(declaration, module == nullptr || *module == 0);
 }
 
 } // namespace entry

@@ -4,9 +4,12 @@
 #include "host/substitute_host.h"
 
 #include "host/database_host.h"
+#include "host/record_walk.h"
+#include "host/tcp_support.h"
 #include "platform/xojo_types.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -24,6 +27,19 @@ void SubstituteHost::reset(HostConfig config) {
     calls_.clear();
     strings_.clear();
     objects_.clear();
+    texts_.clear();
+    textIndex_.clear();
+    stringData_.clear();
+    textData_.clear();
+    unknownFunctions_.clear();
+    messages_.clear();
+    tasks_.clear();
+    nextTaskId_ = 1;
+    globalMethods_.clear();
+    eventHandlers_.clear();
+    dataSources_.clear();
+    dialogs_.clear();
+    nextRecordId_ = 1;
     stringIndex_.clear();
     objectIndex_.clear();
     registered_.clear();
@@ -35,6 +51,7 @@ void SubstituteHost::reset(HostConfig config) {
     faults_.clear();
     misuses_.clear();
     resetDatabaseRegistry();
+    resetSockets();
 }
 
 void SubstituteHost::askedUnknownType(const std::string& name) {
@@ -350,14 +367,213 @@ bool SubstituteHost::isOfRecord(const std::string& className, const void* record
     return control != nullptr && control->record == record;
 }
 
+StringRecord* SubstituteHost::findText(HostText text) {
+    const auto held = lock();
+    const auto found = textIndex_.find(text);
+    return found != textIndex_.end() ? found->second : nullptr;
+}
+
+HostText SubstituteHost::newText(std::string utf8) {
+    const auto held = lock();
+    auto record = std::make_unique<StringRecord>();
+    record->id = static_cast<int>(texts_.size()) + 1;
+    record->bytes = std::move(utf8);
+    record->encoding = kREALTextEncodingUTF8;
+    record->pluginReferences = 1;
+    auto handle = reinterpret_cast<HostText>(record.get());
+    textIndex_[record.get()] = record.get();
+    texts_.push_back(std::move(record));
+    return handle;
+}
+
+std::string SubstituteHost::describe(HostText text) {
+    if (text == nullptr) {
+        return "nil";
+    }
+    StringRecord* record = findText(text);
+    return record != nullptr ? "text#" + std::to_string(record->id) : "text?";
+}
+
+const void* SubstituteHost::keepStringData(std::string bytes) {
+    const auto held = lock();
+    // A terminator after the bytes, as C code may expect one; the node keeps
+    // the buffer where it is until it is disposed of.
+    auto buffer = std::make_unique<std::string>(std::move(bytes));
+    const void* data = buffer->c_str();
+    stringData_.emplace(data, std::make_pair(nextRecordId_++, std::move(buffer)));
+    return data;
+}
+
+bool SubstituteHost::disposeStringData(const void* data) {
+    const auto held = lock();
+    return stringData_.erase(data) != 0;
+}
+
+HostTextDataRecord* SubstituteHost::keepTextData(std::string bytes) {
+    const auto held = lock();
+    auto kept = std::make_unique<std::pair<HostTextDataRecord, std::string>>();
+    kept->second = std::move(bytes);
+    kept->first.data = kept->second.c_str();
+    kept->first.length = kept->second.size();
+    HostTextDataRecord* record = &kept->first;
+    textData_.emplace(record, std::make_pair(nextRecordId_++, std::move(kept)));
+    return record;
+}
+
+bool SubstituteHost::disposeTextData(HostTextDataRecord* record) {
+    const auto held = lock();
+    return textData_.erase(record) != 0;
+}
+
+void SubstituteHost::recordGlobalMethod(const MethodDefinition* method) {
+    const auto held = lock();
+    globalMethods_.push_back(methodSnapshot(*method));
+    // Listed, linted and called as the members of a module of their own.
+    auto global =
+        std::find_if(topLevel_.modules.begin(), topLevel_.modules.end(),
+                     [](const ModuleSnapshot& m) { return m.name == kGlobalMethodsModule; });
+    if (global == topLevel_.modules.end()) {
+        ModuleSnapshot module;
+        module.name = kGlobalMethodsModule;
+        topLevel_.modules.push_back(std::move(module));
+        global = topLevel_.modules.end() - 1;
+    }
+    global->members.methods.push_back(globalMethods_.back());
+}
+
+void SubstituteHost::recordClassExtension(const ClassDefinition* definition) {
+    const auto held = lock();
+    topLevel_.extensions.push_back(snapshotClass(*definition));
+}
+
+HostDialog SubstituteHost::newDialog() {
+    const auto held = lock();
+    auto dialog = std::make_unique<char>();
+    auto handle = reinterpret_cast<HostDialog>(dialog.get());
+    dialogs_.emplace(handle, std::make_pair(nextRecordId_++, std::move(dialog)));
+    return handle;
+}
+
+const std::filesystem::path& SubstituteHost::projectFolder() {
+    const auto held = lock();
+    if (projectFolder_.empty()) {
+        const std::string name = temporaryPath(".project");
+        std::filesystem::path folder(std::u8string(name.begin(), name.end()));
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        projectFolder_ = folder;
+    }
+    return projectFolder_;
+}
+
+void SubstituteHost::askedUnknownFrameworkFunction(const std::string& declaration) {
+    const auto held = lock();
+    if (std::find(unknownFunctions_.begin(), unknownFunctions_.end(), declaration) ==
+        unknownFunctions_.end()) {
+        unknownFunctions_.push_back(declaration);
+    }
+    // Told as a look-up the host could not answer, so that it reaches the
+    // report from every process that asked it.
+    const std::string ask = frameworkFunctionAsk(declaration);
+    ++lookups_[ask];
+    if (config_.onLookup) {
+        config_.onLookup(ask);
+    }
+}
+
+namespace {
+
+std::uint64_t monotonicMilliseconds() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+} // namespace
+
+std::int32_t SubstituteHost::addBackgroundTask(BackgroundTaskProc proc, std::uint32_t period,
+                                               void* data) {
+    const auto held = lock();
+    BackgroundTask task;
+    task.id = nextTaskId_++;
+    task.proc = proc;
+    task.period = period;
+    task.data = data;
+    task.dueAtMs = monotonicMilliseconds() + period * 1000ULL / 60;
+    tasks_.push_back(task);
+    return task.id;
+}
+
+bool SubstituteHost::removeBackgroundTask(std::int32_t id) {
+    const auto held = lock();
+    return std::erase_if(tasks_, [&](const BackgroundTask& task) { return task.id == id; }) != 0;
+}
+
+std::size_t SubstituteHost::runBackgroundTasks(bool all) {
+    const auto held = lock();
+    const std::uint64_t now = monotonicMilliseconds();
+    std::vector<std::int32_t> due;
+    for (const BackgroundTask& task : tasks_) {
+        if (all || task.dueAtMs <= now) {
+            due.push_back(task.id);
+        }
+    }
+    std::size_t ran = 0;
+    for (const std::int32_t id : due) {
+        // Looked up again: an earlier task may have unregistered this one.
+        const auto task = std::find_if(tasks_.begin(), tasks_.end(),
+                                       [&](const BackgroundTask& each) { return each.id == id; });
+        if (task == tasks_.end()) {
+            continue;
+        }
+        task->dueAtMs = now + task->period * 1000ULL / 60;
+        ++task->runs;
+        const BackgroundTaskProc proc = task->proc;
+        void* data = task->data;
+        proc(data);
+        ++ran;
+    }
+    return ran;
+}
+
+std::vector<SubstituteHost::HeldRecord> SubstituteHost::heldRecords() const {
+    const auto held = lock();
+    std::vector<HeldRecord> records;
+    for (const auto& [data, kept] : stringData_) {
+        records.push_back({kept.first, "string data of " + std::to_string(kept.second->size()) +
+                                           " byte(s) from PluginGetStringData"});
+    }
+    for (const auto& [record, kept] : textData_) {
+        records.push_back({kept.first, "Text data of " +
+                                           std::to_string(kept.second->second.size()) +
+                                           " byte(s) from PluginGetTextData"});
+    }
+    for (const auto& [dialog, kept] : dialogs_) {
+        records.push_back({kept.first, "a database connection dialog"});
+    }
+    std::sort(records.begin(), records.end(),
+              [](const HeldRecord& a, const HeldRecord& b) { return a.id < b.id; });
+    return records;
+}
+
 std::vector<std::string> SubstituteHost::unreleased() const {
     const auto held = lock();
     std::vector<std::string> lines;
+    for (const auto& text : texts_) {
+        if (text->pluginReferences != 0) {
+            lines.push_back("text#" + std::to_string(text->id) + " " +
+                            zqvhost::quoted(text->bytes) + " holds " +
+                            std::to_string(text->pluginReferences) + " unreleased reference(s)");
+        }
+    }
+    for (const HeldRecord& record : heldRecords()) {
+        lines.push_back(record.what + " not disposed of");
+    }
     for (const auto& string : strings_) {
         if (string->pluginReferences != 0) {
-            lines.push_back("string#" + std::to_string(string->id) + " " + quoted(string->bytes) +
-                            " holds " + std::to_string(string->pluginReferences) +
-                            " unreleased reference(s)");
+            lines.push_back("string#" + std::to_string(string->id) + " " +
+                            zqvhost::quoted(string->bytes) + " holds " +
+                            std::to_string(string->pluginReferences) + " unreleased reference(s)");
         }
     }
     for (const auto& object : objects_) {

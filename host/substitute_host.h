@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,8 +53,22 @@ const std::vector<std::string>& entryPointNames();
 bool offersEntryPoint(const std::string& name);
 
 // Of the names looked up, those the substitute does not provide, each once,
-// in the order first asked.
+// in the order first asked; the macOS-only entry points are not among them.
 std::vector<std::string> notOffered(const std::vector<std::string>& lookedUp);
+
+// Whether `name` is an entry point the glue asks for on macOS and iOS alone.
+bool macOnlyEntryPoint(const std::string& name);
+
+// A framework function asked for by a declaration the host does not offer,
+// as a look-up: "framework function `Left(s as String) as String`"; and the
+// declaration of such a look-up, or empty for an entry point's name.
+std::string frameworkFunctionAsk(const std::string& declaration);
+std::string frameworkFunctionAsked(const std::string& ask);
+
+// The note or warning text of a name not offered: "asked for X, a
+// macOS-only entry point", "asked for the framework function `D`, which this
+// host does not offer", "asked for X, which this host does not offer".
+std::string notOfferedText(const std::string& name);
 
 // The entry points the host offers that hand the plug-in a new reference
 // (strings, objects, arrays, instances, variants), which a host may answer
@@ -122,25 +137,45 @@ inline constexpr HostInteger kMaxArrayElements = HostInteger{1} << 20;
 // 64 bytes on 64-bit targets and 32 on 32-bit ones.
 inline constexpr std::size_t kOwnHeaderSize = 8 * sizeof(void*);
 
+// A string's or a Text value's record: Text is a handle kind of its own,
+// held as UTF-8.
 struct StringRecord {
     int id = 0;
     std::string bytes;
     EncodingCode encoding = 0;
     int pluginReferences = 0;
-    bool released = false; // the plug-in let go of its last reference
+    bool released = false;   // the plug-in let go of its last reference
+    std::string pascalBytes; // its bytes as a Pascal string, once asked for
 };
 
 // A value the host keeps: a property's set on one of its objects by name,
 // an array's element, a variant's.
 struct PropertyValue {
-    enum class Kind { Integer, Double, Boolean, Color, String, Object };
+    enum class Kind {
+        Integer,
+        Double,
+        Boolean,
+        Color,
+        String,
+        Object,
+        Text,
+        Currency,
+        Ptr,
+        Structure
+    };
     Kind kind = Kind::Integer;
     bool isNil = false; // a nil string or object
     std::string bytes;  // string value
     EncodingCode encoding = 0;
     std::int64_t integer = 0;    // integer, boolean and colour value
-    double real = 0;             // double value
+    double real = 0;             // double and single value
     HostObject object = nullptr; // object value, which the host holds
+    bool isSingle = false;       // a double value that is a Single
+    bool isUnsigned = false;     // an integer value of an unsigned type
+    // The bytes as a wide and as a Pascal string, made when a plug-in reads
+    // them so; they live as long as the value.
+    mutable std::wstring wide;
+    mutable std::string pascalBytes;
 };
 
 struct ObjectRecord {
@@ -151,6 +186,7 @@ struct ObjectRecord {
     std::int64_t upperBound = -1;
     std::vector<PropertyValue> elements;  // an array's, upperBound + 1 of them
     std::optional<PropertyValue> variant; // a variant's value
+    std::int32_t variantType = 0;         // its VarType code
     std::size_t dataSize = 0;
     std::unique_ptr<std::byte[]> memory; // the host's header, then the data block
     int pluginReferences = 0;
@@ -159,6 +195,23 @@ struct ObjectRecord {
     bool constructed = false; // made as the IDE makes one: its constructor hooks ran
     bool destroyed = false;   // its destructor hooks ran
     std::map<std::string, PropertyValue> properties;
+    // A MemoryBlock's bytes: its own zero-filled ones, or the plug-in's
+    // memory (PtrToMemoryBlock), which the host never frees.
+    std::unique_ptr<std::byte[]> block;
+    void* blockData = nullptr;
+    std::size_t blockSize = 0;
+    bool blockSizeKnown = false;
+};
+
+// A background task the plug-in registered: its function is called every
+// `period` ticks (1/60 s) while the host runs, with its data.
+struct BackgroundTask {
+    std::int32_t id = 0;
+    BackgroundTaskProc proc = nullptr;
+    std::uint32_t period = 0;
+    void* data = nullptr;
+    std::uint64_t dueAtMs = 0; // on the host's clock
+    std::size_t runs = 0;
 };
 
 struct RaisedException {
@@ -192,6 +245,10 @@ struct ClassSnapshot {
 // table past CheckLimit (kConstantCheckLimit for constants) and no null one.
 ClassSnapshot snapshotClass(const ClassDefinition& record);
 
+// The module the global methods a plug-in registers with PluginRegisterMethod
+// are listed, linted and called in.
+inline constexpr const char* kGlobalMethodsModule = "(global methods)";
+
 // What the plug-in registered beside its classes: modules, and interfaces,
 // structures and enums of its own at the top level.
 struct RegisteredTopLevel {
@@ -199,6 +256,9 @@ struct RegisteredTopLevel {
     std::vector<InterfaceSnapshot> interfaces;
     std::vector<StructureSnapshot> structures;
     std::vector<EnumSnapshot> enums;
+    // Members added to a framework class (PluginRegisterClassExtension),
+    // each record as a class of the extended class's name.
+    std::vector<ClassSnapshot> extensions;
     // Tables of top-level structures and enums the host did not follow.
     std::vector<std::string> recordFaults;
 };
@@ -297,6 +357,67 @@ class SubstituteHost {
     }
 
     StringRecord* findString(HostString string);
+    StringRecord* findText(HostText text);
+    const std::vector<std::unique_ptr<StringRecord>>& texts() const { return texts_; }
+    // A new Text value the plug-in holds, of UTF-8 bytes.
+    HostText newText(std::string utf8);
+    std::string describe(HostText text);
+
+    // The buffers PluginGetStringData put in records and the Text data
+    // records PluginGetTextData handed out, until they are disposed of.
+    const void* keepStringData(std::string bytes);
+    bool disposeStringData(const void* data);
+    HostTextDataRecord* keepTextData(std::string bytes);
+    bool disposeTextData(HostTextDataRecord* record);
+
+    // The records the plug-in holds and must give back: string data, Text
+    // data and connection dialogs, each with an id of its own and a
+    // description ("string data of 5 byte(s) from PluginGetStringData").
+    struct HeldRecord {
+        int id = 0;
+        std::string what;
+    };
+    std::vector<HeldRecord> heldRecords() const;
+
+    // Framework functions asked for by a declaration this host does not
+    // offer, each once, in the order first asked.
+    const std::vector<std::string>& unknownFrameworkFunctions() const { return unknownFunctions_; }
+    void askedUnknownFrameworkFunction(const std::string& declaration);
+    // Messages the plug-in showed with RuntimeMsgBox, never shown.
+    const std::vector<std::string>& messagesShown() const { return messages_; }
+    void recordMessage(std::string text) { messages_.push_back(std::move(text)); }
+
+    // An exception raised from `count` on was caught by the host.
+    void dropRaisedFrom(std::size_t count) {
+        raised_.erase(raised_.begin() + static_cast<std::ptrdiff_t>(count), raised_.end());
+    }
+    // Global methods and class extensions handed over, as they were then.
+    void recordGlobalMethod(const MethodDefinition* method);
+    void recordClassExtension(const ClassDefinition* definition);
+    const std::vector<MethodSnapshot>& globalMethods() const { return globalMethods_; }
+    const std::vector<ClassSnapshot>& classExtensions() const { return topLevel_.extensions; }
+    // Handlers attached to an object's events by name.
+    std::multimap<std::pair<HostObject, std::string>, void*>& eventHandlers() {
+        return eventHandlers_;
+    }
+    // The IDE's data sources and connections registered, one line each.
+    const std::vector<std::string>& dataSources() const { return dataSources_; }
+    void recordDataSource(std::string line) { dataSources_.push_back(std::move(line)); }
+    // Connection dialogs made and not deleted.
+    HostDialog newDialog();
+    bool knowsDialog(HostDialog dialog) const { return dialogs_.count(dialog) != 0; }
+    bool endDialog(HostDialog dialog) { return dialogs_.erase(dialog) != 0; }
+    // A scratch folder of the run, made on first use, that a project's
+    // folder stands for.
+    const std::filesystem::path& projectFolder();
+
+    // Background tasks registered and not unregistered, in registration order.
+    const std::vector<BackgroundTask>& backgroundTasks() const { return tasks_; }
+    std::int32_t addBackgroundTask(BackgroundTaskProc proc, std::uint32_t period, void* data);
+    bool removeBackgroundTask(std::int32_t id);
+    // Calls each task that is due (every task with `all`) once; answers how
+    // many ran. A task may register or unregister tasks as it runs.
+    std::size_t runBackgroundTasks(bool all);
     ObjectRecord* findObject(HostObject object);
     const std::vector<std::unique_ptr<StringRecord>>& strings() const { return strings_; }
     const std::vector<std::unique_ptr<ObjectRecord>>& objects() const { return objects_; }
@@ -364,6 +485,22 @@ class SubstituteHost {
     std::vector<std::string> calls_;
     std::vector<std::unique_ptr<StringRecord>> strings_;
     std::vector<std::unique_ptr<ObjectRecord>> objects_;
+    std::vector<std::unique_ptr<StringRecord>> texts_;
+    std::map<const void*, StringRecord*> textIndex_;
+    std::map<const void*, std::pair<int, std::unique_ptr<std::string>>> stringData_;
+    std::map<const HostTextDataRecord*,
+             std::pair<int, std::unique_ptr<std::pair<HostTextDataRecord, std::string>>>>
+        textData_;
+    int nextRecordId_ = 1;
+    std::vector<std::string> unknownFunctions_;
+    std::vector<std::string> messages_;
+    std::vector<BackgroundTask> tasks_;
+    std::vector<MethodSnapshot> globalMethods_;
+    std::multimap<std::pair<HostObject, std::string>, void*> eventHandlers_;
+    std::filesystem::path projectFolder_;
+    std::vector<std::string> dataSources_;
+    std::map<HostDialog, std::pair<int, std::unique_ptr<char>>> dialogs_;
+    std::int32_t nextTaskId_ = 1;
     std::map<const void*, StringRecord*> stringIndex_;
     std::map<const void*, ObjectRecord*> objectIndex_;
     std::vector<RegisteredClass> registered_;

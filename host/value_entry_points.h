@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zqvhost {
 
@@ -17,5 +20,22 @@ std::optional<std::size_t> frameworkClassRow(HostClassRef classRef);
 
 // The argument text of a name in the host's record of calls.
 std::string nameText(const char* name);
+
+// The framework function a declaration names, matched ignoring case, spaces
+// and parameter names, or null (and, with `noteUnknown`, the declaration
+// noted) for one this host does not offer; the declarations it offers, as
+// the platform writes them; a declaration's key for matching.
+void* frameworkFunction(const char* declaration, bool noteUnknown);
+std::vector<std::string> frameworkFunctionDeclarations();
+std::string declarationKey(std::string_view declaration);
+
+// VarType's code for a value: 0 for nil, a variant's value's type, 9 for
+// another object, 4096 plus the element's code for an array.
+HostInteger variantTypeCode(HostObject value);
+
+// Whether an object of class `className` is one of the class named
+// `ancestor`: the class itself, a registered superclass, or a framework
+// class above them (a registered control is a DesktopUIControl).
+bool isOfClassNamed(const std::string& className, std::string_view ancestor);
 
 } // namespace zqvhost

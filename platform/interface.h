@@ -74,6 +74,38 @@ using HostBool = unsigned char;
 // 64-bit on every target).
 using HostInteger = std::conditional_t<sizeof(void*) == 8, std::int64_t, std::int32_t>;
 
+// A Text value: a handle of its own kind, with its own references.
+struct HostTextData;
+using HostText = HostTextData*;
+
+// Xojo's UInteger, Color (0xAARRGGBB) and Currency (an Int64 in units of
+// 1/10000).
+using HostUInteger = std::make_unsigned_t<HostInteger>;
+using HostColor = std::uint32_t;
+using HostCurrency = std::int64_t;
+
+// A string's bytes in an encoding the plug-in asked for, filled in by
+// PluginGetStringData; the buffer is the host's until PluginDisposeStringData.
+struct HostStringDataRecord {
+    const void* data;
+    std::size_t length; // bytes, without a terminator
+    std::uint32_t encoding;
+};
+
+// A Text value's bytes in a named encoding, handed out by PluginGetTextData
+// and freed, record and buffer, with PluginDisposeTextData.
+struct HostTextDataRecord {
+    const void* data;
+    std::size_t length; // bytes, without a terminator
+};
+
+// A background task's function, called with the data it was registered with.
+using BackgroundTaskProc = void (*)(void* data);
+
+// A database connection dialog of the IDE.
+struct HostDialogData;
+using HostDialog = HostDialogData*;
+
 // A reference to a class, as pluginObjectType answers it and CreateInstance
 // takes it: opaque to the plug-in.
 struct HostClassData;

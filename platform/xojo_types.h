@@ -103,6 +103,8 @@ struct FrameworkClass {
 inline constexpr std::string_view kGlobalAliases[] = {"REALbasic", "Xojo"};
 
 inline constexpr FrameworkClass kFrameworkClasses[] = {
+    {"Object", ""},
+    {"Variant", ""},
     // Data, files, text, threads, networking
     {"MemoryBlock", ""},
     {"FolderItem", ""},
@@ -228,6 +230,58 @@ inline constexpr FrameworkClass kFrameworkClasses[] = {
     {"HTTPSocket", "Xojo.Net"},
     {"TCPSocket", "Xojo.Net"},
 };
+
+// The framework classes' parents, for the class test: each class of the
+// left column is a subclass of the one on the right (and every class is an
+// Object).
+struct FrameworkParent {
+    std::string_view name;
+    std::string_view parent;
+};
+
+inline constexpr FrameworkParent kFrameworkParents[] = {
+    {"RectControl", "Control"},
+    {"Canvas", "RectControl"},
+    {"ContainerControl", "RectControl"},
+    {"DesktopUIControl", "DesktopControl"},
+    {"DesktopCanvas", "DesktopUIControl"},
+    {"DesktopContainer", "DesktopUIControl"},
+    {"SQLiteDatabase", "Database"},
+    {"NilObjectException", "RuntimeException"},
+    {"OutOfBoundsException", "RuntimeException"},
+    {"OutOfMemoryException", "RuntimeException"},
+    {"IllegalCastException", "RuntimeException"},
+    {"TypeMismatchException", "RuntimeException"},
+    {"UnsupportedOperationException", "RuntimeException"},
+    {"UnsupportedFormatException", "RuntimeException"},
+    {"InvalidArgumentException", "RuntimeException"},
+    {"KeyNotFoundException", "RuntimeException"},
+    {"IOException", "RuntimeException"},
+    {"DatabaseException", "RuntimeException"},
+    {"StackOverflowException", "RuntimeException"},
+    {"ThreadEndException", "RuntimeException"},
+    {"EndException", "RuntimeException"},
+    {"RegExException", "RuntimeException"},
+    {"XMLException", "RuntimeException"},
+    {"JSONException", "RuntimeException"},
+    {"CryptoException", "RuntimeException"},
+    {"InvalidParentException", "RuntimeException"},
+    {"NamespaceException", "RuntimeException"},
+    {"ServiceNotAvailableException", "RuntimeException"},
+    {"SpotlightException", "RuntimeException"},
+    {"ShellNotAvailableError", "RuntimeException"},
+    {"ShellNotRunningException", "RuntimeException"},
+};
+
+// The parent of the framework class `name`, or empty for one below Object.
+constexpr std::string_view frameworkParent(std::string_view name) {
+    for (const FrameworkParent& row : kFrameworkParents) {
+        if (sameName(row.name, name)) {
+            return row.parent;
+        }
+    }
+    return {};
+}
 
 // The row of kFrameworkClasses that `name`, plain or dotted
 // ("Xojo.Core.Dictionary", "REALbasic.Rect"), names, or kNotFound.

@@ -2,6 +2,7 @@
 // host does and fills in where instance data and each event's slot are; the
 // entry points control code calls answer as a host without Xojo code does.
 #include "host/substitute_host.h"
+#include "tests/entry_point.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,16 @@ namespace {
 using zqvhost::host;
 using zqvhost::SubstituteHost;
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 void registerControl(ControlDefinition& record) {
-    entry<void (*)(ControlDefinition*)>("PluginRegisterControl")(&record);
+    callEntry<entry_point::PluginRegisterControl>(&SubstituteHost::resolve, &record);
 }
 
 void registerClass(ClassDefinition& record) {
-    entry<void (*)(ClassDefinition*)>("PluginRegisterClass")(&record);
+    callEntry<entry_point::PluginRegisterClass>(&SubstituteHost::resolve, &record);
 }
 
 zqvhost::HostClassRef objectType(const char* name) {
-    return entry<zqvhost::HostClassRef (*)(const char*)>("pluginObjectType")(name);
+    return entry<entry_point::pluginObjectType>(&SubstituteHost::resolve)(name);
 }
 
 void opened(HostObject) {}
@@ -145,7 +142,7 @@ TEST_F(SubstituteHostControls, TablesPastTheLimitOrNullWithACountAreNotFollowed)
 }
 
 TEST_F(SubstituteHostControls, ANullRecordIsAFault) {
-    entry<void (*)(ControlDefinition*)>("PluginRegisterControl")(nullptr);
+    callEntry<entry_point::PluginRegisterControl>(&SubstituteHost::resolve, nullptr);
     EXPECT_TRUE(host().registeredControls().empty());
     EXPECT_EQ(host().faults(),
               (std::vector<std::string>{"PluginRegisterControl received a null record"}));
@@ -154,16 +151,16 @@ TEST_F(SubstituteHostControls, ANullRecordIsAFault) {
 TEST_F(SubstituteHostControls, NoEventHasAHandlerAndBoundsAreTheDefaultSize) {
     registerControl(pad);
     HostObject instance = host().makeObject("PadZQV");
-    EXPECT_EQ(entry<void* (*)(HostObject, HostInteger)>("GetEventInstance")(
+    EXPECT_EQ(entry<entry_point::GetEventInstance>(&SubstituteHost::resolve)(
                   instance, reinterpret_cast<HostInteger>(events[0].reserved)),
               nullptr);
     ControlRect bounds{.top = 7, .left = 7};
-    entry<void (*)(HostObject, ControlRect*)>("GetControlBounds")(instance, &bounds);
+    callEntry<entry_point::GetControlBounds>(&SubstituteHost::resolve, instance, &bounds);
     EXPECT_EQ(bounds.top, 0);
     EXPECT_EQ(bounds.left, 0);
     EXPECT_EQ(bounds.bottom, 40);
     EXPECT_EQ(bounds.right, 120);
-    entry<void (*)(HostObject)>("REALInvalidateControl")(instance);
+    callEntry<entry_point::REALInvalidateControl>(&SubstituteHost::resolve, instance);
     EXPECT_EQ(host().callsNamed("REALInvalidateControl").size(), 1u);
     EXPECT_TRUE(host().faults().empty());
 }
@@ -219,12 +216,12 @@ TEST_F(PluginObjectType, OneClassByEachOfItsNamesIsOneReference) {
 // A control's reference makes an instance as the class's does.
 TEST_F(PluginObjectType, TheReferenceOfAControlMakesAnInstance) {
     EXPECT_EQ(objectType("KnobZQV"), reinterpret_cast<zqvhost::HostClassRef>(&knob));
-    const auto create = entry<HostObject (*)(zqvhost::HostClassRef)>("CreateInstance");
+    const auto create = entry<entry_point::CreateInstance>(&SubstituteHost::resolve);
     HostObject instance = create(objectType("KnobZQV"));
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(host().findObject(instance)->className, "KnobZQV");
     EXPECT_EQ(host().findObject(instance)->dataSize, 8u);
-    entry<void (*)(HostObject)>("REALUnlockObject")(instance);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, instance);
     EXPECT_TRUE(host().unreleased().empty());
     EXPECT_TRUE(host().faults().empty());
 }

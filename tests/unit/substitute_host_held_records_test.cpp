@@ -3,6 +3,7 @@
 // with no entry-point call of their own. The host follows no null entry, no
 // loop of modules and no nesting past its limit.
 #include "host/substitute_host.h"
+#include "tests/entry_point.h"
 
 #include "rows.h"
 
@@ -24,12 +25,8 @@ using zqvhost::host;
 using zqvhost::SubstituteHost;
 using zqvtest::rowName;
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 void registerModule(ModuleDefinition* record) {
-    entry<void (*)(ModuleDefinition*)>("PluginRegisterModule")(record);
+    callEntry<entry_point::PluginRegisterModule>(&SubstituteHost::resolve, record);
 }
 
 // The name of the module at a depth of a chain of modules: M0, M1, ...
@@ -322,13 +319,13 @@ TEST_F(HeldByAModule, AClassIsConstructibleWithItsDataAtForSystemUse) {
     EXPECT_EQ(host().loadField<HostInteger>(made, 0), 41);
     host().destroy(made);
 
-    const auto objectType = entry<zqvhost::HostClassRef (*)(const char*)>("pluginObjectType");
+    const auto objectType = entry<entry_point::pluginObjectType>(&SubstituteHost::resolve);
     zqvhost::HostClassRef reference = objectType("KeeperZQV");
     EXPECT_EQ(reinterpret_cast<ClassDefinition*>(reference), &keeperClass);
-    HostObject created = entry<HostObject (*)(zqvhost::HostClassRef)>("CreateInstance")(reference);
+    HostObject created = entry<entry_point::CreateInstance>(&SubstituteHost::resolve)(reference);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(host().loadField<HostInteger>(created, 0), 41);
-    entry<void (*)(HostObject)>("REALUnlockObject")(created);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, created);
     EXPECT_TRUE(host().unreleased().empty()) << testing::PrintToString(host().unreleased());
     EXPECT_TRUE(host().unknownTypesAsked().empty());
 }

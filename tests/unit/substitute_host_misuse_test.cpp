@@ -1,6 +1,7 @@
 // The substitute host tells the kinds of misuse apart, as the fault matrix
 // reports them: a second release, a use after release, a handle it never gave.
 #include "host/substitute_host.h"
+#include "tests/entry_point.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,17 @@ namespace {
 using zqvhost::Misuse;
 using zqvhost::SubstituteHost;
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 HostString buildString(const char* text) {
-    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
 }
 
 void unlockString(HostString string) {
-    entry<void (*)(HostString)>("REALUnlockString")(string);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
 }
 
 void unlockObject(HostObject object) {
-    entry<void (*)(HostObject)>("REALUnlockObject")(object);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, object);
 }
 
 struct MisuseRow {
@@ -70,31 +67,32 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       HostString text = buildString("gone");
                       unlockString(text);
-                      entry<void (*)(HostString, EncodingCode)>("REALSetStringEncoding")(
-                          text, kREALTextEncodingUTF8);
+                      callEntry<entry_point::REALSetStringEncoding>(&SubstituteHost::resolve, text,
+                                                                    kREALTextEncodingUTF8);
                   },
                   Misuse::UsedAfterRelease},
         MisuseRow{"ObjectUsedAfterRelease",
                   [] {
-                      HostObject object = entry<HostObject (*)(const char*)>("PluginNewInstance")(
-                          "RuntimeException");
+                      HostObject object = entry<entry_point::PluginNewInstance>(
+                          &SubstituteHost::resolve)("RuntimeException");
                       unlockObject(object);
-                      entry<void (*)(HostObject)>("RuntimeRaiseException")(object);
+                      callEntry<entry_point::RuntimeRaiseException>(&SubstituteHost::resolve,
+                                                                    object);
                   },
                   Misuse::UsedAfterRelease},
         MisuseRow{"CStringOfAStringAfterRelease",
                   [] {
                       HostString text = buildString("gone");
                       unlockString(text);
-                      entry<void* (*)(HostString)>("StringGetCString")(text);
+                      callEntry<entry_point::StringGetCString>(&SubstituteHost::resolve, text);
                   },
                   Misuse::UsedAfterRelease},
         MisuseRow{"EventInstanceOfAnObjectAfterRelease",
                   [] {
-                      HostObject object = entry<HostObject (*)(const char*)>("PluginNewInstance")(
-                          "RuntimeException");
+                      HostObject object = entry<entry_point::PluginNewInstance>(
+                          &SubstituteHost::resolve)("RuntimeException");
                       unlockObject(object);
-                      entry<void* (*)(HostObject, HostInteger)>("GetEventInstance")(object, 0);
+                      callEntry<entry_point::GetEventInstance>(&SubstituteHost::resolve, object, 0);
                   },
                   Misuse::UsedAfterRelease},
         MisuseRow{"UnknownObjectReleased",

@@ -4,6 +4,7 @@
 // points that members written on the platform's glue use most.
 #include "host/database_host.h"
 #include "host/substitute_host.h"
+#include "tests/entry_point.h"
 
 #include <gtest/gtest.h>
 
@@ -22,37 +23,34 @@ using zqvhost::host;
 using zqvhost::Misuse;
 using zqvhost::SubstituteHost;
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 HostString buildString(const char* text) {
-    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
 }
 
 void unlockString(HostString string) {
-    entry<void (*)(HostString)>("REALUnlockString")(string);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
 }
 
 void lockString(HostString string) {
-    entry<void (*)(HostString)>("REALLockString")(string);
+    callEntry<entry_point::REALLockString>(&SubstituteHost::resolve, string);
 }
 
 HostObject newInstance(const char* className) {
-    return entry<HostObject (*)(const char*)>("PluginNewInstance")(className);
+    return entry<entry_point::PluginNewInstance>(&SubstituteHost::resolve)(className);
 }
 
 HostObject createInstance(void* classRef) {
-    return entry<HostObject (*)(void*)>("CreateInstance")(classRef);
+    return entry<entry_point::CreateInstance>(&SubstituteHost::resolve)(
+        static_cast<HostClassRef>(classRef));
 }
 
 void unlockObject(HostObject object) {
-    entry<void (*)(HostObject)>("REALUnlockObject")(object);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, object);
 }
 
 void registerClass(ClassDefinition& record) {
-    entry<void (*)(ClassDefinition*)>("PluginRegisterClass")(&record);
+    callEntry<entry_point::PluginRegisterClass>(&SubstituteHost::resolve, &record);
 }
 
 struct AuditRow {
@@ -250,7 +248,7 @@ TEST_F(SubstituteHostObjects, CreateInstanceOfAClassTheHostDoesNotKnowIsAnUnknow
 }
 
 TEST_F(SubstituteHostObjects, StringGetCStringHandsOutTheStringsOwnBytes) {
-    auto cString = entry<void* (*)(HostString)>("StringGetCString");
+    auto cString = entry<entry_point::StringGetCString>(&SubstituteHost::resolve);
     HostString text = buildString("bytes");
     EXPECT_STREQ(static_cast<const char*>(cString(text)), "bytes");
     EXPECT_EQ(cString(nullptr), nullptr);
@@ -261,10 +259,10 @@ TEST_F(SubstituteHostObjects, StringGetCStringHandsOutTheStringsOwnBytes) {
 TEST_F(SubstituteHostObjects, ThereIsNoXojoCodeToLoad) {
     HostObject object = host().construct("BaseZQV");
     EXPECT_EQ(
-        entry<void* (*)(HostObject, const char*)>("REALLoadObjectMethod")(object, "Sub Changed()"),
+        entry<entry_point::REALLoadObjectMethod>(&SubstituteHost::resolve)(object, "Sub Changed()"),
         nullptr);
     EXPECT_EQ(
-        entry<void* (*)(const char*, const char*)>("REALLoadGlobalMethod")("App", "Sub Run()"),
+        entry<entry_point::REALLoadGlobalMethod>(&SubstituteHost::resolve)("App", "Sub Run()"),
         nullptr);
     EXPECT_EQ(host().callsNamed("REALLoadObjectMethod").size(), 1u);
     EXPECT_EQ(host().callsNamed("REALLoadGlobalMethod").size(), 1u);
@@ -300,8 +298,10 @@ TEST(SubstituteHostEntryPoints, OffersEveryListedNameOnceAndResolvesEachToAFunct
         EXPECT_FALSE(zqvhost::offersEntryPoint(name)) << name;
         EXPECT_EQ(SubstituteHost::resolve(name.c_str()), nullptr) << name;
     }
-    EXPECT_FALSE(zqvhost::offersEntryPoint("REALGetGraphicsOrigin"));
-    EXPECT_EQ(SubstituteHost::resolve("REALGetGraphicsOrigin"), nullptr);
+    for (const char* name : {"REALGetStringCFString", "REALGetGraphicsClip"}) {
+        EXPECT_FALSE(zqvhost::offersEntryPoint(name)) << name;
+        EXPECT_EQ(SubstituteHost::resolve(name), nullptr) << name;
+    }
 }
 
 } // namespace
@@ -332,13 +332,43 @@ TEST(SubstituteHostEntryPoints, EachOfferedOneHasOneRowOfFactsAndReleasesNeverFa
             offeredAndBrought.push_back(name);
         }
     }
-    EXPECT_EQ(offeredAndBrought,
-              (std::vector<std::string>{"RuntimeObjectIsa", "NewRowSetFromDBCursor"}));
-    EXPECT_EQ(zqvhost::releaseEntryPoints(),
-              (std::vector<std::string>{"REALUnlockObject", "REALUnlockString"}));
+    EXPECT_EQ(offeredAndBrought, (std::vector<std::string>{"PluginGetStringData",
+                                                           "PluginGetPluginData",
+                                                           "RuntimeObjectIsa",
+                                                           "PluginCallFunctionWithExceptionHandler",
+                                                           "RuntimeStringCompare",
+                                                           "RuntimeAddString",
+                                                           "PluginGetDelegateInvoker",
+                                                           "PluginRegisterMobileControl",
+                                                           "PluginLockText",
+                                                           "PluginNewVariantText",
+                                                           "PluginGetPropValueText",
+                                                           "NewRowSetFromDBCursor",
+                                                           "PluginNewInstanceOfClass",
+                                                           "PluginLoadSharedMethod",
+                                                           "PluginSetPropValueText",
+                                                           "PluginPictureGetType",
+                                                           "PluginAddEventHandler",
+                                                           "PluginRemoveEventHandler",
+                                                           "PluginIsEventHandled",
+                                                           "IsDarkMode",
+                                                           "IsXojoThread",
+                                                           "IsXojoMainThread"}));
+    std::vector<std::string> releases = {"PluginDisposeStringData",
+                                         "REALUnlockObject",
+                                         "REALUnlockString",
+                                         "PluginUnlockText",
+                                         "PluginDisposeTextData",
+                                         "unlockPictureDescription",
+                                         "REALDBConnectionDialogDelete"};
+#if defined(_WIN32)
+    releases.push_back("REALGraphicsReleaseDC");
+#endif
+    EXPECT_EQ(zqvhost::releaseEntryPoints(), releases);
     for (const char* never : {"REALLockString", "REALLockObject", "RuntimeUBound",
                               "RuntimeObjectIsa", "StringGetCString", "PluginStringArrayGetProc",
-                              "REALUnlockString", "PluginDisposeStringData"}) {
+                              "REALUnlockString", "PluginDisposeStringData", "GetEventInstance",
+                              "memoryBlockGetPtr", "PluginUnlockText", "RuntimeStringCompare"}) {
         EXPECT_FALSE(zqvhost::entryPointMayFail(never)) << never;
     }
 }

@@ -4,6 +4,7 @@
 // classes, variants read back through their value properties, and the class
 // test. Each is audited: references handed out are counted, misuse is noted.
 #include "host/substitute_host.h"
+#include "tests/entry_point.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,26 @@ namespace {
 using zqvhost::host;
 using zqvhost::SubstituteHost;
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 HostString buildString(const char* text) {
-    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         text, static_cast<std::int32_t>(std::strlen(text)));
 }
 
 void unlockString(HostString string) {
-    entry<void (*)(HostString)>("REALUnlockString")(string);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
 }
 
 void unlockObject(HostObject object) {
-    entry<void (*)(HostObject)>("REALUnlockObject")(object);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, object);
 }
 
 HostObject newArray(std::int32_t type, HostInteger bound) {
-    return entry<HostObject (*)(std::int32_t, HostInteger)>(
-        "RuntimeArrayCreateSingleDimBoundedArray")(type, bound);
+    return entry<entry_point::RuntimeArrayCreateSingleDimBoundedArray>(&SubstituteHost::resolve)(
+        type, bound);
 }
 
 HostInteger upperBound(HostObject array) {
-    return entry<HostInteger (*)(HostObject)>("RuntimeUBound")(array);
+    return entry<entry_point::RuntimeUBound>(&SubstituteHost::resolve)(array);
 }
 
 std::string bytesOf(HostString string) {
@@ -93,7 +90,9 @@ template <typename T> struct ElementProcs {
         HostObject array = newArray(elementType, -1);
         const std::string prefix = std::string("Plugin") + type + "Array";
         auto proc = [&](const char* what) {
-            return entry<void* (*)(HostObject)>((prefix + what + "Proc").c_str())(array);
+            using Proc = void* (*)(HostObject);
+            return reinterpret_cast<Proc>(
+                SubstituteHost::resolve((prefix + what + "Proc").c_str()))(array);
         };
         auto insert = reinterpret_cast<Insert>(proc("Insert"));
         auto set = reinterpret_cast<Set>(proc("Set"));
@@ -138,7 +137,8 @@ TEST_F(SubstituteHostValues, StringAndObjectElementsComeBackAsNewReferences) {
             unlockString(got);
         });
     unlockString(one);
-    HostObject item = entry<HostObject (*)(const char*)>("PluginNewInstance")("RuntimeException");
+    HostObject item =
+        entry<entry_point::PluginNewInstance>(&SubstituteHost::resolve)("RuntimeException");
     ElementProcs<HostObject>::roundTrip("Object", kObjectArrayElementType, item, nullptr,
                                         [](HostObject got, HostObject expected) {
                                             EXPECT_EQ(got, expected);
@@ -176,23 +176,24 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayMisuseRow{"AProcOfAnotherElementTypeGivesNoFunction",
                        [] {
                            HostObject strings = newArray(kStringArrayElementType, -1);
-                           EXPECT_EQ(
-                               entry<void* (*)(HostObject)>("PluginInt32ArrayGetProc")(strings),
-                               nullptr);
+                           EXPECT_EQ(entry<entry_point::PluginInt32ArrayGetProc>(
+                                         &SubstituteHost::resolve)(strings),
+                                     nullptr);
                        },
                        "PluginInt32ArrayGetProc of object#1, which is no Int32 array"},
         ArrayMisuseRow{"AnIndexPastTheBoundIsNotRead",
                        [] {
                            HostObject numbers = newArray(0, 1);
                            auto get = reinterpret_cast<std::int32_t (*)(HostObject, HostInteger)>(
-                               entry<void* (*)(HostObject)>("PluginInt32ArrayGetProc")(numbers));
+                               entry<entry_point::PluginInt32ArrayGetProc>(
+                                   &SubstituteHost::resolve)(numbers));
                            EXPECT_EQ(get(numbers, 2), 0);
                        },
                        "Int32ArrayGet at index 2 of an array of upper bound 1"},
         ArrayMisuseRow{"TheBoundOfAnObjectThatIsNoArray",
                        [] {
-                           HostObject object = entry<HostObject (*)(const char*)>(
-                               "PluginNewInstance")("RuntimeException");
+                           HostObject object = entry<entry_point::PluginNewInstance>(
+                               &SubstituteHost::resolve)("RuntimeException");
                            EXPECT_EQ(upperBound(object), -1);
                        },
                        "RuntimeUBound of object#1, which is no array"},
@@ -264,53 +265,77 @@ class SubstituteHostPropertyValues : public SubstituteHostValues {
                         .dataSize = sizeof(Counter),
                         .properties = counterProperties,
                         .propertyCount = std::size(counterProperties)};
-        entry<void (*)(ClassDefinition*)>("PluginRegisterClass")(&counterClass);
+        callEntry<entry_point::PluginRegisterClass>(&SubstituteHost::resolve, &counterClass);
     }
 };
 
 TEST_F(SubstituteHostPropertyValues, AreReadAndWrittenThroughAccessorsAndStoredOffsets) {
     HostObject counter = host().construct("CounterZQV");
-    EXPECT_EQ(entry<IntegerSetter>("REALSetPropValueInteger")(counter, "stored", 41), 1);
+    EXPECT_EQ(entry<entry_point::REALSetPropValueInteger>(&SubstituteHost::resolve)(counter,
+                                                                                    "stored", 41),
+              1);
     EXPECT_EQ(counterOf(counter)->stored, 41);
     HostInteger stored = 0;
-    EXPECT_EQ(entry<IntegerGetter>("REALGetPropValueInteger")(counter, "Stored", &stored), 1);
+    EXPECT_EQ(entry<entry_point::REALGetPropValueInteger>(&SubstituteHost::resolve)(
+                  counter, "Stored", &stored),
+              1);
     EXPECT_EQ(stored, 41);
 
-    EXPECT_EQ(entry<Int32Setter>("REALSetPropValueInt")(counter, "Level", 3), 1);
+    EXPECT_EQ(
+        entry<entry_point::REALSetPropValueInt>(&SubstituteHost::resolve)(counter, "Level", 3), 1);
     std::int32_t level = 0;
-    EXPECT_EQ(entry<Int32Getter>("REALGetPropValueInt")(counter, "Level", &level), 1);
+    EXPECT_EQ(
+        entry<entry_point::REALGetPropValueInt>(&SubstituteHost::resolve)(counter, "Level", &level),
+        1);
     EXPECT_EQ(level, 30) << "read through the getter in code";
 
     HostString title = nullptr;
-    EXPECT_EQ(entry<StringGetter>("REALGetPropValueString")(counter, "Title", &title), 1);
+    EXPECT_EQ(entry<entry_point::REALGetPropValueString>(&SubstituteHost::resolve)(counter, "Title",
+                                                                                   &title),
+              1);
     EXPECT_EQ(bytesOf(title), "raised");
     unlockString(title);
 
-    EXPECT_EQ(entry<BoolSetter>("REALSetPropValueBoolean")(counter, "Flag", 1), 1);
+    EXPECT_EQ(
+        entry<entry_point::REALSetPropValueBoolean>(&SubstituteHost::resolve)(counter, "Flag", 1),
+        1);
     HostBool flag = 0;
-    EXPECT_EQ(entry<BoolGetter>("REALGetPropValueBool")(counter, "Flag", &flag), 1);
+    EXPECT_EQ(
+        entry<entry_point::REALGetPropValueBool>(&SubstituteHost::resolve)(counter, "Flag", &flag),
+        1);
     EXPECT_EQ(flag, 1);
 
     // A value of another type, or a property the class lacks, is not read.
-    EXPECT_EQ(entry<Int32Getter>("REALGetPropValueInt")(counter, "Title", &level), 0);
-    EXPECT_EQ(entry<IntegerGetter>("REALGetPropValueInteger")(counter, "Missing", &stored), 0);
+    EXPECT_EQ(
+        entry<entry_point::REALGetPropValueInt>(&SubstituteHost::resolve)(counter, "Title", &level),
+        0);
+    EXPECT_EQ(entry<entry_point::REALGetPropValueInteger>(&SubstituteHost::resolve)(
+                  counter, "Missing", &stored),
+              0);
     host().destroy(counter);
     expectBalanced();
 }
 
 TEST_F(SubstituteHostPropertyValues, OnTheHostsOwnObjectsReadBackWhatWasSet) {
     HostObject exception =
-        entry<HostObject (*)(const char*)>("PluginNewInstance")("RuntimeException");
+        entry<entry_point::PluginNewInstance>(&SubstituteHost::resolve)("RuntimeException");
     HostString message = buildString("went wrong");
-    EXPECT_EQ(entry<StringSetter>("REALSetPropValueString")(exception, "Message", message), 1);
+    EXPECT_EQ(entry<entry_point::REALSetPropValueString>(&SubstituteHost::resolve)(
+                  exception, "Message", message),
+              1);
     unlockString(message);
     HostString back = nullptr;
-    EXPECT_EQ(entry<StringGetter>("REALGetPropValueString")(exception, "Message", &back), 1);
+    EXPECT_EQ(entry<entry_point::REALGetPropValueString>(&SubstituteHost::resolve)(
+                  exception, "Message", &back),
+              1);
     EXPECT_EQ(bytesOf(back), "went wrong");
     unlockString(back);
-    EXPECT_EQ(entry<IntegerSetter>("REALSetPropValueInteger")(exception, "ErrorNumber", 9), 1);
+    EXPECT_EQ(entry<entry_point::REALSetPropValueInteger>(&SubstituteHost::resolve)(
+                  exception, "ErrorNumber", 9),
+              1);
     HostInteger number = 0;
-    EXPECT_EQ(entry<IntegerGetter>("REALGetPropValueInteger")(exception, "ErrorNumber", &number),
+    EXPECT_EQ(entry<entry_point::REALGetPropValueInteger>(&SubstituteHost::resolve)(
+                  exception, "ErrorNumber", &number),
               1);
     EXPECT_EQ(number, 9);
     unlockObject(exception);
@@ -336,7 +361,8 @@ std::string readBack(HostObject variant, const char* property) {
     const std::string name = property;
     if (name == "StringValue") {
         HostString value = nullptr;
-        if (entry<StringGetter>("REALGetPropValueString")(variant, property, &value) == 0) {
+        if (entry<entry_point::REALGetPropValueString>(&SubstituteHost::resolve)(variant, property,
+                                                                                 &value) == 0) {
             return "(not read)";
         }
         const std::string text = bytesOf(value);
@@ -345,18 +371,19 @@ std::string readBack(HostObject variant, const char* property) {
     }
     if (name == "DoubleValue") {
         double value = 0;
-        entry<HostInteger (*)(HostObject, const char*, double*)>("REALGetPropValueDouble")(
-            variant, property, &value);
+        callEntry<entry_point::REALGetPropValueDouble>(&SubstituteHost::resolve, variant, property,
+                                                       &value);
         return std::to_string(value);
     }
     if (name == "BooleanValue") {
         HostBool value = 0;
-        entry<BoolGetter>("REALGetPropValueBool")(variant, property, &value);
+        callEntry<entry_point::REALGetPropValueBool>(&SubstituteHost::resolve, variant, property,
+                                                     &value);
         return value != 0 ? "true" : "false";
     }
     std::int64_t value = 0;
-    entry<HostBool (*)(HostObject, const char*, std::int64_t*)>("REALGetPropValueInt64")(
-        variant, property, &value);
+    callEntry<entry_point::REALGetPropValueInt64>(&SubstituteHost::resolve, variant, property,
+                                                  &value);
     return std::to_string(value);
 }
 
@@ -378,7 +405,7 @@ TEST_P(SubstituteHostVariants, ReadBackThroughTheirValueProperties) {
 
 HostObject stringVariant(const char* text) {
     HostString string = buildString(text);
-    HostObject variant = entry<HostObject (*)(HostString)>("StringToVariant")(string);
+    HostObject variant = entry<entry_point::StringToVariant>(&SubstituteHost::resolve)(string);
     unlockString(string);
     return variant;
 }
@@ -387,29 +414,31 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SubstituteHostVariants,
     testing::Values(
         VariantRow{"Int32AsInteger",
-                   [] { return entry<HostObject (*)(std::int32_t)>("Int32ToVariant")(42); },
+                   [] { return entry<entry_point::Int32ToVariant>(&SubstituteHost::resolve)(42); },
                    "Int32Value", "42"},
         VariantRow{"Int32AsString",
-                   [] { return entry<HostObject (*)(std::int32_t)>("Int32ToVariant")(-5); },
+                   [] { return entry<entry_point::Int32ToVariant>(&SubstituteHost::resolve)(-5); },
                    "StringValue", "-5"},
         VariantRow{"IntegerAsInt64",
-                   [] { return entry<HostObject (*)(HostInteger)>("IntegerToVariant")(7); },
+                   [] { return entry<entry_point::IntegerToVariant>(&SubstituteHost::resolve)(7); },
                    "Int64Value", "7"},
         VariantRow{"Int64AsInteger",
                    [] {
-                       return entry<HostObject (*)(std::int64_t)>("Int64ToVariant")(std::int64_t{1}
-                                                                                    << 33);
+                       return entry<entry_point::Int64ToVariant>(&SubstituteHost::resolve)(
+                           std::int64_t{1} << 33);
                    },
                    "IntegerValue", "8589934592"},
-        VariantRow{"DoubleAsDouble",
-                   [] { return entry<HostObject (*)(double)>("DoubleToVariant")(2.5); },
-                   "DoubleValue", "2.500000"},
+        VariantRow{
+            "DoubleAsDouble",
+            [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(2.5); },
+            "DoubleValue", "2.500000"},
         VariantRow{"BooleanAsString",
-                   [] { return entry<HostObject (*)(HostBool)>("BooleanToVariant")(1); },
+                   [] { return entry<entry_point::BooleanToVariant>(&SubstituteHost::resolve)(1); },
                    "StringValue", "True"},
-        VariantRow{"ColorAsColor",
-                   [] { return entry<HostObject (*)(std::uint32_t)>("ColorToVariant")(0xFF8000); },
-                   "ColorValue", "16744448"},
+        VariantRow{
+            "ColorAsColor",
+            [] { return entry<entry_point::ColorToVariant>(&SubstituteHost::resolve)(0xFF8000); },
+            "ColorValue", "16744448"},
         VariantRow{"StringAsString", [] { return stringVariant("text"); }, "StringValue", "text"},
         VariantRow{"StringAsInt32", [] { return stringVariant("12"); }, "Int32Value", "12"},
         VariantRow{"StringAsBoolean", [] { return stringVariant("true"); }, "BooleanValue",
@@ -418,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SubstituteHostValues, AVariantBuilderMayAnswerNil) {
     host().config().nilResults.insert("Int32ToVariant");
-    EXPECT_EQ(entry<HostObject (*)(std::int32_t)>("Int32ToVariant")(1), nullptr);
+    EXPECT_EQ(entry<entry_point::Int32ToVariant>(&SubstituteHost::resolve)(1), nullptr);
     expectBalanced();
 }
 
@@ -430,13 +459,13 @@ TEST_F(SubstituteHostPropertyValues, TheClassTestKnowsAnObjectsClassAndSuperclas
                                .name = "SpecialCounterZQV",
                                .superclassName = "CounterZQV",
                                .dataSize = sizeof(Counter)};
-    entry<void (*)(ClassDefinition*)>("PluginRegisterClass")(&special);
-    const auto type = entry<ObjectType>("pluginObjectType");
-    const auto isa = entry<Isa>("RuntimeObjectIsa");
+    callEntry<entry_point::PluginRegisterClass>(&SubstituteHost::resolve, &special);
+    const auto type = entry<entry_point::pluginObjectType>(&SubstituteHost::resolve);
+    const auto isa = entry<entry_point::RuntimeObjectIsa>(&SubstituteHost::resolve);
     HostObject counter = host().construct("CounterZQV");
     HostObject derived = host().construct("SpecialCounterZQV");
     HostObject exception =
-        entry<HostObject (*)(const char*)>("PluginNewInstance")("NilObjectException");
+        entry<entry_point::PluginNewInstance>(&SubstituteHost::resolve)("NilObjectException");
     EXPECT_EQ(isa(counter, type("CounterZQV")), 1);
     EXPECT_EQ(isa(derived, type("CounterZQV")), 1);
     EXPECT_EQ(isa(counter, type("SpecialCounterZQV")), 0);

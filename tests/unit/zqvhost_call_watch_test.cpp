@@ -1,6 +1,7 @@
 // The call watcher tells what a call did to the host as data: each reference
 // taken and released by kind and id, each misuse by kind and the hook it
 // happened in, each look-up (passed on to the hook that was set).
+#include "tests/entry_point.h"
 #include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/run/call_watch.h"
 
@@ -16,17 +17,13 @@ using zqvhost::Misuse;
 using zqvhost::ReferenceKind;
 using zqvhost::SubstituteHost;
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 HostString buildString(const char* text) {
-    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
 }
 
 void unlockString(HostString string) {
-    entry<void (*)(HostString)>("REALUnlockString")(string);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
 }
 
 TEST(ZqvhostCallWatch, TellsEachReferenceTakenAndReleasedByKindAndId) {

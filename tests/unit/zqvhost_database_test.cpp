@@ -3,6 +3,7 @@
 // cursor, one cursorNextRow before the first row, the cursor closed once
 // before the database is, whatever a hook did; and each value read by the
 // type it came with.
+#include "tests/entry_point.h"
 #include "tools/zqvhost/run/database_session.h"
 #include "tools/zqvhost/run/faults.h"
 
@@ -54,10 +55,6 @@ dbCursor* fakeCursor() {
     return reinterpret_cast<dbCursor*>(&cursorData);
 }
 
-template <typename Function> Function entry(const char* name) {
-    return reinterpret_cast<Function>(SubstituteHost::resolve(name));
-}
-
 void called(const char* name, const void* first) {
     scenario.calls.emplace_back(name);
     scenario.firstArguments.push_back(first);
@@ -69,6 +66,9 @@ REALdbEngineDefinition engine{};
 void closeCursor(dbCursor* c) {
     called("closeCursor", c);
 }
+void countRun(void* data) {
+    called("backgroundTask", data);
+}
 int columnCount(dbCursor* c) {
     called("cursorColumnCount", c);
     return scenario.row >= 2 ? scenario.columnsFromRow2 : scenario.columns;
@@ -76,7 +76,7 @@ int columnCount(dbCursor* c) {
 HostString columnName(dbCursor* c, int column) {
     called("cursorColumnName", c);
     const std::string name = "c" + std::to_string(column);
-    return entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         name.data(), static_cast<std::int32_t>(name.size()));
 }
 int columnType(dbCursor* c, int) {
@@ -97,7 +97,7 @@ HostBool nextRow(dbCursor* c) {
 void columnValue(dbCursor* c, int, void** value, unsigned char* type, int* length) {
     called("cursorColumnValue", c);
     const std::string text = "row " + std::to_string(scenario.row);
-    scenario.held = entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")(
+    scenario.held = entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         text.data(), static_cast<std::int32_t>(text.size()));
     *value = scenario.held;
     *type = kFieldREALstring;
@@ -105,7 +105,7 @@ void columnValue(dbCursor* c, int, void** value, unsigned char* type, int* lengt
 }
 void releaseValue(dbCursor* c) {
     called("cursorReleaseValue", c);
-    entry<void (*)(HostString)>("REALUnlockString")(scenario.held);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, scenario.held);
     scenario.held = nullptr;
 }
 
@@ -117,8 +117,7 @@ REALdbCursor selectSQL(dbDatabase* db, HostString, HostObject) {
     if (scenario.nilCursor) {
         return nullptr;
     }
-    using Make = REALdbCursor (*)(dbCursor*, REALdbCursorDefinition*);
-    auto make = entry<Make>("NewRowSetFromDBCursor");
+    auto make = entry<entry_point::NewRowSetFromDBCursor>(&SubstituteHost::resolve);
     return make != nullptr ? make(fakeCursor(), &cursorDefinition) : nullptr;
 }
 long lastErrorCode(dbDatabase* db) {
@@ -129,12 +128,12 @@ long lastErrorCode(dbDatabase* db) {
 // Binds lazily, as one real plug-in does: nil before the bind.
 HostBool connect(HostObject self) {
     called("Connect", self);
-    auto bound = entry<dbDatabase* (*)(REALdbDatabase)>("REALGetDBFromREALdbDatabase");
+    auto bound = entry<entry_point::REALGetDBFromREALdbDatabase>(&SubstituteHost::resolve);
     if (bound(self) != nullptr) {
         return 0;
     }
-    entry<void (*)(REALdbDatabase, dbDatabase*, REALdbEngineDefinition*)>(
-        "REALConstructDBDatabase")(self, fakeDatabase(), &engine);
+    callEntry<entry_point::REALConstructDBDatabase>(&SubstituteHost::resolve, self, fakeDatabase(),
+                                                    &engine);
     return bound(self) == fakeDatabase() ? 1 : 0;
 }
 
@@ -164,9 +163,9 @@ void startUp(zqvhost::HostConfig config = {}) {
     cursorDefinition.cursorColumnValue = columnValue;
     cursorDefinition.cursorReleaseValue = releaseValue;
     cursorDefinition.cursorNextRow = nextRow;
-    entry<void (*)(REALdbEngineDefinition*)>("PluginRegisterDBEngine")(&engine);
-    entry<void (*)(REALdbCursorDefinition*)>("PluginRegisterDBCursor")(&cursorDefinition);
-    entry<void (*)(ClassDefinition*)>("PluginRegisterClass")(&databaseClass);
+    callEntry<entry_point::PluginRegisterDBEngine>(&SubstituteHost::resolve, &engine);
+    callEntry<entry_point::PluginRegisterDBCursor>(&SubstituteHost::resolve, &cursorDefinition);
+    callEntry<entry_point::PluginRegisterClass>(&SubstituteHost::resolve, &databaseClass);
 }
 
 zqvhost::DatabaseSession query() {
@@ -370,14 +369,13 @@ INSTANTIATE_TEST_SUITE_P(Values, DatabaseValue, testing::ValuesIn(kValues),
 // as a string; one the plug-in released is a fault.
 TEST(DatabaseValueStrings, AreReadForTextAndBlobsAndJudgedWhenReleased) {
     host().reset();
-    HostString string =
-        entry<HostString (*)(const char*, std::int32_t)>("REALBuildString")("blob", 4);
+    HostString string = entry<entry_point::REALBuildString>(&SubstituteHost::resolve)("blob", 4);
     for (int type : {kFieldREALstring, kFieldBinary, kFieldLongText}) {
         std::string fault;
         EXPECT_EQ(zqvhost::decodeFieldValue(string, type, sizeof(void*), fault), "blob");
         EXPECT_TRUE(fault.empty()) << fault;
     }
-    entry<void (*)(HostString)>("REALUnlockString")(string);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
     std::string fault;
     EXPECT_EQ(zqvhost::decodeFieldValue(string, kFieldREALstring, sizeof(void*), fault), "blob");
     EXPECT_NE(fault.find("after the plug-in released it"), std::string::npos) << fault;
@@ -388,40 +386,41 @@ TEST(DatabaseValueStrings, AreReadForTextAndBlobsAndJudgedWhenReleased) {
 TEST(DatabaseEntryPoints, BindAnswerSettingsAndKeepTrackOfTasks) {
     startUp();
     HostObject object = host().construct("FakeDB");
-    auto bound = entry<dbDatabase* (*)(REALdbDatabase)>("REALGetDBFromREALdbDatabase");
+    auto bound = entry<entry_point::REALGetDBFromREALdbDatabase>(&SubstituteHost::resolve);
     EXPECT_EQ(bound(object), nullptr);
-    entry<void (*)(REALdbDatabase, dbDatabase*, REALdbEngineDefinition*)>(
-        "REALConstructDBDatabase")(object, fakeDatabase(), &engine);
+    callEntry<entry_point::REALConstructDBDatabase>(&SubstituteHost::resolve, object,
+                                                    fakeDatabase(), &engine);
     EXPECT_EQ(bound(object), fakeDatabase());
     EXPECT_TRUE(host().faults().empty());
 
     zqvhost::databaseRegistry().settings[object]["Host"] = "db.example";
-    HostString hostName = entry<HostString (*)(REALdbDatabase)>("REALGetDBHost")(object);
+    HostString hostName = entry<entry_point::REALGetDBHost>(&SubstituteHost::resolve)(object);
     EXPECT_EQ(zqvhost::stringBytes(hostName), "db.example");
-    HostString user = entry<HostString (*)(REALdbDatabase)>("REALGetDBUserName")(object);
+    HostString user = entry<entry_point::REALGetDBUserName>(&SubstituteHost::resolve)(object);
     EXPECT_EQ(zqvhost::stringBytes(user), "");
     EXPECT_EQ(host().unreleased().size(), 2u);
-    entry<void (*)(HostString)>("REALUnlockString")(hostName);
-    entry<void (*)(HostString)>("REALUnlockString")(user);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, hostName);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, user);
 
-    REALdbDatabase made = entry<REALdbDatabase (*)(dbDatabase*, REALdbEngineDefinition*)>(
-        "REALdbDatabaseFromDBDatabase")(fakeDatabase(), &engine);
+    REALdbDatabase made = entry<entry_point::REALdbDatabaseFromDBDatabase>(
+        &SubstituteHost::resolve)(fakeDatabase(), &engine);
     EXPECT_EQ(bound(made), fakeDatabase());
-    entry<void (*)(HostObject)>("REALUnlockObject")(made);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, made);
 
-    REALdbCursor cursor = entry<REALdbCursor (*)(dbCursor*, REALdbCursorDefinition*)>(
-        "REALdbCursorFromDBCursor")(fakeCursor(), &cursorDefinition);
-    EXPECT_EQ(entry<dbCursor* (*)(REALdbCursor)>("REALGetCursorFromREALdbCursor")(cursor),
+    REALdbCursor cursor = entry<entry_point::REALdbCursorFromDBCursor>(&SubstituteHost::resolve)(
+        fakeCursor(), &cursorDefinition);
+    EXPECT_EQ(entry<entry_point::REALGetCursorFromREALdbCursor>(&SubstituteHost::resolve)(cursor),
               fakeCursor());
-    entry<void (*)(HostObject)>("REALUnlockObject")(cursor);
+    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, cursor);
 
-    auto task = reinterpret_cast<void*>(&closeCursor);
-    entry<void (*)(void*, std::uint32_t, void*)>("REALRegisterBackgroundTask")(task, 50, nullptr);
-    entry<void (*)(void*)>("REALUnregisterBackgroundTask")(task);
+    const std::int32_t task = entry<entry_point::PluginRegisterBackgroundTask>(
+        &SubstituteHost::resolve)(&countRun, 50, nullptr);
+    EXPECT_NE(task, 0);
+    callEntry<entry_point::PluginUnregisterBackgroundTask>(&SubstituteHost::resolve, task);
     EXPECT_EQ(zqvhost::databaseRegistry().taskLines,
-              (std::vector<std::string>{"registered a background task every 50 ms (not run)",
-                                        "unregistered a background task"}));
-    entry<void (*)(void*)>("REALUnregisterBackgroundTask")(task);
+              (std::vector<std::string>{"registered background task 1 every 50 ticks",
+                                        "unregistered background task 1"}));
+    callEntry<entry_point::PluginUnregisterBackgroundTask>(&SubstituteHost::resolve, task);
     EXPECT_EQ(host().faults().size(), 1u);
     EXPECT_TRUE(host().unreleased().empty());
     host().destroy(object);
@@ -437,7 +436,7 @@ TEST(DatabaseEntryPoints, KeepWhatARecordHeldWhenHandedOver) {
     EXPECT_EQ(zqvhost::databaseRegistry().engines.at(0)->copy.closeDatabase, closeDatabase);
     EXPECT_EQ(zqvhost::engineFlagNames(1 | 16 | 64),
               (std::vector<std::string>{"PrimaryKey", "ColumnModification", "0x40"}));
-    entry<void (*)(REALdbEngineDefinition*)>("PluginRegisterDBEngine")(nullptr);
+    callEntry<entry_point::PluginRegisterDBEngine>(&SubstituteHost::resolve, nullptr);
     EXPECT_EQ(host().faults(),
               std::vector<std::string>{"PluginRegisterDBEngine received a null record"});
 }

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"EnvWithoutName", {"--env", "=1", "lib"}, "--env"},
         BadRow{"EnvWithoutValue", {"lib", "--env"}, "--env"},
         BadRow{
-            "WithoutUnknownEntryPoint", {"--without", "REALGetGraphicsOrigin", "lib"}, "--without"},
+            "WithoutUnknownEntryPoint", {"--without", "REALGetGraphicsClip", "lib"}, "--without"},
         BadRow{"WithoutWithoutValue", {"lib", "--without"}, "--without"},
         BadRow{"HelpHtmlEmpty", {"--help-html=", "lib"}, "--help-html"},
         BadRow{"HelpHtmlWithoutValue", {"lib", "--help-html"}, "--help-html"},

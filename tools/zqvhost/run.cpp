@@ -31,43 +31,77 @@ namespace zqvhost {
 
 namespace {
 
-// Every name the library asked for that this host lacks, with its look-ups:
-// at start-up, by the exercised members and by the fault matrix's members as
-// they are (a name asked only under a fault, by those cases).
-std::map<std::string, int> lookupsNotOffered(const std::map<std::string, int>& atStartUp,
-                                             const Findings& f) {
-    std::map<std::string, int> counts;
+// Every name the library asked for that this host lacks, with its look-ups
+// and where they were made: at start-up, by the exercised members, in the
+// database sessions and by the fault matrix's cases (a name asked only under
+// a fault, by those cases).
+std::map<std::string, NotOfferedName> lookupsNotOffered(const std::map<std::string, int>& atStartUp,
+                                                        const Findings& f) {
+    std::map<std::string, NotOfferedName> found;
+    const auto note = [&](std::map<std::string, NotOfferedName>& into, const std::string& name,
+                          int count, const std::string& where) {
+        NotOfferedName& entry = into[name];
+        entry.name = name;
+        entry.lookups += count;
+        if (std::find(entry.where.begin(), entry.where.end(), where) == entry.where.end()) {
+            entry.where.push_back(where);
+        }
+    };
     for (const auto& [name, count] : atStartUp) {
-        counts[name] += count;
+        note(found, name, count, "start-up");
     }
     for (const HolderExercise& exercise : f.exercise.holders) {
         for (const MemberOutcome& member : exercise.members) {
             for (const std::string& name : member.record.asked) {
-                ++counts[name];
+                note(found, name, 1,
+                     holderTitle(exercise.kind, exercise.name) + ": " + member.member);
             }
         }
     }
-    std::map<std::string, int> underFaults;
+    for (const DatabaseSession& session : f.sessions) {
+        for (const std::string& name : session.asked) {
+            note(found, name, 1, "database session of " + session.className);
+        }
+    }
+    std::map<std::string, NotOfferedName> underFaults;
     for (std::size_t i = 0; i < f.matrix.cases.size(); ++i) {
+        const FaultCase& fault = f.matrix.cases[i];
+        const std::string where =
+            fault.member < f.matrix.members.size() &&
+                    f.matrix.members[fault.member].holder < f.matrix.holders.size()
+                ? holderTitle(f.matrix.holders[f.matrix.members[fault.member].holder].kind,
+                              f.matrix.holders[f.matrix.members[fault.member].holder].name) +
+                      ": " + f.matrix.members[fault.member].label
+                : "a database session";
         for (const std::string& name : f.matrix.results[i].record.asked) {
-            ++(f.matrix.cases[i].kind == FaultKind::None ? counts : underFaults)[name];
+            note(fault.kind == FaultKind::None ? found : underFaults, name, 1,
+                 fault.kind == FaultKind::None ? where : "fault case " + caseLine(fault));
         }
     }
-    for (const auto& [name, count] : underFaults) {
-        if (counts.count(name) == 0) {
-            counts[name] = count;
+    for (const auto& [name, entry] : underFaults) {
+        if (found.count(name) == 0) {
+            found[name] = entry;
         }
     }
-    std::erase_if(counts, [](const auto& entry) { return offersEntryPoint(entry.first); });
-    return counts;
+    std::erase_if(found, [](const auto& entry) { return offersEntryPoint(entry.first); });
+    return found;
 }
 
 void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
-    for (const auto& [name, count] : lookupsNotOffered(atStartUp, f)) {
-        f.notOffered.emplace_back(name, count);
-        f.warnings.push_back("Warning: the library asked for " + name + " (" +
-                             counted(static_cast<std::size_t>(count), "time", "times") +
-                             "), which this host does not offer");
+    for (const auto& [name, entry] : lookupsNotOffered(atStartUp, f)) {
+        if (macOnlyEntryPoint(name)) {
+            f.hostingNotes.push_back("Note: " + notOfferedText(name));
+            continue;
+        }
+        f.notOffered.push_back(entry);
+        const std::string declaration = frameworkFunctionAsked(name);
+        f.warnings.push_back(
+            "Warning: the library " +
+            (declaration.empty()
+                 ? "asked for " + name + " (" +
+                       counted(static_cast<std::size_t>(entry.lookups), "time", "times") +
+                       "), which this host does not offer"
+                 : notOfferedText(name)));
     }
     const Registered& registered = f.registered;
     if (registered.classes.empty() && registered.controls.empty() &&

@@ -352,6 +352,10 @@ LintReport lintLibrary(const Registered& registered) {
     for (const ModuleSnapshot& snapshot : registered.topLevel.modules) {
         records.push_back(linted(snapshot));
     }
+    // A framework class's extension: its members as a class's.
+    for (const ClassSnapshot& snapshot : registered.topLevel.extensions) {
+        records.push_back(linted(snapshot));
+    }
     return Linter(std::move(records), typesBesideClasses(registered.topLevel)).run();
 }
 

@@ -5,9 +5,18 @@ namespace zqvhost {
 std::string referenceLine(const ReferenceCount& r) {
     const std::string held = " holds " + std::to_string(r.after) + " unreleased reference(s)" +
                              (r.madeIn.empty() ? std::string() : ", made in " + r.madeIn);
-    return r.kind == ReferenceKind::String
-               ? "string#" + std::to_string(r.id) + " " + zqvhost::quoted(r.what) + held
-               : "object#" + std::to_string(r.id) + " (" + r.what + ")" + held;
+    switch (r.kind) {
+    case ReferenceKind::String:
+        return "string#" + std::to_string(r.id) + " " + zqvhost::quoted(r.what) + held;
+    case ReferenceKind::Text:
+        return "text#" + std::to_string(r.id) + " " + zqvhost::quoted(r.what) + held;
+    case ReferenceKind::Record:
+        return r.what + " not disposed of" +
+               (r.madeIn.empty() ? std::string() : ", made in " + r.madeIn);
+    case ReferenceKind::Object:
+        break;
+    }
+    return "object#" + std::to_string(r.id) + " (" + r.what + ")" + held;
 }
 
 std::vector<std::string> referenceLines(const std::vector<ReferenceCount>& references) {
@@ -75,8 +84,13 @@ std::vector<std::string> memberNotes(const MemberOutcome& member, const HostConf
     if (!member.roundTrip.empty()) {
         notes.push_back(member.roundTrip);
     }
-    for (const std::string& name : notOffered(member.record.asked)) {
-        notes.push_back("asked for " + name + ", which this host does not offer");
+    for (const std::string& name : member.record.asked) {
+        if (!offersEntryPoint(name)) {
+            const std::string text = notOfferedText(name);
+            if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
+                notes.push_back(text);
+            }
+        }
     }
     for (const std::string& event : member.record.events) {
         notes.push_back("raised event " + event);

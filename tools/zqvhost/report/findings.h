@@ -75,6 +75,15 @@ struct RunRequest {
 };
 
 // Everything one run found, for the text report and the JSON document.
+// A name the library asked for that this host does not offer: how often,
+// and where (start-up, a member, a database session, a fault case), each
+// place once.
+struct NotOfferedName {
+    std::string name;
+    int lookups = 0;
+    std::vector<std::string> where;
+};
+
 struct Findings {
     Registered registered; // as start-up left it
     std::vector<std::string> startLines;
@@ -83,9 +92,12 @@ struct Findings {
     ExploreRun explore; // --explore or --replay
     LintReport lint;
     FaultMatrix matrix;
-    std::vector<DatabaseSession> sessions;               // with --sql, --sql-execute, --db-setting
-    std::vector<std::pair<std::string, int>> notOffered; // name, look-ups
-    std::vector<std::string> warnings;                   // of hosting, one line each
+    std::vector<DatabaseSession> sessions; // with --sql, --sql-execute, --db-setting
+    std::vector<NotOfferedName> notOffered;
+    std::vector<std::string> warnings; // of hosting, one line each
+    // Of hosting, not counted against it: the macOS-only entry points asked
+    // for, one "Note: " line each.
+    std::vector<std::string> hostingNotes;
     std::vector<ReferenceCount> unreleased;
     std::vector<MisuseSeen> misuse;
     std::vector<std::string> problems;

@@ -171,10 +171,12 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
     document["controls"] =
         each(f.registered.controls, [](const ControlSnapshot& c) { return toJson(c); });
     json notOffered = json::array();
-    for (const auto& [name, count] : f.notOffered) {
-        notOffered.push_back({{"name", name}, {"lookups", count}});
+    for (const NotOfferedName& name : f.notOffered) {
+        notOffered.push_back(
+            {{"name", name.name}, {"lookups", name.lookups}, {"where", name.where}});
     }
     document["notOffered"] = notOffered;
+    document["hostingNotes"] = f.hostingNotes;
     document["warnings"] = f.warnings;
     document["startUp"] = {{"result", !f.startUp.ended()           ? "ok"
                                       : f.startUp.hung             ? "hanging"

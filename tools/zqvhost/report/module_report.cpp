@@ -134,6 +134,15 @@ std::string topLevelListing(const RegisteredTopLevel& top) {
     for (const EnumSnapshot& e : top.enums) {
         text.append("\n").append(enumBlock("", e));
     }
+    for (const ClassSnapshot& extension : top.extensions) {
+        text.append("\nExtends ")
+            .append(named(extension.name))
+            .append("  ' version ")
+            .append(std::to_string(extension.version))
+            .append("\n")
+            .append(memberLines(extension.members))
+            .append("End Extends\n");
+    }
     return text;
 }
 
@@ -148,6 +157,10 @@ json topLevelJson(const RegisteredTopLevel& top) {
                                 })},
             {"structures", each(top.structures, structureJson)},
             {"enums", each(top.enums, enumJson)},
+            {"extensions", each(top.extensions,
+                                [](const ClassSnapshot& c) {
+                                    return json{{"extends", c.name}, {"version", c.version}};
+                                })},
             {"recordFaults", top.recordFaults}};
 }
 

@@ -13,7 +13,7 @@ namespace zqvhost {
 
 namespace {
 
-std::string versionText(double version) {
+std::string hostVersionText(double version) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", version);
     std::string result = text;
@@ -32,7 +32,7 @@ void appendLines(std::string& out, const char* indent, const std::vector<std::st
 // The modules and top-level records, when the library registered any.
 std::string modulesSection(const RunRequest& options, const RegisteredTopLevel& top) {
     if (top.modules.empty() && top.interfaces.empty() && top.structures.empty() &&
-        top.enums.empty() && top.recordFaults.empty()) {
+        top.enums.empty() && top.extensions.empty() && top.recordFaults.empty()) {
         return "";
     }
     std::string out = "\nModules registered: " + std::to_string(top.modules.size()) + "\n";
@@ -58,7 +58,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
         out += "Package: " + options.package->path + " holds " + targets + "; hosting " +
                options.package->target + "\n";
     }
-    out += "Host: Xojo " + versionText(options.host.version) + ", " +
+    out += "Host: Xojo " + hostVersionText(options.host.version) + ", " +
            (options.host.inRuntime ? "built application" : "development environment") + "\n";
     for (const auto& [name, value] : options.environment) {
         out += "Environment: " + name + "=" + value + "\n";
@@ -129,6 +129,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                                : counted(f.warnings.size(), "warning", "warnings")) +
            "\n";
     appendLines(out, "  ", f.warnings);
+    appendLines(out, "  ", f.hostingNotes);
 
     if (options.exercise) {
         out += "\nExercise:\n";

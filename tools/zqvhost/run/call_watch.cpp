@@ -76,6 +76,11 @@ CallWatch::CallWatch() {
     objects_ = markedObjects_ = h.objects().size();
     stringsBefore_ = referencesOf(h.strings());
     objectsBefore_ = referencesOf(h.objects());
+    texts_ = h.texts().size();
+    textsBefore_ = referencesOf(h.texts());
+    for (const SubstituteHost::HeldRecord& record : h.heldRecords()) {
+        recordsBefore_[record.id] = record.what;
+    }
     passOn_ = h.config().onLookup;
     h.config().onLookup = [this](const std::string& name) {
         record_.asked.push_back(name);
@@ -149,6 +154,23 @@ CallRecord CallWatch::finish() {
                                           makerOf(objectMakers_, object->id)});
         }
     }
+    for (std::size_t i = 0; i < h.texts().size(); ++i) {
+        const StringRecord* text = h.texts()[i].get();
+        const int before = countIn(textsBefore_, text->id);
+        if (before != text->pluginReferences || text->pluginReferences != 0 || i >= texts_) {
+            record_.references.push_back(
+                {ReferenceKind::Text, text->id, text->bytes, before, text->pluginReferences, {}});
+        }
+    }
+    std::map<int, std::string> gone = recordsBefore_;
+    for (const SubstituteHost::HeldRecord& held : h.heldRecords()) {
+        const bool before = gone.erase(held.id) != 0;
+        record_.references.push_back(
+            {ReferenceKind::Record, held.id, held.what, before ? 1 : 0, 1, {}});
+    }
+    for (const auto& [id, what] : gone) {
+        record_.references.push_back({ReferenceKind::Record, id, what, 1, 0, {}});
+    }
     return std::move(record_);
 }
 
@@ -174,6 +196,15 @@ std::vector<ReferenceCount> heldReferences() {
                             {}});
         }
     }
+    for (const auto& text : host().texts()) {
+        if (text->pluginReferences != 0) {
+            held.push_back(
+                {ReferenceKind::Text, text->id, text->bytes, 0, text->pluginReferences, {}});
+        }
+    }
+    for (const SubstituteHost::HeldRecord& record : host().heldRecords()) {
+        held.push_back({ReferenceKind::Record, record.id, record.what, 0, 1, {}});
+    }
     return held;
 }
 
@@ -186,7 +217,7 @@ std::vector<MisuseSeen> misuseSeen() {
 }
 
 void to_json(nlohmann::json& j, const ReferenceCount& r) {
-    j = {{"object", r.kind == ReferenceKind::Object},
+    j = {{"kind", static_cast<int>(r.kind)},
          {"id", r.id},
          {"what", nlohmann::json::binary(std::vector<std::uint8_t>(r.what.begin(), r.what.end()))},
          {"before", r.before},
@@ -195,7 +226,10 @@ void to_json(nlohmann::json& j, const ReferenceCount& r) {
 }
 
 void from_json(const nlohmann::json& j, ReferenceCount& r) {
-    r.kind = j.at("object").get<bool>() ? ReferenceKind::Object : ReferenceKind::String;
+    const int kind = j.at("kind").get<int>();
+    r.kind = kind >= 0 && kind <= static_cast<int>(ReferenceKind::Record)
+                 ? static_cast<ReferenceKind>(kind)
+                 : ReferenceKind::Object;
     r.id = j.at("id").get<int>();
     const auto& bytes = j.at("what").get_binary();
     r.what.assign(bytes.begin(), bytes.end());

@@ -22,7 +22,9 @@ namespace zqvhost {
 // What the host says of an exception it caught of a type it does not know.
 inline constexpr const char* kUnknownException = "an exception of a type the host does not know";
 
-enum class ReferenceKind { String, Object };
+// A Text value's references count as a string's do; a record is one the
+// plug-in must give back once (string data, Text data, a connection dialog).
+enum class ReferenceKind { String, Object, Text, Record };
 
 // The references the plug-in held on one of the host's strings or objects
 // before a call and after it.
@@ -112,6 +114,9 @@ class CallWatch {
     std::size_t markedObjects_;
     std::map<int, int> stringsBefore_; // id -> references
     std::map<int, int> objectsBefore_;
+    std::size_t texts_;
+    std::map<int, int> textsBefore_;
+    std::map<int, std::string> recordsBefore_; // id -> what
     std::map<int, std::string> stringMakers_;
     std::map<int, std::string> objectMakers_;
 };

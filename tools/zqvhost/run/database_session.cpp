@@ -529,6 +529,7 @@ std::vector<DatabaseSession> runDatabaseSessions(const RunSetup& setup,
         } else {
             session = databaseSessionFromJson(results[i].result);
         }
+        session.asked = results[i].askedFor;
         sessions.push_back(std::move(session));
     }
     return sessions;

@@ -59,6 +59,9 @@ struct DatabaseSession {
     // the hook that made it, and the misuse, each with the hook it happened in.
     CallRecord record;
     std::string ended; // how the session's process ended, or empty
+    // The entry points its process looked up, each once, as the parent
+    // heard them: also when the process died.
+    std::vector<std::string> asked;
     // A host exception of a throwing fault case that came back through a
     // hook: the host's own, not the plug-in's fault.
     std::string passedBack;

@@ -137,6 +137,8 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
     std::uint64_t leaks = 0;
     try {
         call = callMember(hosted, member);
+        // The event loop turns once after the call: each background task runs.
+        host().runBackgroundTasks(true);
         if (call.skipped.empty()) {
             trip = roundTrip(hosted, member);
         }

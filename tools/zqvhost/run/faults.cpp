@@ -47,6 +47,7 @@ CaseResult runCase(const RunSetup& setup, const FaultCase& fault, std::size_t it
     CallWatch watch;
     try {
         result.skipped = callMember(hosted, members[fault.member]).skipped;
+        host().runBackgroundTasks(true);
     } catch (const HostFault& thrown) {
         result.passedBack = thrown.what();
     } catch (const std::exception& thrown) {

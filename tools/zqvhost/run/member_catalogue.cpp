@@ -115,6 +115,10 @@ HostedMembers hostedMembers(const Registered& registered) {
     for (const EnumSnapshot& e : top.enums) {
         hosted.enums.emplace(lowercase(e.name), e.type);
     }
+    // A framework class's extension methods run on an instance of that class.
+    for (const ClassSnapshot& s : top.extensions) {
+        hosted.holders.push_back({HolderKind::Class, s.name, s.members, nullptr, nullptr, {}});
+    }
     for (const ModuleSnapshot& m : top.modules) {
         hosted.holders.push_back({HolderKind::Module, m.name, m.members, nullptr, nullptr, {}});
         for (const StructureSnapshot& s : m.structures) {

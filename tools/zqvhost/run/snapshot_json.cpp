@@ -113,7 +113,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModuleSnapshot, version, name, members, struc
                                    delegates, attributeCount, classes, interfaces, modules,
                                    controls, mobileControls, flags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RegisteredTopLevel, modules, interfaces, structures, enums,
-                                   recordFaults)
+                                   extensions, recordFaults)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Registered, levels, classes, controls, topLevel, database)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostSnapshot, registered, lines, lookups, unknownTypes,
                                    unreleased, misuse)
