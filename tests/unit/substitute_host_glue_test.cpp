@@ -495,6 +495,39 @@ TEST(GlueObjects, BackgroundTasksRunUntilUnregistered) {
     EXPECT_EQ(host().faults().size(), 1u);
 }
 
+// A TCPSocket's connection fails with the framework's codes: an invalid
+// port, a name that does not resolve, a port where nothing listens.
+TEST(GlueObjects, SocketsAnswerTheFrameworksErrorCodes) {
+    host().reset();
+    const auto type = entry<HostClassRef (*)(const char*)>("pluginObjectType");
+    HostObject socket = entry<HostObject (*)(HostClassRef)>("CreateInstance")(type("TCPSocket"));
+    const auto connect = entry<void (*)(HostObject, HostString, int)>("socketDirectConnect");
+    const auto lastError = entry<int (*)(HostObject, int)>("socketLastErrorCode");
+    struct Case {
+        const char* address;
+        int port;
+        int code;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0, 107},
+        {"127.0.0.1", 70000, 107},
+        {"no-such-host.invalid", 80, 103},
+        {"127.0.0.1", 1, 102},
+    };
+    for (const Case& each : cases) {
+        HostString address = build(each.address);
+        connect(socket, address, each.port);
+        EXPECT_EQ(lastError(socket, 0), each.code) << each.address << ":" << each.port;
+        unlock(address);
+    }
+    HostObject other = entry<HostObject (*)(const char*)>("PluginNewInstance")("RuntimeException");
+    connect(other, nullptr, 1);
+    EXPECT_EQ(host().faults().size(), 1u) << "no TCPSocket";
+    unlock(other);
+    unlock(socket);
+    EXPECT_TRUE(host().unreleased().empty());
+}
+
 // The class test knows the framework's tree.
 TEST(GlueObjects, TheClassTestKnowsTheFrameworksTree) {
     host().reset();

@@ -54,6 +54,37 @@ TEST(ZqvhostCallWatch, TellsEachReferenceTakenAndReleasedByKindAndId) {
     unlockString(made);
 }
 
+// A Text value's references count as a string's do; a string-data record
+// not given back is left unreleased, and one given back no longer is.
+TEST(ZqvhostCallWatch, TellsTextReferencesAndRecordsNotGivenBack) {
+    host().reset();
+    HostString string = buildString("bytes");
+    HostStringDataRecord given{};
+    ASSERT_EQ(entry<entry_point::PluginGetStringData>(&SubstituteHost::resolve)(
+                  string, kREALTextEncodingUTF8, &given),
+              1);
+    zqvhost::CallWatch watch;
+    HostText text = entry<entry_point::PluginBuildText>(&SubstituteHost::resolve)("t", 1, "UTF-8");
+    HostStringDataRecord kept{};
+    ASSERT_EQ(entry<entry_point::PluginGetStringData>(&SubstituteHost::resolve)(
+                  string, kREALTextEncodingUTF8, &kept),
+              1);
+    callEntry<entry_point::PluginDisposeStringData>(&SubstituteHost::resolve, &given);
+    const zqvhost::CallRecord record = watch.finish();
+    const std::vector<zqvhost::ReferenceCount> left = record.leftUnreleased();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].kind, ReferenceKind::Text);
+    EXPECT_EQ(zqvhost::referenceLine(left[0]),
+              "text#" + std::to_string(left[0].id) + " \"t\" holds 1 unreleased reference(s)");
+    EXPECT_EQ(left[1].kind, ReferenceKind::Record);
+    EXPECT_EQ(zqvhost::referenceLine(left[1]),
+              "string data of 5 byte(s) from PluginGetStringData not disposed of");
+    callEntry<entry_point::PluginUnlockText>(&SubstituteHost::resolve, text);
+    callEntry<entry_point::PluginDisposeStringData>(&SubstituteHost::resolve, &kept);
+    unlockString(string);
+    EXPECT_TRUE(zqvhost::heldReferences().empty());
+}
+
 TEST(ZqvhostCallWatch, NamesTheHookOfEachMisuseAndOfEachReferenceMade) {
     host().reset();
     zqvhost::CallWatch watch;

@@ -376,6 +376,10 @@ int runHosted(const Options& options) {
         }
     }
     hostingWarnings(startUpLookups, f);
+    for (const std::string& task : snapshot.backgroundTasks) {
+        f.hostingNotes.push_back("Note: " + task +
+                                 " was still registered when the library unloaded");
+    }
     appendNew(f.warnings, display.warnings());
     // A display that refused the children (each started again once), or no
     // window to be had: one warning.

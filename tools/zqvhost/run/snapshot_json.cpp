@@ -116,7 +116,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RegisteredTopLevel, modules, interfaces, stru
                                    extensions, recordFaults)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Registered, levels, classes, controls, topLevel, database)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostSnapshot, registered, lines, lookups, unknownTypes,
-                                   unreleased, misuse)
+                                   unreleased, misuse, backgroundTasks)
 
 Registered registeredInHost() {
     Registered registered = recordsInHost();
@@ -133,6 +133,10 @@ HostSnapshot takeHostSnapshot(std::vector<std::string> lines) {
     snapshot.unknownTypes = h.unknownTypesAsked();
     snapshot.unreleased = heldReferences();
     snapshot.misuse = misuseSeen();
+    for (const BackgroundTask& task : h.backgroundTasks()) {
+        snapshot.backgroundTasks.push_back("background task " + std::to_string(task.id) +
+                                           " (every " + std::to_string(task.period) + " ticks)");
+    }
     return snapshot;
 }
 

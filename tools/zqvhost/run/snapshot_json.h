@@ -24,6 +24,9 @@ struct HostSnapshot {
     std::vector<std::string> unknownTypes;
     std::vector<ReferenceCount> unreleased; // references held when start-up ended
     std::vector<MisuseSeen> misuse;
+    // The background tasks still registered when start-up ended, which stay
+    // so until the library unloads: "background task 1 (every 60 ticks)".
+    std::vector<std::string> backgroundTasks;
 };
 
 // Every record the host of this process holds now, the database listing too.
