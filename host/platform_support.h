@@ -13,6 +13,15 @@ namespace zqvhost {
 
 // Collects the lines the plug-in writes to the debugger output while alive:
 // standard error on POSIX, OutputDebugStringA on Windows.
+// How many diagnostic lines a capture hands back, at most, before the line
+// that counts the rest.
+inline constexpr std::size_t kDiagnosticLineCap = 1000;
+
+// "(and 12 more lines)"
+inline std::string moreLinesText(std::size_t count) {
+    return "(and " + std::to_string(count) + (count == 1 ? " more line)" : " more lines)");
+}
+
 class DiagnosticCapture {
   public:
     DiagnosticCapture();
@@ -21,6 +30,8 @@ class DiagnosticCapture {
     DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
 
     // Lines written so far; each call to the debugger output is one line.
+    // The first kDiagnosticLineCap of them, then one that counts the rest:
+    // "(and 12 more lines)".
     std::vector<std::string> lines();
 
   private:
@@ -43,11 +54,13 @@ class PluginLibrary {
     // The exported REALPluginMain, or null.
     PluginEntry entry() const { return entry_; }
 
-    // Unloads `library` as a process that ends does: its static destructors
-    // and finalisers run, also where the system keeps it mapped (on Linux a
-    // library with unique symbols stays loaded after dlclose, and its
-    // finalisers would wait for the process's exit).
-    static void unload(std::unique_ptr<PluginLibrary> library);
+    // Ends `library` as the end of a process does, for a process that ends
+    // right after without exit handlers: its static destructors and
+    // finalisers run while its code stays mapped under any thread it left
+    // running (Linux: its finalisers are called; Windows: the process ends
+    // as ExitProcess ends it, its other threads first, and this returns
+    // only where that failed).
+    static void finish(std::unique_ptr<PluginLibrary> library);
 
   private:
     PluginLibrary(void* handle, PluginEntry function) : handle_(handle), entry_(function) {}

@@ -1,5 +1,6 @@
 #include "host/platform_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,14 @@ std::vector<std::string> DiagnosticCapture::lines() {
     std::size_t start = 0;
     while (start < content.size()) {
         const std::size_t end = content.find('\n', start);
+        if (result.size() == kDiagnosticLineCap) {
+            const std::size_t more =
+                static_cast<std::size_t>(std::count(
+                    content.begin() + static_cast<std::ptrdiff_t>(start), content.end(), '\n')) +
+                (content.back() != '\n' ? 1 : 0);
+            result.push_back(moreLinesText(more));
+            break;
+        }
         if (end == std::string::npos) {
             result.push_back(content.substr(start));
             break;
@@ -106,43 +115,38 @@ PluginLibrary::~PluginLibrary() {
     dlclose(handle_);
 }
 
-void PluginLibrary::unload(std::unique_ptr<PluginLibrary> library) {
+void PluginLibrary::finish(std::unique_ptr<PluginLibrary> library) {
+    // Kept to the process's end, which runs no exit handler: it is not
+    // unloaded, so its finalisers run once.
+    static std::vector<std::unique_ptr<PluginLibrary>> finished;
     link_map* map = nullptr;
     if (library == nullptr || dlinfo(library->handle_, RTLD_DI_LINKMAP, &map) != 0 ||
         map == nullptr) {
         return;
     }
-    const std::string name = map->l_name;
-    library.reset();
-    void* still = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (still == nullptr) {
-        return; // unloaded, its finalisers run
+    finished.push_back(std::move(library));
+    // The array's last first, then DT_FINI, as the process's exit runs them.
+    using Finaliser = void (*)();
+    ElfW(Addr) array = 0;
+    std::size_t arrayBytes = 0;
+    ElfW(Addr) single = 0;
+    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_FINI_ARRAY) {
+            array = entry->d_un.d_ptr;
+        } else if (entry->d_tag == DT_FINI_ARRAYSZ) {
+            arrayBytes = entry->d_un.d_val;
+        } else if (entry->d_tag == DT_FINI) {
+            single = entry->d_un.d_ptr;
+        }
     }
-    // Still mapped: its finalisers run as the process's exit would run them,
-    // the array's last first, then DT_FINI; the library stays mapped.
-    if (dlinfo(still, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
-        using Finaliser = void (*)();
-        ElfW(Addr) array = 0;
-        std::size_t arrayBytes = 0;
-        ElfW(Addr) single = 0;
-        for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
-            if (entry->d_tag == DT_FINI_ARRAY) {
-                array = entry->d_un.d_ptr;
-            } else if (entry->d_tag == DT_FINI_ARRAYSZ) {
-                arrayBytes = entry->d_un.d_val;
-            } else if (entry->d_tag == DT_FINI) {
-                single = entry->d_un.d_ptr;
-            }
+    if (array != 0) {
+        const auto* finalisers = reinterpret_cast<const Finaliser*>(map->l_addr + array);
+        for (std::size_t i = arrayBytes / sizeof(Finaliser); i-- > 0;) {
+            finalisers[i]();
         }
-        if (array != 0) {
-            const auto* finalisers = reinterpret_cast<const Finaliser*>(map->l_addr + array);
-            for (std::size_t i = arrayBytes / sizeof(Finaliser); i-- > 0;) {
-                finalisers[i]();
-            }
-        }
-        if (single != 0) {
-            reinterpret_cast<Finaliser>(map->l_addr + single)();
-        }
+    }
+    if (single != 0) {
+        reinterpret_cast<Finaliser>(map->l_addr + single)();
     }
 }
 

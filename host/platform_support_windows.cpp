@@ -66,7 +66,13 @@ DiagnosticCapture::~DiagnosticCapture() {
 
 std::vector<std::string> DiagnosticCapture::lines() {
     const CaptureGuard guard;
-    return state_->lines;
+    if (state_->lines.size() <= kDiagnosticLineCap) {
+        return state_->lines;
+    }
+    std::vector<std::string> capped(state_->lines.begin(),
+                                    state_->lines.begin() + kDiagnosticLineCap);
+    capped.push_back(moreLinesText(state_->lines.size() - kDiagnosticLineCap));
+    return capped;
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {
@@ -98,8 +104,11 @@ PluginLibrary::~PluginLibrary() {
     FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-void PluginLibrary::unload(std::unique_ptr<PluginLibrary> library) {
-    library.reset(); // its detach notification runs its static destructors
+void PluginLibrary::finish(std::unique_ptr<PluginLibrary> library) {
+    if (library != nullptr) {
+        std::fflush(nullptr);
+        ExitProcess(0); // its detach notification runs its static destructors
+    }
 }
 
 std::string temporaryPath(const std::string& extension) {

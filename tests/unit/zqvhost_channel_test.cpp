@@ -147,11 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
         StrayRow{"AFrameCutShort",
                  [](const std::string& frame) { return frame.substr(0, frame.size() / 2); }},
         // A frame of twice the size a frame may have, valid in every other
-        // way: its digits and checksum are right.
+        // way: a whole message, its digits and checksum right.
         StrayRow{"AFrameTwiceTheSizeLimit",
                  [](const std::string& frame) {
                      const std::string head = frame.substr(0, frame.find(" e ") + 3);
-                     const std::string digits(2 * zqvhost::kFrameBytes, '0');
+                     const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(
+                         {{"result", {{"from", std::string(zqvhost::kFrameBytes, 'x')}}}});
+                     std::string digits;
+                     for (const std::uint8_t byte : cbor) {
+                         char pair[3];
+                         std::snprintf(pair, sizeof pair, "%02x", byte);
+                         digits += pair;
+                     }
                      const std::string body = head + std::to_string(digits.size()) + " " + digits;
                      std::uint32_t hash = 2166136261u;
                      for (const char c : body) {

@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -25,10 +27,13 @@ enum class Fate {
     Crashes,
     Hangs,
     EndsQuietly,
-    CrashesAfterReturn,   // once its call had returned
-    CrashesBeforeItsCall, // after a look-up of its start, before its call
-    OthersWrite,          // a process it started writes a result of its own
-    LeavesAProcess,       // a process it started sleeps on, holding the channel
+    CrashesAfterReturn,     // once its call had returned
+    CrashesBeforeItsCall,   // after a look-up of its start, before its call
+    OthersWrite,            // a process it started writes a result of its own
+    LeavesAProcess,         // a process it started sleeps on, holding the channel
+    LeavesASession,         // one that left the group and session sleeps on
+    Throws,                 // its work lets an exception out of the child's code
+    EndsQuietlyAfterReturn, // its call returned, then its process ended quietly
 };
 
 struct ContainedRow {
@@ -87,17 +92,40 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
                 }
                 break;
             case Fate::LeavesAProcess:
+            case Fate::LeavesASession: {
+                // The process's id comes back in the result, to be looked up.
+                int ends[2];
+                if (pipe(ends) != 0) {
+                    break;
+                }
                 if (fork() == 0) {
-                    sleep(60);
+                    if (items[i] == Fate::LeavesASession) {
+                        setsid();
+                        if (fork() != 0) {
+                            _exit(0); // its own child goes on, an orphan
+                        }
+                    }
+                    const long pid = getpid();
+                    static_cast<void>(write(ends[1], &pid, sizeof pid));
+                    sleep(600);
                     _exit(0);
                 }
-                writer.result(i, {{"item", i}});
+                long left = 0;
+                static_cast<void>(read(ends[0], &left, sizeof left));
+                writer.result(i, {{"item", i}, {"left", left}});
                 break;
+            }
 #else
             case Fate::OthersWrite:
             case Fate::LeavesAProcess:
+            case Fate::LeavesASession:
                 break;
 #endif
+            case Fate::Throws:
+                throw std::runtime_error("out of the work");
+            case Fate::EndsQuietlyAfterReturn:
+                writer.returned(i, zqvhost::threadCount());
+                std::_Exit(0);
             }
         }
     };
@@ -122,8 +150,23 @@ TEST_P(Contained, EveryItemHasAnOutcomeAndTheRestGoOn) {
         case Fate::Returns:
         case Fate::OthersWrite:
         case Fate::LeavesAProcess:
+        case Fate::LeavesASession:
             EXPECT_FALSE(r.ended()) << r.endText(0.5);
             EXPECT_EQ(r.result.value("item", std::size_t{99}), i) << "the child's own result";
+#ifndef _WIN32
+            if (const long left = r.result.value("left", 0L); left > 0) {
+                // Gone, not a zombie either: looked up by its id.
+                EXPECT_NE(kill(static_cast<pid_t>(left), 0), 0)
+                    << "process " << left << " it left is still there";
+            }
+#endif
+            break;
+        case Fate::Throws:
+            EXPECT_EQ(r.crashed, "exit status 70") << "a child whose work throws";
+            break;
+        case Fate::EndsQuietlyAfterReturn:
+            EXPECT_TRUE(r.ended()) << "an item that ended without its result passed";
+            EXPECT_EQ(r.crashed, "ended without a result");
             break;
         case Fate::Crashes:
         case Fate::CrashesBeforeItsCall:
@@ -164,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         ContainedRow{"ACrashAfterTheCallReturnedIsItsOwn",
                      {Fate::Returns, Fate::CrashesAfterReturn, Fate::Returns}},
         ContainedRow{"OnlyTheChildIsHeard", {Fate::OthersWrite, Fate::Returns, Fate::Returns}},
-        ContainedRow{"AProcessLeftBehindHoldsUpNothing", {Fate::LeavesAProcess, Fate::Returns}}),
+        ContainedRow{"AProcessLeftBehindHoldsUpNothing", {Fate::LeavesAProcess, Fate::Returns}},
+        ContainedRow{"AProcessOutsideTheGroupEndsWithItsItem",
+                     {Fate::LeavesASession, Fate::Returns}},
+        ContainedRow{"WorkThatThrowsEndsTheChildWithStatus70", {Fate::Throws, Fate::Returns}},
+        ContainedRow{"AnItemEndedQuietlyAfterItsCallDidNotPass",
+                     {Fate::Returns, Fate::EndsQuietlyAfterReturn, Fate::Returns}}),
     [](const testing::TestParamInfo<ContainedRow>& row) { return std::string(row.param.name); });
 
 // Parts side by side hand their values back byte for byte, texts that are
@@ -190,6 +238,36 @@ TEST(SideBySide, PartsHandBackTextsThatAreNotUtf8) {
     EXPECT_EQ(runHere, 0) << "parts ran again in this process";
 #endif
 }
+
+#ifndef _WIN32
+// A helper that ends before it hands its part's value over: the part runs
+// again, and its value is there.
+TEST(SideBySide, APartWhoseHelperEndedRunsAgain) {
+    char marker[] = "/tmp/zqv-side-by-side-XXXXXX";
+    const int file = mkstemp(marker);
+    ASSERT_GE(file, 0);
+    close(file);
+    unlink(marker);
+    std::vector<std::string> taken(3);
+    zqvhost::runSideBySide(
+        taken.size(), 2,
+        [&](std::size_t part) {
+            // The first helper to run part 1 ends at once; the part's next
+            // run finds the marker and hands its value over.
+            if (part == 1 && access(marker, F_OK) != 0) {
+                const int made = open(marker, O_WRONLY | O_CREAT, 0600);
+                close(made);
+                _exit(3);
+            }
+            return nlohmann::json{{"part", part}};
+        },
+        [&](std::size_t part, const nlohmann::json& value) {
+            taken[part] = std::to_string(value.value("part", std::size_t{99}));
+        });
+    unlink(marker);
+    EXPECT_EQ(taken, (std::vector<std::string>{"0", "1", "2"}));
+}
+#endif
 
 // A worker's arguments on a Windows command line, each quoted so that the C
 // runtime's split gives it back whole.

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"HelpNotesEmpty", {"--help-notes=", "lib"}, "--help-notes"},
         BadRow{"HelpNotesWithoutValue", {"lib", "--help-notes"}, "--help-notes"},
         BadRow{"CaseTimeoutZero", {"--case-timeout", "0", "lib"}, "--case-timeout"},
+        BadRow{"JobsZero", {"--jobs", "0", "lib"}, "--jobs"},
         BadRow{"CaseTimeoutNegative", {"--case-timeout=-1", "lib"}, "--case-timeout"},
         BadRow{"CaseTimeoutWithLetters", {"--case-timeout", "10s", "lib"}, "--case-timeout"},
         BadRow{"CaseTimeoutWithoutValue", {"lib", "--case-timeout"}, "--case-timeout"},

@@ -112,8 +112,9 @@ void hostingWarnings(const std::map<std::string, int>& atStartUp, Findings& f) {
 
 // Start-up in this process: loads the library and calls REALPluginMain,
 // telling the parent what it looks up, then hands it what the host holds,
-// and unloads the library: the one child that does, so that a crash there is
-// charged to unloading once.
+// and ends the library as the end of a process does (its static destructors
+// run): the one child that does, so that a crash there is charged to
+// unloading once.
 void startUpHere(const RunSetup& setup, Channel channel) {
     ContainedWriter writer(channel, setup.settleMilliseconds);
     writer.begin(0);
@@ -148,7 +149,7 @@ void startUpHere(const RunSetup& setup, Channel channel) {
     }
     writer.result(0, result);
     writer.phase(kUnloadingPhase);
-    PluginLibrary::unload(std::move(library));
+    PluginLibrary::finish(std::move(library));
 }
 
 // Start-up runs in a child process (forked here, or a worker started on
@@ -350,6 +351,10 @@ int runHosted(const Options& options) {
     }
     if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
         f.sessions = runDatabaseSessions(setup, registered.database.classes, options.sql);
+    }
+    if (!options.sql.empty() && registered.database.classes.empty() && !f.startUp.ended()) {
+        f.warnings.emplace_back("Warning: --sql was given, but the library registered no "
+                                "database class: no statement ran");
     }
     if (options.helpPage && !f.startUp.ended()) {
         HelpNotes notes;

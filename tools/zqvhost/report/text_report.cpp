@@ -23,9 +23,26 @@ std::string hostVersionText(double version) {
     return result;
 }
 
+// A line as the report shows it: control bytes as \xNN, so that what a
+// plug-in wrote cannot move the cursor, clear the screen or end a line.
+std::string printable(const std::string& line) {
+    std::string out;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void appendLines(std::string& out, const char* indent, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        out += indent + line + "\n";
+        out += indent + printable(line) + "\n";
     }
 }
 
@@ -143,7 +160,7 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                     "    " + member.member + " " + memberResult(member, options.caseTimeout) + "\n";
                 appendLines(out, "      ", memberNotes(member, options.host));
                 for (const std::string& line : member.lines) {
-                    out += "      wrote: " + line + "\n";
+                    out += "      wrote: " + printable(line) + "\n";
                 }
             }
         }
