@@ -18,6 +18,23 @@ struct dbCursor;
 // The table records a plug-in may hand over: opaque here.
 struct REALdbTableDefinition;
 
+// A row added with addTableRecord or AddRowWithReturnValue: one node a
+// column, each value as text with its field type; the host's for the call.
+struct REALcolumnValue {
+    REALcolumnValue* nextColumn;
+    HostString columnName;
+    HostString columnValue; // nil for NULL
+    std::int32_t columnType;
+};
+
+// A row's changed columns for cursorUpdate: one node a column, 0-based.
+struct REALcursorUpdate {
+    REALcursorUpdate* next;
+    std::int32_t fieldIndex;
+    HostString columnValue;
+    std::int32_t type; // the value's field type
+};
+
 // The host's objects a database plug-in meets.
 using REALdbDatabase = HostObject;
 using REALdbCursor = HostObject;
@@ -78,17 +95,17 @@ struct REALdbEngineDefinition {
     REALdbCursor (*directSQLSelect)(dbDatabase* db, HostString sql);
     void (*directSQLExecute)(dbDatabase* db, HostString sql);
     void* createTable;
-    void* addTableRecord;
+    void (*addTableRecord)(dbDatabase* db, HostString table, REALcolumnValue* values);
     REALdbCursor (*SelectSQL)(dbDatabase* db, HostString sql, HostObject params);
     void* updateFields;
     void* addTableColumn;
-    void* getDatabaseIndexes;
+    REALdbCursor (*getDatabaseIndexes)(dbDatabase* db, HostString table);
     long (*getLastErrorCode)(dbDatabase* db);
     HostString (*getLastErrorString)(dbDatabase* db);
-    void* commit;
-    void* rollback;
-    void* BeginTransaction;
-    void* getSupportedTypes;
+    void (*commit)(dbDatabase* db);
+    void (*rollback)(dbDatabase* db);
+    void (*BeginTransaction)(dbDatabase* db);
+    void (*getSupportedTypes)(std::int32_t** dataTypes, char** dataNames, std::size_t* count);
     void* dropTable;
     void* dropColumn;
     void* alterTableName;
@@ -97,7 +114,9 @@ struct REALdbEngineDefinition {
     void* alterColumnConstraint;
     HostObject (*PrepareStatement)(dbDatabase* db, HostString sql);
     void (*ExecuteSQL)(dbDatabase* db, HostString sql, HostObject params);
-    void* reserved;
+    // Null in records of engine versions before it, whose slot was reserved.
+    HostInteger (*AddRowWithReturnValue)(dbDatabase* db, HostString table, REALcolumnValue* values,
+                                         HostString idColumnName);
 };
 
 inline constexpr std::size_t kEngineSlotCount = 26;
@@ -127,7 +146,7 @@ inline constexpr std::string_view kEngineSlotNames[kEngineSlotCount] = {"closeDa
                                                                         "alterColumnConstraint",
                                                                         "PrepareStatement",
                                                                         "ExecuteSQL",
-                                                                        "reserved"};
+                                                                        "AddRowWithReturnValue"};
 
 static_assert(sizeof(REALdbEngineDefinition) == (sizeof(void*) == 8 ? 216 : 112));
 static_assert(sizeof(REALdbEngineDefinition) == kEngineSlotsAt + kEngineSlotCount * sizeof(void*));
@@ -147,17 +166,17 @@ struct REALdbCursorDefinition {
                               int* length);
     void (*cursorReleaseValue)(dbCursor* cursor);
     HostBool (*cursorNextRow)(dbCursor* cursor);
-    void* cursorDelete;
+    void (*cursorDelete)(dbCursor* cursor);
     void* cursorDeleteAll;
     void* cursorFieldKey;
-    void* cursorUpdate;
-    void* cursorEdit;
-    void* cursorPrevRow;
-    void* cursorFirstRow;
-    void* cursorLastRow;
+    void (*cursorUpdate)(dbCursor* cursor, REALcursorUpdate* fields);
+    void (*cursorEdit)(dbCursor* cursor);
+    void (*cursorPrevRow)(dbCursor* cursor);
+    void (*cursorFirstRow)(dbCursor* cursor);
+    void (*cursorLastRow)(dbCursor* cursor);
     int (*cursorColumnType)(dbCursor* cursor, int column);
-    void* CursorIsBOF;
-    void* CursorIsEOF;
+    HostBool (*CursorIsBOF)(dbCursor* cursor);
+    HostBool (*CursorIsEOF)(dbCursor* cursor);
     void* reserved;
 };
 
@@ -176,3 +195,17 @@ static_assert(offsetof(REALdbCursorDefinition, forSystemUse) == sizeof(void*));
 static_assert(offsetof(REALdbCursorDefinition, closeCursor) == kCursorSlotsAt);
 static_assert(offsetof(REALdbCursorDefinition, cursorColumnType) ==
               kCursorSlotsAt + 15 * sizeof(void*));
+
+static_assert(sizeof(REALcolumnValue) == (sizeof(void*) == 8 ? 32 : 16));
+static_assert(offsetof(REALcolumnValue, columnType) == 3 * sizeof(void*));
+static_assert(sizeof(REALcursorUpdate) == (sizeof(void*) == 8 ? 32 : 16));
+static_assert(offsetof(REALcursorUpdate, columnValue) == 2 * sizeof(void*));
+static_assert(offsetof(REALcursorUpdate, type) == 3 * sizeof(void*));
+
+// The engine versions whose records have no SelectSQL, BeginTransaction and
+// ExecuteSQL yet: the slots hold something else.
+inline constexpr std::uint32_t kDBEngineWithRowSetVersion = 2;
+
+// dbDate, dbTime and dbTimeStamp: 16-bit fields, big-endian as handed over.
+inline constexpr int kDateFields = 3;
+inline constexpr int kTimeStampFields = 6;

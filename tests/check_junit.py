@@ -161,12 +161,20 @@ def main():
 
     if "database" in suites:
         cases = suites["database"].findall("testcase")
+        verbs = ("ExecuteSQL|SelectSQL|Prepare|Bind|BindType|Prepared\\.SelectSQL|"
+                 "Prepared\\.ExecuteSQL|BeginTransaction|CommitTransaction|"
+                 "RollbackTransaction|Tables|TableColumns|TableIndexes|AddRow|RowCount|"
+                 "MoveToFirstRow|MoveToLastRow|MoveToPreviousRow|MoveToNextRow|BeforeFirstRow|"
+                 "AfterLastRow|EditRow|Column|SaveRow|RemoveRow|Close")
         statements = [line.strip() for line in text
-                      if re.match(r"  (query|execute) ", line)]
+                      if re.match(r"  (line \d+: |reset: )?(%s)( |$)" % verbs, line)]
         expect(len(cases) == len(sessions) + len(statements),
                "database: %d sessions and %d statements in the text, %d test cases" %
                (len(sessions), len(statements), len(cases)))
-        rejected = [line.strip() for line in text if line.startswith("    rejected: ")]
+        # "rejected: ERROR", or the Xojo call that raised it: "X raised a ...: ERROR"
+        rejected = ["rejected: " + match.group(2) for match in
+                    (re.match(r"    (rejected|\S+ raised an? \w+): (.*)$", line) for line in text)
+                    if match]
         failed = [m for m in messages("database", "failure") if ": rejected: " in m]
         expect(len(failed) == len(rejected),
                "database: %d statements rejected in the text, %d failures" %

@@ -299,7 +299,8 @@ TEST(GlueValues, PropertyValuesOfEveryTypeReadBack) {
             << getter;
         return out;
     };
-    EXPECT_EQ(setGet("REALSetPropValueInt8", "REALGetPropValueInt8", "a", char{-5}), -5);
+    EXPECT_EQ(setGet("REALSetPropValueInt8", "REALGetPropValueInt8", "a", static_cast<char>(-5)),
+              static_cast<char>(-5));
     EXPECT_EQ(setGet("REALSetPropValueInt16", "REALGetPropValueInt16", "b", std::int16_t{-300}),
               -300);
     EXPECT_EQ(setGet("REALSetPropValueUInt16", "REALGetPropValueUInt16", "c", std::uint16_t{60000}),
@@ -410,7 +411,9 @@ TEST(GlueArrays, EveryElementTypeReadsBackWhatWasSet) {
     EXPECT_EQ(roundTrip(5, "PluginUInt8ArraySetProc", "PluginUInt8ArrayGetProc",
                         static_cast<unsigned char>(200)),
               200);
-    EXPECT_EQ(roundTrip(6, "PluginInt8ArraySetProc", "PluginInt8ArrayGetProc", char{-3}), -3);
+    EXPECT_EQ(
+        roundTrip(6, "PluginInt8ArraySetProc", "PluginInt8ArrayGetProc", static_cast<char>(-3)),
+        static_cast<char>(-3));
     EXPECT_EQ(
         roundTrip(7, "PluginUInt16ArraySetProc", "PluginUInt16ArrayGetProc", std::uint16_t{65000}),
         65000);

@@ -1,7 +1,7 @@
 // The substitute host tells the kinds of misuse apart, as the fault matrix
 // reports them: a second release, a use after release, a handle it never gave.
 #include "host/substitute_host.h"
-#include "tests/entry_point.h"
+#include "tests/unit/host_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +11,11 @@
 
 namespace {
 
+using host_calls::buildString;
+using host_calls::unlockObject;
+using host_calls::unlockString;
 using zqvhost::Misuse;
 using zqvhost::SubstituteHost;
-
-HostString buildString(const char* text) {
-    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
-        text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
-}
-
-void unlockString(HostString string) {
-    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
-}
-
-void unlockObject(HostObject object) {
-    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, object);
-}
 
 struct MisuseRow {
     const char* name;

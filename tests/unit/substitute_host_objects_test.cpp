@@ -4,7 +4,7 @@
 // points that members written on the platform's glue use most.
 #include "host/database_host.h"
 #include "host/substitute_host.h"
-#include "tests/entry_point.h"
+#include "tests/unit/host_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,12 @@ using namespace xojo;
 
 namespace {
 
+using host_calls::buildString;
+using host_calls::unlockObject;
+using host_calls::unlockString;
 using zqvhost::host;
 using zqvhost::Misuse;
 using zqvhost::SubstituteHost;
-
-HostString buildString(const char* text) {
-    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
-        text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
-}
-
-void unlockString(HostString string) {
-    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
-}
 
 void lockString(HostString string) {
     callEntry<entry_point::REALLockString>(&SubstituteHost::resolve, string);
@@ -43,10 +37,6 @@ HostObject newInstance(const char* className) {
 HostObject createInstance(void* classRef) {
     return entry<entry_point::CreateInstance>(&SubstituteHost::resolve)(
         static_cast<HostClassRef>(classRef));
-}
-
-void unlockObject(HostObject object) {
-    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, object);
 }
 
 void registerClass(ClassDefinition& record) {

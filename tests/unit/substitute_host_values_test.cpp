@@ -4,7 +4,7 @@
 // classes, variants read back through their value properties, and the class
 // test. Each is audited: references handed out are counted, misuse is noted.
 #include "host/substitute_host.h"
-#include "tests/entry_point.h"
+#include "tests/unit/host_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +19,11 @@ using namespace xojo;
 
 namespace {
 
+using host_calls::buildString;
+using host_calls::unlockObject;
+using host_calls::unlockString;
 using zqvhost::host;
 using zqvhost::SubstituteHost;
-
-HostString buildString(const char* text) {
-    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
-        text, static_cast<std::int32_t>(std::strlen(text)));
-}
-
-void unlockString(HostString string) {
-    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
-}
-
-void unlockObject(HostObject object) {
-    callEntry<entry_point::REALUnlockObject>(&SubstituteHost::resolve, object);
-}
 
 HostObject newArray(std::int32_t type, HostInteger bound) {
     return entry<entry_point::RuntimeArrayCreateSingleDimBoundedArray>(&SubstituteHost::resolve)(

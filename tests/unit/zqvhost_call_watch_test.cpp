@@ -1,7 +1,7 @@
 // The call watcher tells what a call did to the host as data: each reference
 // taken and released by kind and id, each misuse by kind and the hook it
 // happened in, each look-up (passed on to the hook that was set).
-#include "tests/entry_point.h"
+#include "tests/unit/host_calls.h"
 #include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/run/call_watch.h"
 
@@ -12,19 +12,12 @@
 
 namespace {
 
+using host_calls::buildString;
+using host_calls::unlockString;
 using zqvhost::host;
 using zqvhost::Misuse;
 using zqvhost::ReferenceKind;
 using zqvhost::SubstituteHost;
-
-HostString buildString(const char* text) {
-    return entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
-        text, static_cast<std::int32_t>(std::char_traits<char>::length(text)));
-}
-
-void unlockString(HostString string) {
-    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
-}
 
 TEST(ZqvhostCallWatch, TellsEachReferenceTakenAndReleasedByKindAndId) {
     host().reset();

@@ -93,13 +93,14 @@ HostBool nextRow(dbCursor* c) {
     }
     return ++scenario.row <= scenario.rows ? 1 : 0;
 }
-// Each value a string the plug-in holds until cursorReleaseValue.
+// Each value a variable holding a string the plug-in holds until
+// cursorReleaseValue.
 void columnValue(dbCursor* c, int, void** value, unsigned char* type, int* length) {
     called("cursorColumnValue", c);
     const std::string text = "row " + std::to_string(scenario.row);
     scenario.held = entry<entry_point::REALBuildString>(&SubstituteHost::resolve)(
         text.data(), static_cast<std::int32_t>(text.size()));
-    *value = scenario.held;
+    *value = &scenario.held;
     *type = kFieldREALstring;
     *length = sizeof(void*);
 }
@@ -169,7 +170,9 @@ void startUp(zqvhost::HostConfig config = {}) {
 }
 
 zqvhost::DatabaseSession query() {
-    return zqvhost::runDatabaseSession("FakeDB", {{false, "SELECT c0 FROM t"}});
+    zqvhost::SqlStatement call;
+    call.text = "SELECT c0 FROM t";
+    return zqvhost::runDatabaseSession("FakeDB", {call});
 }
 
 std::size_t count(const std::string& name) {
@@ -331,6 +334,7 @@ const ValueRow kValues[] = {
     {"Boolean", kFieldBoolean, {1}, 1, "true", ""},
     {"Currency", kFieldCurrency, native(-12345, 8), 8, "-1.2345", ""},
     {"DateBigEndian", kFieldDate, {0x07, 0xE8, 0, 2, 0, 29}, 6, "2024-02-29", ""},
+    {"TimeBigEndian", kFieldTime, {0, 13, 0, 45, 0, 56}, 6, "13:45:56", ""},
     {"TimeStamp",
      kFieldTimeStamp,
      {0x07, 0xE8, 0, 12, 0, 31, 0, 23, 0, 59, 0, 58},
@@ -341,12 +345,10 @@ const ValueRow kValues[] = {
     {"BinaryRawBytes", kFieldBinary, {0, 0xFF}, 2, "x'00FF'", ""},
     {"LongOfLengthEight", kFieldLong, native(1, 8), 8, "?", "a Long value of length 8"},
     {"NoFieldType", 99, {1}, 1, "?", "a value of type 99, which is no field type"},
-    {"REALstringThatIsNoString",
-     kFieldREALstring,
-     {1, 2, 3, 4, 5, 6, 7, 8},
-     8,
-     "?",
-     "a value of type 18 that is no string"},
+    {"REALstringVariableHoldingNoString", kFieldREALstring,
+     std::vector<unsigned char>(sizeof(void*), 0x5A), static_cast<int>(sizeof(void*)), "?",
+     "a value of type 18 whose variable holds no string"},
+    {"TimeOfLengthFour", kFieldTime, {0, 1, 0, 2}, 4, "?", "a Time value of length 4"},
 };
 
 class DatabaseValue : public testing::TestWithParam<ValueRow> {};
@@ -355,30 +357,43 @@ TEST_P(DatabaseValue, ReadsByTheTypeItCameWith) {
     host().reset();
     std::vector<unsigned char> memory = GetParam().bytes;
     void* value = memory.empty() ? nullptr : memory.data();
-    std::string fault;
-    EXPECT_EQ(zqvhost::decodeFieldValue(value, GetParam().type, GetParam().length, fault),
-              GetParam().text);
-    EXPECT_EQ(fault.rfind(GetParam().fault, 0), 0u) << fault;
-    EXPECT_EQ(fault.empty(), std::string(GetParam().fault).empty()) << fault;
+    const zqvhost::DecodedValue decoded =
+        zqvhost::decodeFieldValue(value, GetParam().type, GetParam().length);
+    EXPECT_EQ(decoded.text, GetParam().text);
+    EXPECT_EQ(decoded.fault.rfind(GetParam().fault, 0), 0u) << decoded.fault;
+    EXPECT_EQ(decoded.fault.empty(), std::string(GetParam().fault).empty()) << decoded.fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DatabaseValue, testing::ValuesIn(kValues),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// A string the host made reads as text for type 18 and for a blob handed over
-// as a string; one the plug-in released is a fault.
-TEST(DatabaseValueStrings, AreReadForTextAndBlobsAndJudgedWhenReleased) {
+// *value points at a variable holding the string: type 18 whatever *length
+// says, a blob when *length is a pointer's size (each form noted); a string
+// the plug-in let go of before the host read it is a fault.
+TEST(DatabaseValueStrings, AreReadThroughTheirVariableAndJudgedWhenReleased) {
     host().reset();
     HostString string = entry<entry_point::REALBuildString>(&SubstituteHost::resolve)("blob", 4);
-    for (int type : {kFieldREALstring, kFieldBinary, kFieldLongText}) {
-        std::string fault;
-        EXPECT_EQ(zqvhost::decodeFieldValue(string, type, sizeof(void*), fault), "blob");
-        EXPECT_TRUE(fault.empty()) << fault;
+    void* variable = &string;
+    for (int length : {4, 0, static_cast<int>(sizeof(void*))}) {
+        const zqvhost::DecodedValue text =
+            zqvhost::decodeFieldValue(variable, kFieldREALstring, length);
+        EXPECT_EQ(text.text, "blob");
+        EXPECT_TRUE(text.fault.empty()) << text.fault;
     }
+    const zqvhost::DecodedValue blob =
+        zqvhost::decodeFieldValue(variable, kFieldBinary, sizeof(void*));
+    EXPECT_EQ(blob.text, "x'626C6F62'");
+    EXPECT_EQ(blob.form, zqvhost::kBinaryAsString);
+    unsigned char bytes[] = {'b', 0};
+    const zqvhost::DecodedValue raw = zqvhost::decodeFieldValue(bytes, kFieldBinary, 2);
+    EXPECT_EQ(raw.text, "x'6200'");
+    EXPECT_EQ(raw.form, zqvhost::kBinaryAsBytes);
     callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, string);
-    std::string fault;
-    EXPECT_EQ(zqvhost::decodeFieldValue(string, kFieldREALstring, sizeof(void*), fault), "blob");
-    EXPECT_NE(fault.find("after the plug-in released it"), std::string::npos) << fault;
+    const zqvhost::DecodedValue released =
+        zqvhost::decodeFieldValue(variable, kFieldREALstring, sizeof(void*));
+    EXPECT_EQ(released.text, "blob");
+    EXPECT_NE(released.fault.find("after the plug-in released it"), std::string::npos)
+        << released.fault;
 }
 
 // The host's side of a database object: nil before it is bound, its settings

@@ -2,6 +2,10 @@
 
 #include "tools/zqvhost/run/faults.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +13,21 @@
 #include <string_view>
 
 namespace zqvhost {
+
+namespace {
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+} // namespace
 
 namespace {
 
@@ -296,7 +315,9 @@ const OptionRow kOptions[] = {
          if (!statement || statement->empty()) {
              return "--sql needs a statement";
          }
-         o.sql.push_back({false, *statement});
+         SqlStatement call;
+         call.text = *statement;
+         o.sql.push_back(call);
          return std::nullopt;
      }},
     {"--sql-execute", "STATEMENT", nullptr,
@@ -305,7 +326,59 @@ const OptionRow kOptions[] = {
          if (!statement || statement->empty()) {
              return "--sql-execute needs a statement";
          }
-         o.sql.push_back({true, *statement});
+         SqlStatement call;
+         call.execute = true;
+         call.text = *statement;
+         o.sql.push_back(call);
+         return std::nullopt;
+     }},
+    {"--db-session", "FILE", nullptr,
+     "run the calls of FILE, one a line as Xojo code makes them,\n"
+     "in order with --sql on each database class's connection:\n"
+     "ExecuteSQL SQL [| PARAM]..., SelectSQL SQL [| PARAM]...,\n"
+     "Prepare SQL, Bind INDEX PARAM, BindType INDEX TYPE,\n"
+     "Prepared.SelectSQL [| PARAM]..., Prepared.ExecuteSQL [|\n"
+     "PARAM]..., BeginTransaction, CommitTransaction,\n"
+     "RollbackTransaction, Tables, TableColumns TABLE,\n"
+     "TableIndexes TABLE, AddRow TABLE COLUMN=PARAM...\n"
+     "[returning IDCOLUMN], and on the last RowSet RowCount,\n"
+     "MoveToFirstRow, MoveToLastRow, MoveToPreviousRow,\n"
+     "MoveToNextRow, BeforeFirstRow, AfterLastRow, EditRow,\n"
+     "Column NAME = PARAM, SaveRow, RemoveRow, Close; a PARAM is\n"
+     "int:1, double:1.5, text:..., bool:true, null, blob:HEX,\n"
+     "date:2024-02-29, time:13:45:56 or datetime:2024-02-29\n"
+     "13:45:56; # starts a comment",
+     [](Options& o, const Value& file) -> Fault {
+         if (!file || file->empty()) {
+             return "--db-session needs a file";
+         }
+         std::string text;
+         if (!readWholeFile(*file, text)) {
+             return "--db-session cannot read " + *file;
+         }
+         std::string error;
+         const std::optional<std::vector<SqlStatement>> calls = parseSessionText(text, error);
+         if (!calls) {
+             return "--db-session " + std::filesystem::path(*file).filename().string() + ", " +
+                    error;
+         }
+         o.sql.insert(o.sql.end(), calls->begin(), calls->end());
+         return std::nullopt;
+     }},
+    {"--sql-reset", "STATEMENT", nullptr,
+     "execute STATEMENT before each session and fault case, to\n"
+     "start each from the same database where DatabaseName\n"
+     "names no file (a file is copied afresh for each)\n"
+     "(repeatable)",
+     [](Options& o, const Value& statement) -> Fault {
+         if (!statement || statement->empty()) {
+             return "--sql-reset needs a statement";
+         }
+         SqlStatement call;
+         call.execute = true;
+         call.reset = true;
+         call.text = *statement;
+         o.sql.push_back(call);
          return std::nullopt;
      }},
     {"--target", "NAME", nullptr,

@@ -377,7 +377,7 @@ int runHosted(const Options& options) {
     if (options.faults) {
         f.matrix = runFaultMatrix(hosted, setup);
         if (!options.sql.empty()) {
-            addDatabaseCases(f.matrix, setup, registered.database.classes, options.sql);
+            addDatabaseCases(f.matrix, setup, registered.database.classes, options.sql, f.sessions);
         }
     }
     hostingWarnings(startUpLookups, f);

@@ -210,6 +210,7 @@ nlohmann::json caseJson(const CaseResult& r, double timeoutSeconds) {
     list("usedAfterRelease", misuse(Misuse::UsedAfterRelease));
     list("unknownObjects", misuse(Misuse::UnknownHandle));
     list("databaseFaults", r.databaseFaults);
+    list("statementErrors", r.statementErrors);
     list("called", r.record.called);
     list("lookedUp", r.record.lookedUp());
     list("asked", r.record.asked);

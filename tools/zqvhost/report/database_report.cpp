@@ -60,6 +60,19 @@ std::string padded(const std::string& text, std::size_t to) {
     return text + std::string(to > width(text) ? to - width(text) : 0, ' ');
 }
 
+// A call as its session line shows it, its SQL in quotes.
+std::string callLine(const SqlStatement& call) {
+    const std::string verb = verbOf(call);
+    if (verb == "SelectSQL" || verb == "ExecuteSQL" || verb == "Prepare") {
+        std::string text = verb + " " + zqvhost::quoted(call.text);
+        for (const CallValue& value : call.params) {
+            text += " | " + valueText(value);
+        }
+        return text;
+    }
+    return callText(call);
+}
+
 std::string table(const StatementOutcome& o) {
     std::vector<std::string> header;
     for (std::size_t i = 0; i < o.columnNames.size(); ++i) {
@@ -109,8 +122,9 @@ std::string table(const StatementOutcome& o) {
 } // namespace
 
 std::string statementTitle(const StatementOutcome& o) {
-    return std::string(o.statement.execute ? "execute" : "query") + " " +
-           zqvhost::quoted(o.statement.text);
+    return (o.statement.line != 0 ? "line " + std::to_string(o.statement.line) + ": "
+                                  : std::string(o.statement.reset ? "reset: " : "")) +
+           callLine(o.statement);
 }
 
 std::string databaseListingText(const DatabaseListing& listing) {
@@ -156,13 +170,22 @@ std::string databaseSessionsText(const std::vector<DatabaseSession>& sessions) {
             text += "  " + note + "\n";
         }
         for (const StatementOutcome& o : s.statements) {
-            text += "  " + statementTitle(o) + (o.via.empty() ? "" : " through " + o.via) + "\n";
+            text += "  " + statementTitle(o) + (o.via.empty() ? "" : "  ' through " + o.via) + "\n";
             if (o.error) {
-                text += "    rejected: " + *o.error + "\n";
-            } else if (o.walked) {
+                text +=
+                    "    " + (o.raised.empty() ? "rejected" : o.raised) + ": " + *o.error + "\n";
+            }
+            if (o.walked) {
                 text += table(o);
-            } else if (o.statement.execute) {
+            }
+            for (const std::string& answer : o.answers) {
+                text += "    " + answer + "\n";
+            }
+            if (!o.error && !o.walked && o.answers.empty() && o.errors.empty()) {
                 text += "    done\n";
+            }
+            for (const std::string& note : o.notes) {
+                text += "    note: " + note + "\n";
             }
             for (const std::string& error : o.errors) {
                 text += "    " + error + "\n";
@@ -230,7 +253,7 @@ std::vector<std::string> databaseProblems(const std::vector<DatabaseSession>& se
         errors += s.errors.size();
         for (const StatementOutcome& o : s.statements) {
             errors += o.errors.size();
-            rejected += o.error ? 1 : 0;
+            rejected += o.error && !o.statement.reset ? 1 : 0;
         }
     }
     std::vector<std::string> problems;

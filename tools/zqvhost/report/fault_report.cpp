@@ -121,6 +121,15 @@ std::string faultReport(const FaultMatrix& matrix) {
     if (!passedBack.empty()) {
         out += "Host exceptions passed back to the host unchanged (not failures):\n" + passedBack;
     }
+    std::string rejected;
+    for (std::size_t i = 0; i < matrix.cases.size(); ++i) {
+        for (const std::string& error : matrix.results[i].statementErrors) {
+            rejected += caseLine(i, error);
+        }
+    }
+    if (!rejected.empty()) {
+        out += "Statements rejected in the cases (shown, not charged):\n" + rejected;
+    }
     if (matrix.failures() != 0) {
         out += "Fault failures:\n";
         for (std::size_t i = 0; i < matrix.cases.size(); ++i) {

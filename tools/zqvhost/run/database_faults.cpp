@@ -16,6 +16,10 @@ CaseResult caseResult(const DatabaseSession& session) {
     for (const StatementOutcome& statement : session.statements) {
         result.databaseFaults.insert(result.databaseFaults.end(), statement.errors.begin(),
                                      statement.errors.end());
+        if (statement.error) {
+            result.statementErrors.push_back(callLabel(statement.statement) + ": " +
+                                             *statement.error);
+        }
     }
     return result;
 }
@@ -68,12 +72,31 @@ std::vector<CaseResult> runCases(const RunSetup& setup, const std::vector<SqlSta
 
 void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
                       const std::vector<DatabaseClass>& classes,
-                      const std::vector<SqlStatement>& statements) {
+                      const std::vector<SqlStatement>& statements,
+                      const std::vector<DatabaseSession>& before) {
     std::vector<FaultCase> plain;
     for (std::size_t i = 0; i < classes.size(); ++i) {
         plain.push_back({i, FaultKind::None, {}});
     }
-    const std::vector<CaseResult> plainResults = runCases(setup, statements, plain);
+    std::vector<CaseResult> plainResults = runCases(setup, statements, plain);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        for (const DatabaseSession& session : before) {
+            if (session.className != classes[i].name || !session.ended.empty()) {
+                continue;
+            }
+            for (const StatementOutcome& o : session.statements) {
+                const std::string label = callLabel(o.statement) + ": ";
+                for (const std::string& error : plainResults[i].statementErrors) {
+                    if (!o.error && error.rfind(label, 0) == 0) {
+                        plainResults[i].databaseFaults.push_back(
+                            "Error: " + callLabel(o.statement) +
+                            " failed on a fresh database where it succeeded before: " +
+                            error.substr(label.size()));
+                    }
+                }
+            }
+        }
+    }
     std::vector<FaultCase> faulted;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         const CaseResult& result = plainResults[i];

@@ -14,10 +14,13 @@
 
 namespace zqvhost {
 
-// Adds a row for each database class and runs its cases.
+// Adds a row for each database class and runs its cases. A statement that
+// fails in the case as it is, where it succeeded in the session `before` on
+// the same fresh database, is a failure.
 void addDatabaseCases(FaultMatrix& matrix, const RunSetup& setup,
                       const std::vector<DatabaseClass>& classes,
-                      const std::vector<SqlStatement>& statements);
+                      const std::vector<SqlStatement>& statements,
+                      const std::vector<DatabaseSession>& before);
 
 // The worker job that runs the cases of `caseFile` (Windows).
 inline constexpr const char* kDatabaseFaultJob = "database-faults:";

@@ -9,6 +9,7 @@
 #include "host/database_host.h"
 #include "host/substitute_host.h"
 #include "tools/zqvhost/run/call_watch.h"
+#include "tools/zqvhost/run/database_calls.h"
 #include "tools/zqvhost/run/exercise.h"
 #include "tools/zqvhost/run/field_codec.h"
 
@@ -22,12 +23,6 @@
 
 namespace zqvhost {
 
-// A statement of --sql (a query) or --sql-execute.
-struct SqlStatement {
-    bool execute = false;
-    std::string text;
-};
-
 // What the host holds now, with the database classes among `classes`.
 DatabaseListing databaseListing(const std::vector<ClassSnapshot>& classes);
 
@@ -40,10 +35,18 @@ struct StatementOutcome {
     std::vector<std::string> columnNames;
     std::vector<std::string> columnTypes;                      // field type names, "?" when unknown
     std::vector<std::vector<std::optional<std::string>>> rows; // nullopt: nil
-    std::optional<std::string> error; // the database's error, when it rejected it
-    bool walked = false;              // a query whose cursor was walked
-    std::size_t rowsNotKept = 0;      // rows walked past kRowsKept
-    std::vector<std::string> errors;  // faults judged while it ran: "Error: ..." lines
+    // The database's error, when it rejected it: "error N, \"TEXT\"", and the
+    // Xojo call that raised it ("SelectSQL raised a DatabaseException").
+    std::optional<std::string> error;
+    std::string raised;
+    bool walked = false; // a query whose cursor was walked
+    // What the call answered or where it landed, one line each.
+    std::vector<std::string> answers;
+    // The forms the plug-in used where real plug-ins differ, and other
+    // remarks that judge nothing.
+    std::vector<std::string> notes;
+    std::size_t rowsNotKept = 0;     // rows walked past kRowsKept
+    std::vector<std::string> errors; // faults judged while it ran: "Error: ..." lines
 };
 
 struct DatabaseSession {
@@ -70,7 +73,8 @@ struct DatabaseSession {
 nlohmann::json toJson(const DatabaseSession& session);
 DatabaseSession databaseSessionFromJson(const nlohmann::json& json);
 
-// One class's session, in this process.
+// One class's session, in this process, on a fresh copy of the file
+// DatabaseName names when it names one.
 DatabaseSession runDatabaseSession(const std::string& className,
                                    const std::vector<SqlStatement>& statements);
 

@@ -19,13 +19,30 @@ nlohmann::json toJson(const DatabaseSession& s) {
             columns.push_back({{"name", o.columnNames[i]},
                                {"type", i < o.columnTypes.size() ? o.columnTypes[i] : "?"}});
         }
+        nlohmann::json params = nlohmann::json::array();
+        for (const CallValue& value : o.statement.params) {
+            params.push_back(valueText(value));
+        }
+        nlohmann::json addColumns = nlohmann::json::array();
+        for (const auto& [name, value] : o.statement.columns) {
+            addColumns.push_back({{"name", name}, {"value", valueText(value)}});
+        }
         nlohmann::json out = {{"sql", o.statement.text},
                               {"execute", o.statement.execute},
+                              {"call", verbOf(o.statement)},
+                              {"line", o.statement.line},
+                              {"params", params},
+                              {"addColumns", addColumns},
+                              {"argument", o.statement.argument},
+                              {"reset", o.statement.reset},
                               {"via", o.via},
                               {"walked", o.walked},
                               {"columns", columns},
                               {"rows", rows},
                               {"rowsNotKept", o.rowsNotKept},
+                              {"answers", o.answers},
+                              {"notes", o.notes},
+                              {"raised", o.raised},
                               {"errors", o.errors}};
         out["error"] = o.error ? nlohmann::json(*o.error) : nlohmann::json();
         statements.push_back(out);
@@ -55,6 +72,27 @@ DatabaseSession databaseSessionFromJson(const nlohmann::json& json) {
             StatementOutcome o;
             o.statement.text = item.value("sql", "");
             o.statement.execute = item.value("execute", false);
+            o.statement.verb = item.value("call", "");
+            o.statement.line = item.value("line", std::size_t{0});
+            o.statement.argument = item.value("argument", "");
+            o.statement.reset = item.value("reset", false);
+            std::string ignored;
+            for (const std::string& text : item.value("params", std::vector<std::string>{})) {
+                if (std::optional<CallValue> value = parseCallValue(text, ignored)) {
+                    o.statement.params.push_back(*value);
+                }
+            }
+            if (item.contains("addColumns")) {
+                for (const nlohmann::json& column : item["addColumns"]) {
+                    if (std::optional<CallValue> value =
+                            parseCallValue(column.value("value", ""), ignored)) {
+                        o.statement.columns.emplace_back(column.value("name", ""), *value);
+                    }
+                }
+            }
+            o.answers = item.value("answers", std::vector<std::string>{});
+            o.notes = item.value("notes", std::vector<std::string>{});
+            o.raised = item.value("raised", "");
             o.via = item.value("via", "");
             o.walked = item.value("walked", false);
             o.rowsNotKept = item.value("rowsNotKept", std::size_t{0});

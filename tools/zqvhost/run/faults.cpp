@@ -226,7 +226,8 @@ nlohmann::json toJson(const CaseResult& r) {
             {"record", toJson(r.record)},
             {"releaseMissing", r.releaseMissing},
             {"everyMisuseFails", r.everyMisuseFails},
-            {"databaseFaults", r.databaseFaults}};
+            {"databaseFaults", r.databaseFaults},
+            {"statementErrors", r.statementErrors}};
 }
 
 CaseResult caseResultFromJson(const nlohmann::json& j) {
@@ -241,6 +242,7 @@ CaseResult caseResultFromJson(const nlohmann::json& j) {
     r.releaseMissing = j.at("releaseMissing").get<bool>();
     r.everyMisuseFails = j.at("everyMisuseFails").get<bool>();
     r.databaseFaults = j.at("databaseFaults").get<std::vector<std::string>>();
+    r.statementErrors = j.value("statementErrors", std::vector<std::string>{});
     return r;
 }
 

@@ -73,6 +73,9 @@ struct CaseResult {
     // What a database session's judge found: values of no field type, a
     // nil cursor with error code 0, an exception out of a hook.
     std::vector<std::string> databaseFaults;
+    // The statements the database rejected in a database case, with its
+    // error: shown, not charged.
+    std::vector<std::string> statementErrors;
     // Bytes on zqvhost's channel that made no frame, while the case ran.
     bool wroteOnChannel = false;
     // Processes the case left that could not be ended.

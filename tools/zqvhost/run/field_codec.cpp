@@ -37,17 +37,20 @@ template <typename Float> std::string floatText(const void* value) {
     return std::string(text, end.ptr);
 }
 
+enum class DateShape { Date, Time, TimeStamp };
+
 // A date or time: 16-bit fields, read big-endian as the framework does.
-std::string dateText(const void* value, int fields) {
+std::string dateText(const void* value, DateShape shape) {
+    const int fields = shape == DateShape::TimeStamp ? kTimeStampFields : kDateFields;
     const auto* bytes = static_cast<const unsigned char*>(value);
     unsigned part[6] = {};
     for (int i = 0; i < fields; ++i) {
         part[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
     }
-    char text[48];
-    if (fields == 3) {
+    char text[64];
+    if (shape == DateShape::Date) {
         std::snprintf(text, sizeof text, "%04u-%02u-%02u", part[0], part[1], part[2]);
-    } else if (fields == 6) {
+    } else if (shape == DateShape::TimeStamp) {
         std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", part[0], part[1], part[2],
                       part[3], part[4], part[5]);
     } else {
@@ -56,12 +59,8 @@ std::string dateText(const void* value, int fields) {
     return text;
 }
 
-// Raw bytes: as text when every byte prints, else as x'hex'.
-std::string bytesText(const void* value, int length) {
-    const std::string bytes(static_cast<const char*>(value), static_cast<std::size_t>(length));
-    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20; })) {
-        return bytes;
-    }
+// Bytes as x'hex'.
+std::string hexText(const std::string& bytes) {
     std::string text = "x'";
     for (unsigned char c : bytes) {
         char hex[8];
@@ -69,6 +68,15 @@ std::string bytesText(const void* value, int length) {
         text += hex;
     }
     return text + "'";
+}
+
+// Raw bytes: as text when every byte prints, else as x'hex'.
+std::string bytesText(const void* value, int length) {
+    const std::string bytes(static_cast<const char*>(value), static_cast<std::size_t>(length));
+    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20; })) {
+        return bytes;
+    }
+    return hexText(bytes);
 }
 
 // The fixed length of a field type's value, 0 for types of any length, -1
@@ -115,51 +123,102 @@ int fixedLength(int type) {
 
 } // namespace
 
-std::optional<std::string> decodeFieldValue(void* value, int type, int length, std::string& fault) {
+namespace {
+
+// The string a variable the plug-in handed over holds, or null when it holds
+// none the host made.
+StringRecord* heldString(const void* variable) {
+    HostString string = nullptr;
+    std::memcpy(&string, variable, sizeof string);
+    return string != nullptr ? host().findString(string) : nullptr;
+}
+
+// A string read from a variable: its bytes, and a fault when the plug-in had
+// let go of it already.
+std::string heldText(const StringRecord& string, const void* variable, DecodedValue& out) {
+    if (string.released && string.pluginReferences == 0) {
+        HostString handle = nullptr;
+        std::memcpy(&handle, variable, sizeof handle);
+        out.fault = host().describe(handle) + " after the plug-in released it";
+    }
+    return string.bytes;
+}
+
+} // namespace
+
+DecodedValue decodeFieldValue(void* value, int type, int length) {
+    DecodedValue out;
     const int fixed = fixedLength(type);
     if (fixed < 0) {
-        fault = "a value of type " + std::to_string(type) + ", which is no field type";
-        return std::string("?");
+        out.fault = "a value of type " + std::to_string(type) + ", which is no field type";
+        out.text = "?";
+        return out;
     }
     if (type == kFieldNull || value == nullptr) {
-        return std::nullopt;
+        return out;
     }
-    // A string the plug-in holds: for type 18, and for the text and blob
-    // types of plug-ins that hand those over as strings.
-    if (StringRecord* string = host().findString(static_cast<HostString>(value))) {
-        if (string->released && string->pluginReferences == 0) {
-            fault = "handed over " + host().describe(static_cast<HostString>(value)) +
-                    " after the plug-in released it";
-        }
-        if (fixed == 0) {
-            return string->bytes;
-        }
-    }
+    // *(REALstring*)value is the string; *length says nothing.
     if (type == kFieldREALstring) {
-        fault = "a value of type 18 that is no string the host made";
-        return std::string("?");
+        const StringRecord* string = heldString(value);
+        HostString handle = nullptr;
+        std::memcpy(&handle, value, sizeof handle);
+        if (handle == nullptr) {
+            return out;
+        }
+        if (string == nullptr) {
+            out.fault = "a value of type 18 whose variable holds no string the host made";
+            out.text = "?";
+            return out;
+        }
+        out.text = heldText(*string, value, out);
+        return out;
     }
-    if (fixed != 0 && length != fixed) {
-        fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length) +
-                ", which does not fit it (" + std::to_string(fixed) + ")";
-        return std::string("?");
+    // Binary: *length bytes at value, or a variable holding a string when
+    // *length is a pointer's size and it holds one.
+    if (type == kFieldBinary || type == kFieldLongBinary) {
+        if (length == static_cast<int>(sizeof(HostString))) {
+            if (const StringRecord* string = heldString(value)) {
+                out.form = kBinaryAsString;
+                out.text = hexText(heldText(*string, value, out));
+                return out;
+            }
+        }
+        if (length < 0) {
+            out.fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length);
+            out.text = "?";
+            return out;
+        }
+        out.form = kBinaryAsBytes;
+        out.text =
+            hexText(std::string(static_cast<const char*>(value), static_cast<std::size_t>(length)));
+        return out;
     }
-    if (length < 0) {
-        fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length);
-        return std::string("?");
+    if (fixed == 0 && host().findString(static_cast<HostString>(value)) != nullptr) {
+        out.fault =
+            "a " + fieldTypeName(type) + " value that is a string itself, where its bytes are read";
+        out.text = host().findString(static_cast<HostString>(value))->bytes;
+        return out;
+    }
+    if ((fixed != 0 && length != fixed) || length < 0) {
+        out.fault = "a " + fieldTypeName(type) + " value of length " + std::to_string(length) +
+                    (fixed != 0 ? ", which does not fit it (" + std::to_string(fixed) + ")" : "");
+        out.text = "?";
+        return out;
     }
     switch (type) {
     case kFieldByte:
     case kFieldUInt16:
     case kFieldUInt32:
     case kFieldUInt64:
-        return integerText(value, length, false);
+        out.text = integerText(value, length, false);
+        return out;
     case kFieldShort:
     case kFieldLong:
     case kFieldInt8:
     case kFieldInt32:
     case kFieldInt64:
-        return integerText(value, length, true);
+        out.text = integerText(value, length, true);
+        return out;
     case kFieldCurrency: {
         std::int64_t units = 0;
         std::memcpy(&units, value, sizeof units);
@@ -169,24 +228,35 @@ std::optional<std::string> decodeFieldValue(void* value, int type, int length, s
         std::snprintf(text, sizeof text, "%s%llu.%04llu", units < 0 ? "-" : "",
                       static_cast<unsigned long long>(magnitude / 10000),
                       static_cast<unsigned long long>(magnitude % 10000));
-        return std::string(text);
+        out.text = text;
+        return out;
     }
     case kFieldFloat:
-        return floatText<float>(value);
+        out.text = floatText<float>(value);
+        return out;
     case kFieldDouble:
-        return floatText<double>(value);
+        out.text = floatText<double>(value);
+        return out;
     case kFieldBoolean:
-        return std::string(*static_cast<const unsigned char*>(value) != 0 ? "true" : "false");
+        out.text = *static_cast<const unsigned char*>(value) != 0 ? "true" : "false";
+        return out;
     case kFieldDate:
+        out.text = dateText(value, DateShape::Date);
+        return out;
     case kFieldTime:
-        return dateText(value, 3);
+        out.text = dateText(value, DateShape::Time);
+        return out;
     case kFieldTimeStamp:
-        return dateText(value, 6);
+        out.text = dateText(value, DateShape::TimeStamp);
+        return out;
+    case kFieldDecimal:
     case kFieldMacPICT:
     case kFieldUnknown:
-        return std::string("<").append(std::to_string(length)).append(" bytes>");
+        out.text = "<" + std::to_string(length) + " bytes>";
+        return out;
     default:
-        return bytesText(value, length);
+        out.text = bytesText(value, length);
+        return out;
     }
 }
 

@@ -8,11 +8,20 @@
 
 namespace zqvhost {
 
-// A value as cursorColumnValue handed it over, as text; nullopt for nil. A
-// string the host made is read as one for any type of text or bytes; a blob
-// may also be raw bytes. `fault` is set when the value cannot be read as its
-// type says: no field type, a length that does not fit, a string released.
-std::optional<std::string> decodeFieldValue(void* value, int type, int length, std::string& fault);
+// A value as cursorColumnValue handed it over: *value points at it, for type
+// 18 at a variable holding a string (*(REALstring*)value), for type 14 at
+// *length raw bytes or, with *length a pointer's size, at a variable holding
+// a string. Dates and times are 16-bit big-endian fields.
+struct DecodedValue {
+    std::optional<std::string> text; // nullopt: nil
+    // Set when the value cannot be read as its type says: no field type, a
+    // length that does not fit, a string released.
+    std::string fault;
+    std::string form; // for the forms real plug-ins disagree on: which one
+};
+inline constexpr const char* kBinaryAsBytes = "Binary values as raw bytes";
+inline constexpr const char* kBinaryAsString = "Binary values as a variable holding a string";
+DecodedValue decodeFieldValue(void* value, int type, int length);
 
 // The field type's name ("Text", "Int64"), or its number.
 std::string fieldTypeName(int type);
