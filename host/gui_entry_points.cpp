@@ -36,41 +36,13 @@ namespace entry {
     }
 
 // Pictures.
-ZQV_NEUTRAL(HostObject, REALBuildPictureFromPictureDescription, nullptr,
-            (void* /*description*/, HostBool /*owned*/), nullptr)
-ZQV_NOTHING(lockPictureDescription, (HostObject picture, void* /*description*/), picture)
-ZQV_NOTHING(unlockPictureDescription, (HostObject picture), picture)
-ZQV_NEUTRAL(HostBool, REALLockPictureDescription, 0,
-            (HostObject picture, void* /*description*/, std::uint32_t /*pixelType*/), picture)
-ZQV_NEUTRAL(HostObject, REALBuildPictureFromBuffer, nullptr,
-            (std::uint32_t /*width*/, std::uint32_t /*height*/, std::int32_t /*pixelType*/,
-             void* /*buffer*/, std::uint32_t /*rowBytes*/),
-            nullptr)
 ZQV_NOTHING(REALPictureClearCache, (HostObject picture), picture)
-ZQV_NEUTRAL(HostObject, pluginPictureGraphicsGetter, nullptr, (HostObject picture), picture)
-ZQV_NEUTRAL(HostObject, newPicture, nullptr,
-            (HostInteger /*width*/, HostInteger /*height*/, HostInteger /*depth*/), nullptr)
 ZQV_NEUTRAL(HostObject, REALGetPictureMask, nullptr, (HostObject picture, HostBool /*make*/),
             picture)
 // The glue's own answer without a host: 2, a bitmap picture's type.
 ZQV_NEUTRAL(HostInteger, PluginPictureGetType, 2, (HostObject picture), picture)
 
 // Graphics.
-void REALGetGraphicsOrigin(HostObject graphics, std::int32_t* x, std::int32_t* y) {
-    const auto held = h().lock();
-    entered("REALGetGraphicsOrigin", graphics);
-    if (x != nullptr) {
-        *x = 0;
-    }
-    if (y != nullptr) {
-        *y = 0;
-    }
-}
-ZQV_NOTHING(REALSetGraphicsOrigin, (HostObject graphics, std::int32_t /*x*/, std::int32_t /*y*/),
-            graphics)
-ZQV_NOTHING(RuntimeGraphicsDrawLine,
-            (HostObject graphics, double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/),
-            graphics)
 ZQV_NOTHING(RuntimeGraphicsDrawString,
             (HostObject graphics, HostString /*text*/, double /*x*/, double /*y*/, double /*wrap*/),
             graphics)
@@ -85,24 +57,6 @@ ZQV_NOTHING(REALSetGraphicsStyle, (HostObject graphics, void* /*style*/), graphi
 ZQV_NEUTRAL(void*, REALGraphicsDC, nullptr, (HostObject graphics), graphics)
 
 // A control's window services.
-ZQV_NOTHING(REALSetAccelerator, (HostObject control, HostString /*accelerator*/), control)
-ZQV_NEUTRAL(HostObject, REALGetControlGraphics, nullptr, (HostObject control), control)
-ZQV_NEUTRAL(HostBool, GetControlVisible, 0, (HostObject control), control)
-ZQV_NEUTRAL(HostBool, REALGetControlEnabled, 0, (HostObject control), control)
-ZQV_NOTHING(SetControlVisible, (HostObject control, HostBool /*visible*/), control)
-ZQV_NOTHING(REALInvalidateControlRect,
-            (HostObject control, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/), control)
-ZQV_NEUTRAL(HostObject, getControlWindow, nullptr, (HostObject control), control)
-ZQV_NEUTRAL(void*, REALGetWindowHandle, nullptr, (HostObject window), window)
-ZQV_NEUTRAL(void*, REALGetControlHandle, nullptr, (HostObject control), control)
-ZQV_NOTHING(controlEnabledSetter, (HostObject control, HostInteger /*param*/, HostBool /*on*/),
-            control)
-ZQV_NEUTRAL(HostInteger, ctlPosGetter, 0, (HostObject control, HostInteger /*which*/), control)
-ZQV_NOTHING(ctlPosSetter, (HostObject control, HostInteger /*which*/, HostInteger /*value*/),
-            control)
-ZQV_NEUTRAL(HostBool, GetTabPanelVisible, 0, (HostObject control), control)
-ZQV_NEUTRAL(HostBool, REALGetControlFocus, 0, (HostObject control), control)
-ZQV_NOTHING(REALSetControlFocus, (HostObject control, HostBool /*focus*/), control)
 ZQV_NEUTRAL(HostObject, REALGetControlParent, nullptr, (HostObject control), control)
 ZQV_NEUTRAL(HostString, REALGetControlName, nullptr, (HostObject control), control)
 
@@ -113,8 +67,6 @@ ZQV_NOTHING(drawPicturePrimitive,
             (void* /*dc*/, HostObject picture, const ControlRect* /*bounds*/, int /*mask*/),
             picture)
 ZQV_NOTHING(REALGraphicsReleaseDC, (HostObject graphics), graphics)
-ZQV_NEUTRAL(void*, GetControlHWND, nullptr, (HostObject control), control)
-ZQV_NOTHING(REALSetSpecialBackground, (HostObject control, std::uint32_t* /*colour*/), control)
 ZQV_NEUTRAL(HostObject, REALGetControlGraphicsWithDC, nullptr, (HostObject control, void* /*dc*/),
             control)
 #else

@@ -23,4 +23,8 @@ HostObject graphicsOfPicture(HostObject picture);
 // its size; false for an object that is no picture.
 bool picturePixels(HostObject picture, int& width, int& height, std::vector<std::uint32_t>& pixels);
 
+// Faults each picture left locked (a lockPictureDescription or
+// REALLockPictureDescription not unlocked), once.
+void reportPicturesLeftLocked();
+
 } // namespace zqvhost

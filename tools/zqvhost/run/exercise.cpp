@@ -1,5 +1,6 @@
 #include "tools/zqvhost/run/exercise.h"
 
+#include "host/pictures.h"
 #include "host/platform_support.h"
 #include "tools/zqvhost/run/call_shape.h"
 #include "tools/zqvhost/run/event_handlers.h"
@@ -109,6 +110,7 @@ CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
             throw;
         }
         host().destroy(self);
+        reportPicturesLeftLocked();
         outcome.lines = capture.lines();
         if (shape.paint && !snapshotFolder().empty() && paintsSnapshot(holder, member)) {
             if (std::string fault = painted.write(snapshotFolder() + "/" + holder.name + ".png");
