@@ -193,12 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ArrayMisuseRow>& row) { return std::string(row.param.name); });
 
 // A registered class with a stored Integer, an Int32 and a String with
-// accessors in code, and a Boolean stored after them.
+// accessors in code, and a Boolean and an Object stored after them.
 struct Counter {
     HostInteger stored;
     std::int32_t level;
     HostString title;
     HostBool flag;
+    HostObject held;
 };
 ClassDefinition counterClass;
 
@@ -235,6 +236,11 @@ PropertyDefinition counterProperties[] = {
      .getter = StandardAccessor,
      .setter = StandardAccessor,
      .dataOffset = offsetof(Counter, flag)},
+    {.name = "Held",
+     .type = "Object",
+     .getter = StandardAccessor,
+     .setter = StandardAccessor,
+     .dataOffset = offsetof(Counter, held)},
 };
 
 using IntegerGetter = HostBool (*)(HostObject, const char*, HostInteger*);
@@ -270,6 +276,11 @@ TEST_F(SubstituteHostPropertyValues, AreReadAndWrittenThroughAccessorsAndStoredO
                   counter, "Stored", &stored),
               1);
     EXPECT_EQ(stored, 41);
+    std::int32_t narrow = 0;
+    EXPECT_EQ(entry<entry_point::REALGetPropValueInt>(&SubstituteHost::resolve)(counter, "Stored",
+                                                                                &narrow),
+              sizeof(void*) == 4 ? 1 : 0)
+        << "an Integer property reads as an Int32 only where Integer is 32 bits";
 
     EXPECT_EQ(
         entry<entry_point::REALSetPropValueInt>(&SubstituteHost::resolve)(counter, "Level", 3), 1);
@@ -303,6 +314,47 @@ TEST_F(SubstituteHostPropertyValues, AreReadAndWrittenThroughAccessorsAndStoredO
                   counter, "Missing", &stored),
               0);
     host().destroy(counter);
+    expectBalanced();
+}
+
+bool releasedByThePlugin(HostObject object) {
+    return host().findObject(object)->released;
+}
+
+// A stored Object property's slot holds a reference of its own: what it
+// holds outlives the plug-in's unlock, and what it held is let go of when it
+// is set again.
+TEST_F(SubstituteHostPropertyValues, AStoredObjectSlotHoldsWhatItIsSetTo) {
+    const auto set = entry<entry_point::REALSetPropValueObject>(&SubstituteHost::resolve);
+    const auto newInstance = entry<entry_point::PluginNewInstance>(&SubstituteHost::resolve);
+    HostObject counter = host().construct("CounterZQV");
+    HostObject first = newInstance("RuntimeException");
+    HostObject second = newInstance("RuntimeException");
+    EXPECT_EQ(set(counter, "Held", first), 1);
+    unlockObject(first);
+    EXPECT_FALSE(releasedByThePlugin(first)) << "the slot holds the first";
+    EXPECT_EQ(set(counter, "Held", second), 1);
+    unlockObject(second);
+    EXPECT_TRUE(releasedByThePlugin(first)) << "the slot let go of the first";
+    EXPECT_FALSE(releasedByThePlugin(second)) << "the slot holds the second";
+    EXPECT_EQ(set(counter, "Held", nullptr), 1);
+    EXPECT_TRUE(releasedByThePlugin(second));
+    host().destroy(counter);
+    expectBalanced();
+}
+
+// An object stored in a property of one of the host's own objects is held by
+// the host: an instance the plug-in was handed and then unlocked lives on.
+TEST_F(SubstituteHostPropertyValues, AnObjectStoredWithTheHostOutlivesThePluginsUnlock) {
+    HostObject exception =
+        entry<entry_point::PluginNewInstance>(&SubstituteHost::resolve)("RuntimeException");
+    HostObject counter = host().handOver(host().construct("CounterZQV"));
+    EXPECT_EQ(entry<entry_point::REALSetPropValueObject>(&SubstituteHost::resolve)(exception,
+                                                                                   "Kept", counter),
+              1);
+    unlockObject(counter);
+    EXPECT_FALSE(host().findObject(counter)->destroyed) << "the host holds what it stores";
+    unlockObject(exception);
     expectBalanced();
 }
 
@@ -422,6 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
             "DoubleAsDouble",
             [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(2.5); },
             "DoubleValue", "2.500000"},
+        VariantRow{
+            "DoubleAsIntegerTruncates",
+            [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(2.5); },
+            "IntegerValue", "2"},
+        VariantRow{
+            "NegativeDoubleAsIntegerTruncates",
+            [] { return entry<entry_point::DoubleToVariant>(&SubstituteHost::resolve)(-2.5); },
+            "IntegerValue", "-2"},
         VariantRow{"BooleanAsString",
                    [] { return entry<entry_point::BooleanToVariant>(&SubstituteHost::resolve)(1); },
                    "StringValue", "True"},
@@ -461,6 +521,7 @@ TEST_F(SubstituteHostPropertyValues, TheClassTestKnowsAnObjectsClassAndSuperclas
     EXPECT_EQ(isa(counter, type("SpecialCounterZQV")), 0);
     EXPECT_EQ(isa(exception, type("RuntimeException")), 1);
     EXPECT_EQ(isa(exception, type("CounterZQV")), 0);
+    EXPECT_EQ(isa(exception, type("OutOfBoundsException")), 0);
     EXPECT_EQ(isa(nullptr, type("CounterZQV")), 0);
     EXPECT_EQ(isa(counter, nullptr), 0);
     EXPECT_EQ(host().callsNamed("RuntimeObjectIsa").front(),

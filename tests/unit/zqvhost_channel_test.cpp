@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -203,6 +204,13 @@ TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
     snapshot.lookups["REALBuildString"] = 2;
     snapshot.registered.levels = {13};
     snapshot.unreleased = {{zqvhost::ReferenceKind::String, 1, "kept\xE9", 0, 1, {}}};
+    // An engine record of patterned bytes, every digit of both places among them.
+    REALdbEngineDefinition engine;
+    auto* pattern = reinterpret_cast<unsigned char*>(&engine);
+    for (std::size_t i = 0; i < sizeof engine; ++i) {
+        pattern[i] = static_cast<unsigned char>(i * 0x3B + 0xF1);
+    }
+    snapshot.registered.database.engines.push_back(engine);
 
     const zqvhost::HostSnapshot back = zqvhost::hostSnapshotFromJson(
         nlohmann::json::from_cbor(nlohmann::json::to_cbor(zqvhost::toJson(snapshot))));
@@ -221,6 +229,9 @@ TEST(ZqvhostChannel, StartUpSnapshotsComeBackAsTheHostReadThem) {
     EXPECT_EQ(back.lookups, snapshot.lookups);
     EXPECT_EQ(back.registered.levels, snapshot.registered.levels);
     EXPECT_EQ(back.unreleased, snapshot.unreleased);
+    ASSERT_EQ(back.registered.database.engines.size(), 1u);
+    EXPECT_EQ(std::memcmp(&back.registered.database.engines[0], &engine, sizeof engine), 0)
+        << "the engine record comes back byte for byte";
 }
 
 } // namespace

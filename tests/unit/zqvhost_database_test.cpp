@@ -4,6 +4,7 @@
 // before the database is, whatever a hook did; and each value read by the
 // type it came with.
 #include "tests/entry_point.h"
+#include "tools/zqvhost/report/database_report.h"
 #include "tools/zqvhost/run/database_session.h"
 #include "tools/zqvhost/run/faults.h"
 
@@ -413,9 +414,13 @@ TEST(DatabaseEntryPoints, BindAnswerSettingsAndKeepTrackOfTasks) {
     EXPECT_EQ(zqvhost::stringBytes(hostName), "db.example");
     HostString user = entry<entry_point::REALGetDBUserName>(&SubstituteHost::resolve)(object);
     EXPECT_EQ(zqvhost::stringBytes(user), "");
-    EXPECT_EQ(host().unreleased().size(), 2u);
+    zqvhost::databaseRegistry().settings[object]["Password"] = "s3cret";
+    HostString password = entry<entry_point::REALGetDBPassword>(&SubstituteHost::resolve)(object);
+    EXPECT_EQ(zqvhost::stringBytes(password), "s3cret");
+    EXPECT_EQ(host().unreleased().size(), 3u);
     callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, hostName);
     callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, user);
+    callEntry<entry_point::REALUnlockString>(&SubstituteHost::resolve, password);
 
     REALdbDatabase made = entry<entry_point::REALdbDatabaseFromDBDatabase>(
         &SubstituteHost::resolve)(fakeDatabase(), &engine);
@@ -454,6 +459,23 @@ TEST(DatabaseEntryPoints, KeepWhatARecordHeldWhenHandedOver) {
     callEntry<entry_point::PluginRegisterDBEngine>(&SubstituteHost::resolve, nullptr);
     EXPECT_EQ(host().faults(),
               std::vector<std::string>{"PluginRegisterDBEngine received a null record"});
+}
+
+// Each session counted under one problem: one whose process ended, early
+// and so unconnected, only as ended.
+TEST(DatabaseProblems, CountEachSessionOnceUnderItsProblem) {
+    zqvhost::DatabaseSession ended;
+    ended.ended = "crashed (signal 11)";
+    zqvhost::DatabaseSession unconnected;
+    unconnected.connection = "not connected";
+    zqvhost::DatabaseSession connected;
+    connected.connected = true;
+    EXPECT_EQ(zqvhost::databaseProblems({ended}),
+              std::vector<std::string>{"1 database session ended early"});
+    EXPECT_EQ(
+        zqvhost::databaseProblems({unconnected, ended, unconnected, connected}),
+        (std::vector<std::string>{"1 database session ended early", "2 databases not connected"}));
+    EXPECT_EQ(zqvhost::databaseProblems({connected}), std::vector<std::string>{});
 }
 
 } // namespace
