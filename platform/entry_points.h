@@ -26,6 +26,8 @@
 #include "platform/module_records.h"
 #include "platform/records.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -506,13 +508,15 @@ constexpr bool isPlatformEntryPoint(std::string_view name) {
     return entryPointRow(name) < std::size(kEntryPointFacts);
 }
 
-// No entry point has two rows.
+// No entry point has two rows. The names are sorted and neighbours compared,
+// so that the check stays within a compiler's budget for constant evaluation
+// however long the table grows.
 constexpr bool entryPointRowsUnique() {
-    for (std::size_t row = 0; row < std::size(kEntryPointFacts); ++row) {
-        if (entryPointRow(kEntryPointFacts[row].name) != row) {
-            return false;
-        }
+    std::array<std::string_view, std::size(kEntryPointFacts)> names{};
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        names[row] = kEntryPointFacts[row].name;
     }
-    return true;
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 static_assert(entryPointRowsUnique(), "an entry point with two rows");
