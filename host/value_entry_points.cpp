@@ -114,42 +114,51 @@ enum VarTypeCode : std::int32_t {
 };
 
 // An integer type T of the property types `names`; Xojo's Integer and
-// UInteger are those of a pointer's width.
-template <typename T> struct IntegerValuesOf {
+// UInteger are those of a pointer's width. Signed says whether Xojo's type
+// is signed: the glue passes Int8 as char, which is unsigned on ARM.
+template <typename T, bool Signed = std::is_signed_v<T>> struct IntegerValuesOf {
     using Type = T;
-    static constexpr std::int32_t elementType = std::is_signed_v<T>
-                                                    ? (sizeof(T) == 8   ? kInt64Elements
-                                                       : sizeof(T) == 4 ? kInt32Elements
-                                                       : sizeof(T) == 2 ? kInt16Elements
-                                                                        : kInt8Elements)
-                                                    : (sizeof(T) == 8   ? kUInt64Elements
-                                                       : sizeof(T) == 4 ? kUInt32Elements
-                                                       : sizeof(T) == 2 ? kUInt16Elements
-                                                                        : kUInt8Elements);
+    // The value as Xojo reads it.
+    static std::int64_t widened(Type value) {
+        if constexpr (Signed) {
+            return static_cast<std::int64_t>(static_cast<std::make_signed_t<T>>(value));
+        } else {
+            return static_cast<std::int64_t>(static_cast<std::make_unsigned_t<T>>(value));
+        }
+    }
+    static constexpr std::int32_t elementType = Signed ? (sizeof(T) == 8   ? kInt64Elements
+                                                          : sizeof(T) == 4 ? kInt32Elements
+                                                          : sizeof(T) == 2 ? kInt16Elements
+                                                                           : kInt8Elements)
+                                                       : (sizeof(T) == 8   ? kUInt64Elements
+                                                          : sizeof(T) == 4 ? kUInt32Elements
+                                                          : sizeof(T) == 2 ? kUInt16Elements
+                                                                           : kUInt8Elements);
     static constexpr std::int32_t varType = sizeof(T) == 8 ? kVarInt64 : kVarInt32;
     static constexpr const char* sizedName() {
-        return std::is_signed_v<T> ? (sizeof(T) == 8   ? "Int64"
-                                      : sizeof(T) == 4 ? "Int32"
-                                      : sizeof(T) == 2 ? "Int16"
-                                                       : "Int8")
-                                   : (sizeof(T) == 8   ? "UInt64"
-                                      : sizeof(T) == 4 ? "UInt32"
-                                      : sizeof(T) == 2 ? "UInt16"
-                                                       : "UInt8");
+        return Signed ? (sizeof(T) == 8   ? "Int64"
+                         : sizeof(T) == 4 ? "Int32"
+                         : sizeof(T) == 2 ? "Int16"
+                                          : "Int8")
+                      : (sizeof(T) == 8   ? "UInt64"
+                         : sizeof(T) == 4 ? "UInt32"
+                         : sizeof(T) == 2 ? "UInt16"
+                                          : "UInt8");
     }
     static bool accepts(std::string_view type) {
         return xojo_types::sameName(type, sizedName()) ||
                (sizeof(void*) == sizeof(T) &&
-                xojo_types::sameName(type, std::is_signed_v<T> ? "Integer" : "UInteger")) ||
-               (sizeof(T) == 1 && !std::is_signed_v<T> && xojo_types::sameName(type, "Byte"));
+                xojo_types::sameName(type, Signed ? "Integer" : "UInteger")) ||
+               (sizeof(T) == 1 && !Signed && xojo_types::sameName(type, "Byte"));
     }
     static std::string text(Type value) {
-        return std::is_signed_v<T> ? std::to_string(static_cast<std::int64_t>(value))
-                                   : std::to_string(static_cast<std::uint64_t>(value));
+        return Signed ? std::to_string(widened(value))
+                      : std::to_string(static_cast<std::uint64_t>(
+                            static_cast<std::make_unsigned_t<T>>(value)));
     }
     static std::optional<PropertyValue> hold(Type value) {
-        PropertyValue held = integerValue(static_cast<std::int64_t>(value));
-        held.isUnsigned = !std::is_signed_v<T>;
+        PropertyValue held = integerValue(widened(value));
+        held.isUnsigned = !Signed;
         return held;
     }
     static bool read(const PropertyValue& value, Type& out) {
@@ -159,7 +168,7 @@ template <typename T> struct IntegerValuesOf {
     }
 };
 
-struct Int8Values : IntegerValuesOf<char> {
+struct Int8Values : IntegerValuesOf<char, true> {
     static constexpr const char* name = "Int8";
     static bool accepts(std::string_view type) { return xojo_types::sameName(type, "Int8"); }
 };

@@ -118,6 +118,8 @@ def main():
     sessions = [line for line in text if re.match(r"Database [^ ]+: ", line)]
     if not ended:
         wanted = {mode for mode in ("lint", "exercise", "faults") if "--" + mode in options}
+        if "--explore" in options or "--replay" in options:
+            wanted.add("explore")
         if sessions:
             wanted.add("database")
     expect(set(suites) == {"start-up"} | wanted,
@@ -200,6 +202,16 @@ def main():
         expect(len(lines) == failed, "faults: %d failed, %d failure lines" % (failed, len(lines)))
         expect(messages("faults", "failure") == lines,
                "faults: failures %s, the text's %s" % (messages("faults", "failure"), lines))
+
+    if "explore" in suites:
+        # Each way of failing the text names (or the replay's failure) is
+        # one failing case, with the text's member and failure.
+        found = [re.sub(r"^  Failure \d+: [^,]*, ", "", line) for line in text
+                 if re.match(r"  Failure \d+: ", line)]
+        found += [line.strip()[len("Sequence: fails, "):] for line in text
+                  if line.strip().startswith("Sequence: fails, ")]
+        expect(messages("explore", "failure") == found,
+               "explore: failures %s, the text's %s" % (messages("explore", "failure"), found))
 
     failing = sum(1 for suite in suites.values() for case in suite.findall("testcase")
                   if verdict(case)[0] in ("failure", "error"))

@@ -4,6 +4,9 @@
 //   PATH=VALUE     the value at PATH is VALUE (JSON)
 //   PATH[]=COUNT   the array or object at PATH has COUNT elements
 //   PATH[]+=VALUE  the array at PATH holds VALUE among its elements
+//   PATH>=NUMBER, PATH<=NUMBER
+//                  the number at PATH is within that bound (for what each
+//                  target's allocator rounds its own way)
 // PATH is a JSON pointer ("/faults/failures") whose steps into an array of
 // objects choose the one element that fits:
 //   /exercise/FaultyZQV          the element whose name, class, control,
@@ -181,6 +184,20 @@ void check(const json& document, const std::string& claim) {
     }
     std::string path = claim.substr(0, equals);
     const std::string value = claim.substr(equals + 1);
+    if (!path.empty() && (path.back() == '>' || path.back() == '<')) {
+        const bool least = path.back() == '>';
+        path.pop_back();
+        const json& number = follow(document, path);
+        const json limit = parsed(value);
+        if (!number.is_number() || !limit.is_number()) {
+            throw ClaimFault(path + " is " + number.dump() + ", no number to bound");
+        }
+        if (least ? number.get<double>() < limit.get<double>()
+                  : number.get<double>() > limit.get<double>()) {
+            throw ClaimFault("found " + number.dump());
+        }
+        return;
+    }
     enum { Equals, Count, Holds } kind = Equals;
     if (path.size() >= 3 && path.compare(path.size() - 3, 3, "[]+") == 0) {
         kind = Holds;

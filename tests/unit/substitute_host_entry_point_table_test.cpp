@@ -106,4 +106,18 @@ TEST_F(EntryPointTable, EveryRowReleasingAReferenceNeverThrows) {
     }
 }
 
+// The faults planned on a member that returned: a missing case for each
+// name it looked up, however often, and a nil case only for each that hands
+// out a new reference and that it called.
+TEST(FaultPlan, PlansMissingFromLookUpsAndNilFromCalls) {
+    zqvhost::CaseResult plain;
+    plain.record.asked = {"REALBuildString", "StringToVariant", "REALBuildString"};
+    plain.record.called = {"REALBuildString"};
+    using Planned = std::vector<std::pair<zqvhost::FaultKind, std::string>>;
+    EXPECT_EQ(zqvhost::faultsToTry(plain, zqvhost::MissingEntryPoints::All, false),
+              (Planned{{zqvhost::FaultKind::Missing, "REALBuildString"},
+                       {zqvhost::FaultKind::Missing, "StringToVariant"},
+                       {zqvhost::FaultKind::Nil, "REALBuildString"}}));
+}
+
 } // namespace

@@ -122,6 +122,19 @@ const OptionRow kOptions[] = {
          o.exercise = true;
          return std::nullopt;
      }},
+    {"--repeat", "K", nullptr,
+     "with --exercise, also call each member K times on one\n"
+     "instance (default 1) and name one whose every call after\n"
+     "the first few keeps more of the plug-in's own heap: \"leaks\n"
+     "about B bytes a call (its own memory)\"",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> times = itemNumber(text);
+         if (!times || *times < 1 || *times > 100000) {
+             return "--repeat needs a number of calls such as 20" + notText(text);
+         }
+         o.repeat = *times;
+         return std::nullopt;
+     }},
     {"--lint", nullptr, nullptr,
      "check every declaration and constant: that it parses,\n"
      "that each type is known, that no member is declared twice\n"
@@ -155,6 +168,55 @@ const OptionRow kOptions[] = {
              }
          }
          return "--missing needs \"versioned\" or \"all\"" + notText(mode);
+     }},
+    {"--explore", "N", nullptr,
+     "for each class, control and module, run N sequences of\n"
+     "calls on one instance, each in a child process: the\n"
+     "instance made (a control opened), 1 to --explore-length\n"
+     "calls drawn from its setters, methods, getters and shared\n"
+     "members with values of every kind, the instance ended;\n"
+     "each call judged as --exercise judges it, the references\n"
+     "audited at the end; each way a sequence fails is shrunk\n"
+     "to its shortest sequence and shown as Xojo code with the\n"
+     "command that replays it",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> count = itemNumber(text);
+         if (!count || *count < 1 || *count > 100000) {
+             return "--explore needs a number of sequences such as 50" + notText(text);
+         }
+         o.explore = *count;
+         return std::nullopt;
+     }},
+    {"--explore-length", "L", nullptr, "with --explore, at most L calls a sequence (default 20)",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> length = itemNumber(text);
+         if (!length || *length < 1 || *length > 1000) {
+             return "--explore-length needs a number of calls such as 20" + notText(text);
+         }
+         o.exploreLength = *length;
+         return std::nullopt;
+     }},
+    {"--seed", "S", nullptr,
+     "with --explore, the seed of every choice (default: one\n"
+     "picked and printed); the same seed, library and options\n"
+     "give the same report for any --jobs",
+     [](Options& o, const Value& text) -> Fault {
+         const std::optional<std::size_t> seed = itemNumber(text);
+         if (!seed || text->size() > 19) {
+             return "--seed needs a whole number such as 1" + notText(text);
+         }
+         o.seed = *seed;
+         return std::nullopt;
+     }},
+    {"--replay", "SEED:SEQUENCE", nullptr,
+     "run the one sequence of calls that --explore printed,\n"
+     "and report each call of it",
+     [](Options& o, const Value& text) -> Fault {
+         if (!text || !replayForm(*text)) {
+             return "--replay needs SEED:SEQUENCE as --explore prints it" + notText(text);
+         }
+         o.replay = text;
+         return std::nullopt;
      }},
     {"--events", "WHICH", nullptr,
      "\"all\" (the default): GetEventInstance answers a handler\n"
@@ -476,10 +538,12 @@ struct ExitStatusRow {
 };
 constexpr ExitStatusRow kExitStatuses[] = {
     {0, "the library loaded, wrote no \"Error: \" line, released every host reference, showed "
-        "no lint Error and no failed fault case (lint warnings alone keep 0)"},
+        "no lint Error, no failed fault case and no way of failing found by exploring (lint "
+        "warnings alone keep 0)"},
     {1, "faults found: any of those not so, or start-up or a member crashed or hung or let an "
-        "exception into the host, or a record table was not read (of a class, a control, a "
-        "module or a top-level record, on its own or held by a module)"},
+        "exception into the host or (with --repeat) leaks its own memory, or a record table was "
+        "not read (of a class, a control, a module or a top-level record, on its own or held by "
+        "a module)"},
     {2, "bad usage: a bad argument (one line on standard error naming the option), or a file "
         "that cannot be loaded or is no plug-in"},
     {3, "hosted in part: nothing failed, but the library asked for entry points the host does "
@@ -695,6 +759,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& options)
     if ((options.workerJob || options.workerCases) && !sawFrom) {
         return std::string(options.workerJob ? "--worker" : "--fault-worker") +
                " needs --from N, the worker's first item";
+    }
+    if (options.repeat > 1 && !options.exercise) {
+        return "--repeat works with --exercise";
     }
     if (libraries.size() != 1) {
         return libraries.empty() ? "no LIBRARY given (see zqvhost --help)"

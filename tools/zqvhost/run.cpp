@@ -14,11 +14,13 @@
 #include "tools/zqvhost/run/child_process.h"
 #include "tools/zqvhost/run/database_faults.h"
 #include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/explore.h"
 #include "tools/zqvhost/run/faults.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/snapshot_json.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -194,6 +196,20 @@ bool writeJunit(const std::string& path, const std::string& report) {
     return static_cast<bool>(file);
 }
 
+// The exploration the options ask for; without --seed, a seed picked from
+// the clock.
+ExploreRequest exploreRequest(const Options& options) {
+    ExploreRequest request;
+    request.sequences = options.explore;
+    request.length = options.exploreLength;
+    request.seedPicked = !options.seed;
+    request.seed = options.seed ? *options.seed
+                                : static_cast<std::uint64_t>(
+                                      std::chrono::steady_clock::now().time_since_epoch().count()) %
+                                      1000000;
+    return request;
+}
+
 int badInput(const std::string& message) {
     std::fprintf(stderr, "zqvhost: %s\n", message.c_str());
     return kStatusBadInput;
@@ -206,7 +222,8 @@ RunSetup setupOf(const Options& options) {
             options.caseTimeout,
             options.settleMilliseconds,
             options.missing,
-            options.jobs};
+            options.jobs,
+            options.repeat};
 }
 
 // A run on the library LIBRARY names, or that its package holds.
@@ -238,6 +255,10 @@ int runTool(const Options& options) {
             endWorkerProcess(runDatabaseFaultWorker(
                 setup, options.sql, options.workerJob->substr(std::strlen(kDatabaseFaultJob)),
                 options.workerFrom, channel));
+        }
+        if (options.workerJob && options.workerJob->rfind(kExploreJob, 0) == 0) {
+            return runExploreWorker(setup, options.workerJob->substr(std::strlen(kExploreJob)),
+                                    options.workerFrom, channel);
         }
         if (options.workerJob == "database") {
             endWorkerProcess(runDatabaseWorker(setup, options.sql, options.workerFrom, channel));
@@ -318,6 +339,15 @@ int runHosted(const Options& options) {
     const HostedMembers hosted = hostedMembers(registered);
     if (options.exercise && !f.startUp.ended()) {
         f.exercise = exerciseRegisteredMembers(hosted, setup);
+    }
+    if (options.replay && !f.startUp.ended()) {
+        std::string fault;
+        f.explore = replaySequence(hosted, setup, *options.replay, fault);
+        if (!fault.empty()) {
+            return badInput(fault);
+        }
+    } else if (options.explore != 0 && !f.startUp.ended()) {
+        f.explore = exploreMembers(hosted, setup, exploreRequest(options));
     }
     if ((!options.sql.empty() || !options.host.databaseSettings.empty()) && !f.startUp.ended()) {
         f.sessions = runDatabaseSessions(setup, registered.database.classes, options.sql);

@@ -81,6 +81,9 @@ std::vector<std::string> memberNotes(const MemberOutcome& member, const HostConf
         return notes;
     }
     std::vector<std::string> notes;
+    if (!member.roundTrip.empty()) {
+        notes.push_back(member.roundTrip);
+    }
     for (const std::string& name : member.record.asked) {
         if (!offersEntryPoint(name)) {
             const std::string text = notOfferedText(name);
@@ -100,6 +103,10 @@ std::vector<std::string> memberNotes(const MemberOutcome& member, const HostConf
     }
     for (const ReferenceCount& left : member.record.leftUnreleased()) {
         notes.push_back("left unreleased: " + referenceLine(left));
+    }
+    if (member.leaksPerCall != 0) {
+        notes.push_back("leaks about " + std::to_string(member.leaksPerCall) +
+                        " bytes a call (its own memory)");
     }
     addProcessNotes(member, notes);
     return notes;

@@ -63,6 +63,9 @@ void judge(const RunRequest& options, Findings& f) {
     problem(f.exercise.hanging, "hanging member", "hanging members");
     problem(f.exercise.escaped, "member let an exception into the host",
             "members let an exception into the host");
+    problem(f.exercise.leaking, "member leaks its own memory", "members leak their own memory");
+    problem(f.explore.failures.size() + (f.explore.replayFailure ? 1 : 0),
+            "way of failing found by exploring", "ways of failing found by exploring");
     if (!f.startUp.unloadCrashed.empty()) {
         f.problems.emplace_back("unloading the library crashed");
     }

@@ -7,6 +7,7 @@
 #include "tools/zqvhost/run/child_process.h"
 #include "tools/zqvhost/run/database_session.h"
 #include "tools/zqvhost/run/exercise.h"
+#include "tools/zqvhost/run/explore.h"
 #include "tools/zqvhost/run/faults.h"
 
 #include <cstdint>
@@ -66,6 +67,11 @@ struct RunRequest {
     unsigned jobs = processorCount(); // --jobs: by default the number of processors
     // --sql and --sql-execute, in the order given.
     std::vector<SqlStatement> sql;
+    std::size_t explore = 0;                           // --explore N: sequences a holder
+    std::size_t exploreLength = kDefaultExploreLength; // --explore-length
+    std::optional<std::uint64_t> seed;                 // --seed
+    std::optional<std::string> replay;                 // --replay SEED:SEQUENCE
+    std::size_t repeat = 1;                            // --repeat K
 };
 
 // Everything one run found, for the text report and the JSON document.
@@ -83,6 +89,7 @@ struct Findings {
     std::vector<std::string> startLines;
     ContainedResult startUp; // start-up as it ran in a child process
     ExerciseRun exercise;
+    ExploreRun explore; // --explore or --replay
     LintReport lint;
     FaultMatrix matrix;
     std::vector<DatabaseSession> sessions; // with --sql, --sql-execute, --db-setting

@@ -2,6 +2,7 @@
 
 #include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/report/database_report.h"
+#include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/module_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
 
@@ -216,6 +217,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                 if (member.ended) {
                     members.back()["ended"] = memberEnd(member);
                 }
+                if (member.leaksPerCall != 0) {
+                    members.back()["leaksPerCall"] = member.leaksPerCall;
+                }
                 if (member.wroteOnChannel) {
                     members.back()["wroteOnChannel"] = true;
                 }
@@ -224,6 +228,9 @@ std::string jsonReport(const RunRequest& options, const Findings& f) {
                 {{holderKindName(exercise.kind), exercise.name}, {"members", members}});
         }
         document["exercise"] = exercised;
+    }
+    if (f.explore.ran || f.explore.replayed) {
+        document[f.explore.replayed ? "replay" : "explore"] = exploreJson(options, f.explore);
     }
     if (options.lint) {
         json findings = json::array();

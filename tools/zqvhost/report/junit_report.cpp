@@ -4,6 +4,7 @@
 
 #include "tools/zqvhost/read/members.h"
 #include "tools/zqvhost/report/database_report.h"
+#include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/fault_report.h"
 
 #include <cstdint>
@@ -222,7 +223,8 @@ TestSuite exerciseSuite(const RunRequest& options, const ExerciseRun& run) {
             for (const std::string& written : member.lines) {
                 errorLine = errorLine || startsWith(written, "Error: ");
             }
-            if (member.ended || !member.escaped.empty() || errorLine || member.wroteOnChannel) {
+            if (member.ended || !member.escaped.empty() || errorLine || member.wroteOnChannel ||
+                member.leaksPerCall != 0) {
                 test.verdict = Verdict::Failure;
                 test.message = line;
                 test.lines = {line};
@@ -319,6 +321,43 @@ TestSuite databaseSuite(const std::vector<DatabaseSession>& sessions) {
     return suite;
 }
 
+// A test case for each way of failing found (each replay's), its shortest
+// sequence and replay command the failure's text; one passing case for a
+// holder explored without a failure.
+TestSuite exploreSuite(const RunRequest& options, const ExploreRun& run) {
+    TestSuite suite{"explore", {}, {}};
+    const auto failed = [&](const ExploreFailure& failure, const std::string& name) {
+        TestCase test{holderTitle(failure.kind, failure.holder), name, Verdict::Failure,
+                      failure.member + ": " + failure.text};
+        test.lines = exploreCodeLines(failure.lines);
+        test.lines.push_back("replay: " + replayCommand(options, failure.replay));
+        suite.cases.push_back(std::move(test));
+    };
+    if (run.replayed) {
+        if (run.replayFailure) {
+            failed(*run.replayFailure, "replay");
+        } else {
+            suite.cases.push_back({run.replayHolder, "replay"});
+        }
+        return suite;
+    }
+    suite.out.push_back("seed " + std::to_string(run.seed));
+    for (const ExploreHolder& holder : run.holders) {
+        const std::string title = holderTitle(holder.kind, holder.name);
+        bool any = false;
+        for (const ExploreFailure& failure : run.failures) {
+            if (failure.holder == holder.name && failure.kind == holder.kind) {
+                any = true;
+                failed(failure, failure.member + ": " + failure.failure);
+            }
+        }
+        if (!any && holder.sequences != 0) {
+            suite.cases.push_back({title, counted(holder.sequences, "sequence", "sequences")});
+        }
+    }
+    return suite;
+}
+
 // The whole document of these suites.
 std::string document(const RunRequest& options, const std::vector<TestSuite>& suites) {
     std::vector<TestCase> all;
@@ -387,6 +426,9 @@ std::string junitReport(const RunRequest& options, const Findings& f) {
         }
         if (options.faults) {
             suites.push_back(faultsSuite(f.matrix));
+        }
+        if (f.explore.ran || f.explore.replayed) {
+            suites.push_back(exploreSuite(options, f.explore));
         }
     }
     return document(options, suites);

@@ -2,6 +2,7 @@
 
 #include "tools/zqvhost/report/call_report.h"
 #include "tools/zqvhost/report/database_report.h"
+#include "tools/zqvhost/report/explore_report.h"
 #include "tools/zqvhost/report/fault_report.h"
 #include "tools/zqvhost/report/module_report.h"
 #include "tools/zqvhost/report/plugin_report.h"
@@ -163,6 +164,9 @@ std::string textReport(const RunRequest& options, const Findings& f) {
                 }
             }
         }
+    }
+    if (f.explore.ran || f.explore.replayed) {
+        out += exploreText(options, f.explore);
     }
     out += databaseSessionsText(f.sessions);
     if (options.lint) {

@@ -5,9 +5,12 @@
 #include "tools/zqvhost/run/call_shape.h"
 #include "tools/zqvhost/run/event_handlers.h"
 #include "tools/zqvhost/run/gui_host.h"
+#include "tools/zqvhost/run/heap_use.h"
 #include "tools/zqvhost/run/painted_picture.h"
 #include "tools/zqvhost/run/raw_call.h"
+#include "tools/zqvhost/run/repeated_calls.h"
 #include "tools/zqvhost/run/result_adoption.h"
+#include "tools/zqvhost/run/round_trip.h"
 
 #include <nlohmann/json.hpp>
 
@@ -127,16 +130,24 @@ namespace {
 // host, as the message a child hands its parent once the threads the call
 // started have settled.
 nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& member,
-                              std::size_t item, ContainedWriter& writer) {
+                              std::size_t item, ContainedWriter& writer, std::size_t repeat) {
     const std::size_t threadsBefore = threadCount();
     const std::int32_t tasksBefore = host().lastTaskId();
     std::string escaped;
     CallOutcome call;
     CallWatch watch;
+    std::string trip;
+    std::uint64_t leaks = 0;
     try {
         call = callMember(hosted, member);
         // The event loop turns once after the call: each background task runs.
         host().runBackgroundTasks(true);
+        if (call.skipped.empty()) {
+            trip = roundTrip(hosted, member);
+        }
+        if (repeat > 1 && call.skipped.empty()) {
+            leaks = leakPerCall(hosted, member, repeat);
+        }
     } catch (const std::exception& thrown) {
         escaped = thrown.what();
     } catch (...) {
@@ -152,19 +163,21 @@ nlohmann::json exerciseMember(const HostedMembers& hosted, const MemberRef& memb
             {"wrote", call.lines},
             {"record", toJson(record)},
             {"held", heldReferences()},
+            {"roundTrip", trip},
+            {"leaksPerCall", leaks},
             {"tasks", tasksLeftSince(tasksBefore)}};
 }
 
 // Exercises the members from `from` on, one result each to `channel`.
 void exerciseFrom(const HostedMembers& hosted, std::size_t from, Channel channel,
-                  int settleMilliseconds) {
+                  int settleMilliseconds, std::size_t repeat) {
     ContainedWriter writer(channel, settleMilliseconds);
     host().config().onLookup = writer.lookupHook();
     const std::vector<MemberRef> members = callableMembers(hosted, false);
     for (std::size_t i = from; i < members.size(); ++i) {
         writer.begin(i);
         writer.call(i);
-        writer.result(i, exerciseMember(hosted, members[i], i, writer));
+        writer.result(i, exerciseMember(hosted, members[i], i, writer, repeat));
     }
     host().config().onLookup = nullptr;
 }
@@ -233,6 +246,9 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
             for (const auto& [name, count] : outcome.record.lookups()) {
                 run.lookups[name] += count;
             }
+            outcome.roundTrip = message.value("roundTrip", "");
+            outcome.leaksPerCall = message.value("leaksPerCall", std::uint64_t{0});
+            run.leaking += outcome.leaksPerCall != 0 ? 1 : 0;
             run.escaped += outcome.escaped.empty() ? 0 : 1;
             appendNew(run.unknownTypes, outcome.record.unknownTypes);
         }
@@ -246,7 +262,7 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
 }
 
 std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostConfig& config,
-                                            std::string& error) {
+                                            std::string& error, EntryResolver resolver) {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
     if (library != nullptr) {
         HostConfig handled = config;
@@ -254,7 +270,7 @@ std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostC
         host().reset(handled);
         initialiseGuiHere();
         DiagnosticCapture quiet;
-        library->entry()(&SubstituteHost::resolve);
+        library->entry()(resolver);
     }
     return library;
 }
@@ -262,7 +278,9 @@ std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostC
 std::unique_ptr<PluginLibrary> startWorkerLibrary(const RunSetup& setup) {
     endProcessOnCrash();
     std::string error;
-    return loadAndStart(setup.library, setup.host, error);
+    // Measuring the plug-in's heap, the host's entry points count their own.
+    return loadAndStart(setup.library, setup.host, error,
+                        setup.repeat > 1 ? &watchedResolve : &SubstituteHost::resolve);
 }
 
 int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) {
@@ -271,7 +289,7 @@ int runExerciseWorker(const RunSetup& setup, std::size_t from, Channel channel) 
         return 2;
     }
     // Registration may go on while members run; walk what is known now.
-    exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds);
+    exerciseFrom(hostedMembers(), from, channel, setup.settleMilliseconds, setup.repeat);
     keepLoaded(std::move(library));
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,10 @@ struct MemberOutcome {
     CallRecord record;
     // How its process ended (crashed or stopped at the time limit), when it did.
     std::optional<ContainedResult> ended;
+    // Its property set to a value the host made and read back twice (a
+    // setter's), in words, or empty.
+    std::string roundTrip;
+    std::uint64_t leaksPerCall = 0;     // --repeat: bytes of its own memory a call keeps
     bool wroteOnChannel = false;        // bytes on zqvhost's channel that made no frame
     std::vector<std::string> leftovers; // processes it left that could not be ended
 
@@ -65,7 +70,8 @@ struct RunSetup {
     // threads it started.
     int settleMilliseconds = kDefaultSettle;
     MissingEntryPoints missing = MissingEntryPoints::Versioned;
-    unsigned jobs = 1; // child processes at once
+    unsigned jobs = 1;      // child processes at once
+    std::size_t repeat = 1; // --repeat: calls of each exercised member on one instance
 };
 
 // An exercise: each holder's outcomes, and what the members did to the host,
@@ -85,6 +91,7 @@ struct ExerciseRun {
     std::size_t hanging = 0;        // members stopped at the time limit
     std::size_t escaped = 0;        // members that let an exception into the host
     std::size_t wroteOnChannel = 0; // members that wrote on zqvhost's channel
+    std::size_t leaking = 0;        // members that leak their own memory (--repeat)
 };
 
 // Appends each of `items` that `to` does not hold yet, in order.
@@ -107,7 +114,8 @@ ExerciseRun exerciseRegisteredMembers(const HostedMembers& hosted, const RunSetu
 // `config`, GTK initialised where it is hosted; null, with the loader's
 // message in `error`, when it cannot be loaded.
 std::unique_ptr<PluginLibrary> loadAndStart(const std::string& path, const HostConfig& config,
-                                            std::string& error);
+                                            std::string& error,
+                                            EntryResolver resolver = &SubstituteHost::resolve);
 
 // In a child: ends the process on a crash, loads the library and starts it
 // on a fresh host as start-up's child did; null when it cannot be loaded.
