@@ -170,7 +170,7 @@ struct PictureDescription {
 };
 
 // Picture types of the description.
-constexpr std::uint32_t kWin32Bitmap = 7;
+[[maybe_unused]] constexpr std::uint32_t kWin32Bitmap = 7; // Windows only
 constexpr std::uint32_t kCairoContext = 12;
 constexpr std::uint32_t kD2DPBGRA = 14;
 constexpr std::uint32_t kPremultipliedARGB = 16;

@@ -388,7 +388,7 @@ struct ObjectValues {
     using Type = HostObject;
     static constexpr const char* name = "Object";
     static constexpr std::int32_t elementType = kObjectElements;
-    static constexpr std::int32_t varType = kVarObject;
+    [[maybe_unused]] static constexpr std::int32_t varType = kVarObject;
     // Any type that is not a value type names objects.
     static bool accepts(std::string_view type) {
         const std::size_t row = xojo_types::intrinsicIndex(type);
