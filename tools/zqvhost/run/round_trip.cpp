@@ -35,11 +35,14 @@ std::string tripValue(const XojoType& type, const HostedMembers& hosted) {
 } // namespace
 
 std::string roundTrip(const HostedMembers& hosted, const MemberRef& setter) {
+    if (setter.kind != MemberKind::Setter) {
+        return {};
+    }
     const MemberHolder& holder = hosted.holders[setter.holder];
     const MemberTables& tables = holder.members;
     const PropertySnapshot& property =
         (setter.shared ? tables.sharedProperties : tables.properties)[setter.index];
-    if (setter.kind != MemberKind::Setter || !accessorHasCode(property.getter)) {
+    if (!accessorHasCode(property.getter)) {
         return {};
     }
     MemberRef getter = setter;
