@@ -6,6 +6,7 @@
 #include "tools/zqvhost/run/event_handlers.h"
 #include "tools/zqvhost/run/gui_host.h"
 #include "tools/zqvhost/run/heap_use.h"
+#include "tools/zqvhost/run/hosted_instance.h"
 #include "tools/zqvhost/run/painted_picture.h"
 #include "tools/zqvhost/run/raw_call.h"
 #include "tools/zqvhost/run/repeated_calls.h"
@@ -23,18 +24,6 @@
 #include <utility>
 
 namespace zqvhost {
-
-namespace {
-
-using Hook = void (*)(HostObject);
-
-void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instance) {
-    if (auto hook = reinterpret_cast<Hook>(holder.behaviour[static_cast<std::size_t>(slot)])) {
-        hook(instance);
-    }
-}
-
-} // namespace
 
 CallOutcome callMember(const HostedMembers& hosted, const MemberRef& member) {
     CallOutcome outcome;

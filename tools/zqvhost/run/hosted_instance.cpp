@@ -2,17 +2,12 @@
 
 namespace zqvhost {
 
-namespace {
-
-using Hook = void (*)(HostObject);
-
 void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instance) {
+    using Hook = void (*)(HostObject);
     if (auto hook = reinterpret_cast<Hook>(holder.behaviour[static_cast<std::size_t>(slot)])) {
         hook(instance);
     }
 }
-
-} // namespace
 
 HostedInstance::HostedInstance(const MemberHolder& holder) : holder_(holder) {
     if (holder.kind == HolderKind::Module) {

@@ -29,4 +29,7 @@ class HostedInstance {
     HostObject object_ = nullptr;
 };
 
+// Calls the holder's behaviour slot on the instance, where it has one.
+void callSlot(const MemberHolder& holder, BehaviourSlot slot, HostObject instance);
+
 } // namespace zqvhost
